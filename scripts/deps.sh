@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Cake Shop needs to build, play and test, when any is missing.
+# Sourced by play.sh and test.sh; safe to run again (installs nothing when all are there).
+set -euo pipefail
+
+CAKESHOP_PACKAGES=(
+  build-essential cmake pkg-config
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libstb-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-comfortaa fonts-dejavu-core
+  xvfb xauth
+)
+
+cakeshop_install_deps() {
+  local missing=()
+  for p in "${CAKESHOP_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

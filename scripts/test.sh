@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Cake Shop and runs every test: the normal build, the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the window under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+cakeshop_install_deps
+jobs="$(nproc)"
+
+echo "== build and test"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+(cd build && ctest --output-on-failure -j"$jobs")
+
+echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCAKESHOP_SANITIZE=ON -DCAKESHOP_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
+
+echo "== the window opens and closes under Xvfb"
+CAKESHOP_QUIT_AFTER_FRAMES=30 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ./build/cakeshop --data-dir "$(mktemp -d)"
+echo "window smoke test passed"

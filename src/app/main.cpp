@@ -1,0 +1,22 @@
+// The cakeshop program: a window to play in, or a headless run under a script.
+#include <cstdio>
+#include <string>
+
+#include "platform/App.h"
+
+int main(int argc, char** argv) {
+    cs::AppOptions options;
+    std::string error;
+    if (!cs::ParseAppOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "cakeshop: %s\n%s", error.c_str(), cs::UsageText().c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s", cs::UsageText().c_str());
+        return 0;
+    }
+    if (options.contentDir.empty()) options.contentDir = cs::FindContentDir(argv[0]);
+    if (options.soundsDir.empty()) options.soundsDir = cs::FindSoundsDir(options.contentDir, argv[0]);
+    if (options.dataDir.empty()) options.dataDir = cs::DefaultDataDir();
+    return options.headless ? cs::RunHeadless(options) : cs::RunWindow(options);
+}

@@ -1,0 +1,40 @@
+// Start-up of the program: command-line options, where the content and the player's data live,
+// and the two ways to run the same game loop: in a window, or headless under a script.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace cs {
+
+struct AppOptions {
+    bool headless = false;
+    std::string script;  // file, or "-" for standard input (headless only)
+    std::filesystem::path dataDir;
+    std::filesystem::path contentDir;
+    std::filesystem::path soundsDir;  // rendered sound clips
+    std::string firstScene;           // empty: build index 0
+    uint64_t seed = 0;
+    int width = 1080;
+    int height = 1920;
+    std::string clock;  // headless wall clock start, ISO-8601 local time
+    bool help = false;
+};
+
+constexpr const char* kDefaultHeadlessClock = "2026-01-05T09:00:00";
+
+// Parses argv. Returns false with a message for a usage error (exit status 2).
+bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error);
+std::string UsageText();
+
+// The content folder: next to the executable's build tree, or under the install prefix.
+std::filesystem::path FindContentDir(const char* argv0);
+std::filesystem::path FindSoundsDir(const std::filesystem::path& contentDir, const char* argv0);
+// $XDG_DATA_HOME/cakeshop, else ~/.local/share/cakeshop.
+std::filesystem::path DefaultDataDir();
+
+int RunHeadless(const AppOptions& options);
+int RunWindow(const AppOptions& options);
+
+}  // namespace cs

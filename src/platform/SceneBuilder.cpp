@@ -1,0 +1,361 @@
+// Scene and template files to node trees; see SceneBuilder.h.
+#include "platform/SceneBuilder.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/Assets.h"
+#include "platform/Engine.h"
+#include "platform/Node.h"
+
+namespace cs {
+
+namespace {
+constexpr int kMaxTemplateDepth = 16;
+
+bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        out = Json::parse(text.str());
+    } catch (const Json::parse_error& e) {
+        error = file.string() + ": not valid JSON (" + e.what() + ")";
+        return false;
+    }
+    return true;
+}
+
+const char* const kNodeKeys[] = {"name", "tag", "active", "position", "scale", "rotation", "rect", "components", "children", "template"};
+const char* const kRectKeys[] = {"anchor", "anchorMin", "anchorMax", "pivot", "pos", "size"};
+
+template <size_t N> bool OneOf(const std::string& key, const char* const (&list)[N]) {
+    for (const char* k : list)
+        if (key == k) return true;
+    return false;
+}
+}  // namespace
+
+SceneBuilder::SceneBuilder(const Assets& assets, std::filesystem::path contentDir)
+    : assets_(assets), contentDir_(std::move(contentDir)) {}
+
+SceneBuilder::~SceneBuilder() = default;
+
+std::string SceneBuilder::Where(const std::string& nodePath, const std::string& field) const {
+    std::string w = (frames_.empty() ? std::string("?") : frames_.back().file) + ": node '" + nodePath + "'";
+    if (!field.empty()) w += ", field '" + field + "'";
+    return w;
+}
+
+size_t SceneBuilder::CountNodes(const Json& j) {
+    size_t n = 1;
+    if (j.is_object() && j.contains("children") && j["children"].is_array())
+        for (const Json& c : j["children"]) n += CountNodes(c);
+    return n;
+}
+
+bool SceneBuilder::Begin(const std::filesystem::path& file, std::string sceneName, std::string& error) {
+    frames_.clear();
+    frames_.push_back({file.string(), nullptr, {}});
+    if (!ReadJsonFile(file, doc_, error)) return false;
+    if (!doc_.is_object() || !doc_.contains("nodes") || !doc_["nodes"].is_array()) {
+        error = file.string() + ": expected {\"nodes\": [...]}";
+        return false;
+    }
+    for (const auto& [key, value] : doc_.items())
+        if (key != "nodes") {
+            error = file.string() + ": unknown key '" + key + "'";
+            return false;
+        }
+    scene_ = std::make_unique<Scene>();
+    scene_->name = std::move(sceneName);
+    scene_->file = file.string();
+    nextRoot_ = 0;
+    builtNodes_ = 0;
+    totalNodes_ = 0;
+    for (const Json& root : doc_["nodes"]) totalNodes_ += CountNodes(root);
+    return true;
+}
+
+bool SceneBuilder::BuildSome(size_t budget, std::string& error) {
+    const Json& roots = doc_["nodes"];
+    const size_t start = builtNodes_;
+    while (nextRoot_ < roots.size() && builtNodes_ - start < budget) {
+        std::unique_ptr<Node> root = BuildNode(roots[nextRoot_], nullptr, "", 0, error);
+        if (!root) return false;
+        root->scene_ = scene_.get();
+        std::function<void(Node*)> setScene = [&](Node* n) {
+            n->scene_ = scene_.get();
+            for (const auto& c : n->children_) setScene(c.get());
+        };
+        setScene(root.get());
+        scene_->roots_.push_back(std::move(root));
+        ++nextRoot_;
+    }
+    return true;
+}
+
+std::unique_ptr<Scene> SceneBuilder::Finish(std::string& error) {
+    for (const Deferred& d : deferred_) {
+        Node* n = ResolvePath(d);
+        const std::string where = d.file + ": node '" + d.nodePath + "'" + (d.field.empty() ? "" : ", field '" + d.field + "'");
+        if (!n) {
+            error = where + ": no object at '" + d.path + "'";
+            return nullptr;
+        }
+        if (std::string err = d.assign(n); !err.empty()) {
+            error = where + ": " + err;
+            return nullptr;
+        }
+    }
+    for (const Check& c : checks_)
+        if (std::string err = c.check(); !err.empty()) {
+            error = c.file + ": node '" + c.nodePath + "', field '" + c.field + "': " + err;
+            return nullptr;
+        }
+    for (const auto& [component, where] : requiredChecks_) {
+        const ComponentType* type = component->Type();
+        for (const FieldInfo& f : type->fields)
+            if (f.required && !f.isSet(type->selfConst(component))) {
+                error = where + ", field '" + type->name + "." + f.name + "': required, but not set";
+                return nullptr;
+            }
+    }
+    return std::move(scene_);
+}
+
+std::unique_ptr<Scene> SceneBuilder::BuildFile(const std::filesystem::path& file, std::string sceneName, std::string& error) {
+    if (!Begin(file, std::move(sceneName), error)) return nullptr;
+    if (!BuildSome(static_cast<size_t>(-1), error)) return nullptr;
+    return Finish(error);
+}
+
+Node* SceneBuilder::ResolvePath(const Deferred& d) const {
+    if (d.path.rfind("template:", 0) == 0) {
+        auto it = templateAssets_.find(d.path.substr(9));
+        return it == templateAssets_.end() ? nullptr : it->second;
+    }
+    if (d.base) return (d.path == "." || d.path.empty()) ? d.base : d.base->Find(d.path);
+    return scene_ ? scene_->FindPath(d.path) : nullptr;
+}
+
+void SceneBuilder::ResolveLater(std::string path, std::function<std::string(Node*)> assign) {
+    if (path.rfind("template:", 0) == 0) {
+        std::string error;
+        if (!TemplateAsset(path.substr(9), error)) {
+            // Reported when resolving, with the place that named it.
+            templateAssets_.erase(path.substr(9));
+        }
+    }
+    const Frame& f = frames_.back();
+    deferred_.push_back({f.file, currentNodePath_, currentField_, f.base, std::move(path), std::move(assign)});
+}
+
+void SceneBuilder::CheckLater(std::function<std::string()> check) {
+    checks_.push_back({frames_.back().file, currentNodePath_, currentField_, std::move(check)});
+}
+
+const SpriteAsset* SceneBuilder::FindSprite(std::string_view name) const { return assets_.FindSprite(name); }
+const ClipAsset* SceneBuilder::FindClip(std::string_view name) const { return assets_.FindClip(name); }
+
+Node* SceneBuilder::TemplateAsset(const std::string& name, std::string& error) {
+    if (auto it = templateAssets_.find(name); it != templateAssets_.end()) return it->second;
+    const std::string savedPath = currentNodePath_;
+    const std::string savedField = currentField_;
+    std::unique_ptr<Node> root = BuildTemplate(name, 0, error);
+    currentNodePath_ = savedPath;
+    currentField_ = savedField;
+    if (!root) return nullptr;
+    Node* raw = root.get();
+    raw->scene_ = scene_.get();
+    scene_->assets_.push_back(std::move(root));
+    templateAssets_[name] = raw;
+    return raw;
+}
+
+std::unique_ptr<Node> SceneBuilder::BuildTemplate(const std::string& name, int depth, std::string& error) {
+    if (depth > kMaxTemplateDepth) {
+        error = Where(currentNodePath_, "") + ": templates nest too deeply (a template that contains itself?)";
+        return nullptr;
+    }
+    const std::filesystem::path file = contentDir_ / "templates" / (name + ".json");
+    auto doc = templateDocs_.find(name);
+    if (doc == templateDocs_.end()) {
+        Json j;
+        if (!std::filesystem::exists(file)) {
+            error = Where(currentNodePath_, currentField_) + ": no template named '" + name + "'";
+            return nullptr;
+        }
+        if (!ReadJsonFile(file, j, error)) return nullptr;
+        if (!j.is_object() || !j.contains("root") || !j["root"].is_object() || j.size() != 1) {
+            error = file.string() + ": expected {\"root\": {...}}";
+            return nullptr;
+        }
+        doc = templateDocs_.emplace(name, std::move(j)).first;
+    }
+    frames_.push_back({file.string(), nullptr, {}});
+    std::unique_ptr<Node> root = BuildNode(doc->second["root"], nullptr, "", depth + 1, error);
+    frames_.pop_back();
+    return root;
+}
+
+bool SceneBuilder::ApplyNodeKeys(Node& n, const Json& j, const std::string& path, bool templateInstance, std::string& error) {
+    for (const auto& [key, value] : j.items()) {
+        if (!OneOf(key, kNodeKeys)) {
+            error = Where(path, "") + ": unknown key '" + key + "'";
+            return false;
+        }
+        if (templateInstance && key == "components") {
+            error = Where(path, "") + ": a template instance cannot add components; make a new template";
+            return false;
+        }
+    }
+    auto fail = [&](const std::string& key, const std::string& what) {
+        error = Where(path, key) + ": " + what;
+        return false;
+    };
+    if (j.contains("name") && !j["name"].is_string()) return fail("name", "expected a text");
+    if (j.contains("tag")) {
+        if (!j["tag"].is_string()) return fail("tag", "expected a text");
+        n.tag = j["tag"].get<std::string>();
+    }
+    if (j.contains("active")) {
+        if (!j["active"].is_boolean()) return fail("active", "expected true or false");
+        n.activeSelf_ = j["active"].get<bool>();
+    }
+    if (j.contains("rect")) {
+        const Json& r = j["rect"];
+        if (!r.is_object()) return fail("rect", "expected an object");
+        UiRect rect = n.rect_ ? *n.rect_ : UiRect{};
+        for (const auto& [key, value] : r.items()) {
+            if (!OneOf(key, kRectKeys)) return fail("rect." + key, "unknown key");
+            Vec2 v{};
+            if (std::string err = LoadScalar(v, value); !err.empty()) return fail("rect." + key, err);
+            if (key == "anchor") rect.anchorMin = rect.anchorMax = v;
+            else if (key == "anchorMin") rect.anchorMin = v;
+            else if (key == "anchorMax") rect.anchorMax = v;
+            else if (key == "pivot") rect.pivot = v;
+            else if (key == "pos") rect.anchoredPosition = v;
+            else if (key == "size") rect.sizeDelta = v;
+        }
+        n.rect_ = rect;
+    }
+    if (j.contains("position")) {
+        Vec3 p{};
+        if (std::string err = LoadScalar(p, j["position"]); !err.empty()) return fail("position", err);
+        n.localPosition_ = p;
+    }
+    if (j.contains("scale")) {
+        const Json& s = j["scale"];
+        Vec3 v{1, 1, 1};
+        if (s.is_number()) v = {s.get<float>(), s.get<float>(), 1.0f};
+        else if (std::string err = LoadScalar(v, s); !err.empty()) return fail("scale", "expected a number, [sx, sy] or [sx, sy, sz]");
+        else if (s.size() == 2) v.z = 1.0f;
+        n.localScale_ = v;
+    }
+    if (j.contains("rotation")) {
+        if (!j["rotation"].is_number()) return fail("rotation", "expected degrees");
+        n.localRotationDeg_ = j["rotation"].get<float>();
+    }
+    return true;
+}
+
+bool SceneBuilder::BuildComponents(Node& n, const Json& list, const std::string& path, std::string& error) {
+    if (!list.is_array()) {
+        error = Where(path, "components") + ": expected a list";
+        return false;
+    }
+    for (const Json& cj : list) {
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+            error = Where(path, "components") + ": each component needs a \"type\"";
+            return false;
+        }
+        const std::string typeName = cj["type"].get<std::string>();
+        const ComponentType* type = ComponentRegistry::Get().Find(typeName);
+        if (!type) {
+            error = Where(path, typeName) + ": unknown component class '" + typeName + "'";
+            return false;
+        }
+        std::unique_ptr<Component> c = ComponentRegistry::Get().Create(*type);
+        c->node = &n;
+        currentNodePath_ = path;
+        for (const auto& [key, value] : cj.items()) {
+            if (key == "type") continue;
+            currentField_ = typeName + "." + key;
+            if (key == "enabled") {
+                if (!value.is_boolean()) {
+                    error = Where(path, currentField_) + ": expected true or false";
+                    return false;
+                }
+                c->enabled_ = value.get<bool>();
+                continue;
+            }
+            const FieldInfo* field = type->FindField(key);
+            if (!field) {
+                error = Where(path, currentField_) + ": unknown field";
+                return false;
+            }
+            if (!field->editor) {
+                error = Where(path, currentField_) + ": set by the game, not by scene files";
+                return false;
+            }
+            if (std::string err = field->load(type->self(c.get()), value, *this); !err.empty()) {
+                error = Where(path, currentField_) + ": " + err;
+                return false;
+            }
+        }
+        currentField_.clear();
+        requiredChecks_.push_back({c.get(), frames_.back().file + ": node '" + path + "'"});
+        n.components_.push_back(std::move(c));
+    }
+    return true;
+}
+
+std::unique_ptr<Node> SceneBuilder::BuildNode(const Json& j, Node* parent, const std::string& parentPath, int depth,
+                                              std::string& error) {
+    if (!j.is_object()) {
+        error = Where(parentPath.empty() ? "(top)" : parentPath, "") + ": each object must be a JSON object";
+        return nullptr;
+    }
+    const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "Node";
+    const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    std::unique_ptr<Node> n;
+    if (j.contains("template")) {
+        if (!j["template"].is_string()) {
+            error = Where(path, "template") + ": expected a template name";
+            return nullptr;
+        }
+        currentNodePath_ = path;
+        n = BuildTemplate(j["template"].get<std::string>(), depth, error);
+        if (!n) return nullptr;
+        n->name = name == "Node" && !j.contains("name") ? n->name : name;
+        if (!ApplyNodeKeys(*n, j, path, true, error)) return nullptr;
+    } else {
+        n = std::make_unique<Node>(name);
+        n->parent_ = parent;
+        Frame& frame = frames_.back();
+        if (frames_.size() > 1 && !frame.base) frame.base = n.get();  // a template's root: its paths start here
+        if (!ApplyNodeKeys(*n, j, path, false, error)) return nullptr;
+        if (j.contains("components") && !BuildComponents(*n, j["components"], path, error)) return nullptr;
+    }
+    n->parent_ = parent;
+    ++builtNodes_;
+    if (j.contains("children")) {
+        if (!j["children"].is_array()) {
+            error = Where(path, "children") + ": expected a list";
+            return nullptr;
+        }
+        for (const Json& cj : j["children"]) {
+            std::unique_ptr<Node> child = BuildNode(cj, n.get(), path, depth, error);
+            if (!child) return nullptr;
+            n->children_.push_back(std::move(child));
+        }
+    }
+    return n;
+}
+
+}  // namespace cs

@@ -1,0 +1,108 @@
+// Builds scenes and templates from their data files under content/ (our editor's output).
+//
+// A scene file is {"nodes": [NODE, ...]}; a template file (content/templates/NAME.json) is
+// {"root": NODE}. A NODE is
+//   {"name": "Oven", "tag": "", "active": true,
+//    "position": [x, y] or [x, y, z], "scale": s or [sx, sy] or [sx, sy, sz], "rotation": degrees,
+//    "rect": {"anchor": [x, y] | "anchorMin": [..], "anchorMax": [..], "pivot": [..], "pos": [..], "size": [..]},
+//    "components": [{"type": "Image", "sprite": "oven_0", ...}, {"type": "OvenObj", "Needle": "Canvas/Oven/Needle"}],
+//    "children": [NODE, ...]}
+// or an instance of a template: {"template": "heart", ...} with name, tag, active, position,
+// scale, rotation and rect of its own overriding the template root's.
+// A component object holds its class ("type"), optionally "enabled", and its editor fields by name.
+// References are paths from the top of their file: in a scene file the first name is a root
+// object ("Canvas/Oven/Needle"); in a template, paths start below the template root ("." is the
+// root itself). "template:NAME" names a template as an asset (what the game copies at run time).
+//
+// Loading validates everything: unknown keys, classes and fields, wrong value types, missing
+// required references and paths that name no object fail the load with one message naming the
+// file, the node and the field.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Fields.h"
+
+namespace cs {
+
+class Engine;
+class Scene;
+class Node;
+class Assets;
+
+class SceneBuilder final : public LoadContext {
+public:
+    SceneBuilder(const Assets& assets, std::filesystem::path contentDir);
+    ~SceneBuilder() override;
+
+    // Step by step, so a background load can spread the work over frames.
+    bool Begin(const std::filesystem::path& file, std::string sceneName, std::string& error);
+    // Builds root objects until about `budget` nodes were made; true when every root is built.
+    bool BuildSome(size_t budget, std::string& error);
+    // Resolves references and checks requirements; hands over the finished scene.
+    std::unique_ptr<Scene> Finish(std::string& error);
+    size_t TotalNodes() const { return totalNodes_; }
+    size_t BuiltNodes() const { return builtNodes_; }
+
+    // The whole thing at once.
+    std::unique_ptr<Scene> BuildFile(const std::filesystem::path& file, std::string sceneName, std::string& error);
+
+    // LoadContext
+    void ResolveLater(std::string path, std::function<std::string(Node*)> assign) override;
+    void CheckLater(std::function<std::string()> check) override;
+    const SpriteAsset* FindSprite(std::string_view name) const override;
+    const ClipAsset* FindClip(std::string_view name) const override;
+
+private:
+    struct Deferred {
+        std::string file;
+        std::string nodePath;
+        std::string field;
+        Node* base = nullptr;  // nullptr: from the scene's roots
+        std::string path;
+        std::function<std::string(Node*)> assign;
+    };
+    struct Check {
+        std::string file;
+        std::string nodePath;
+        std::string field;
+        std::function<std::string()> check;
+    };
+    struct Frame {  // where the loader is: which file and which template root paths start from
+        std::string file;
+        Node* base = nullptr;
+        std::string basePath;
+    };
+
+    std::unique_ptr<Node> BuildNode(const Json& j, Node* parent, const std::string& parentPath, int depth, std::string& error);
+    bool ApplyNodeKeys(Node& n, const Json& j, const std::string& path, bool templateInstance, std::string& error);
+    bool BuildComponents(Node& n, const Json& list, const std::string& path, std::string& error);
+    std::unique_ptr<Node> BuildTemplate(const std::string& name, int depth, std::string& error);
+    Node* TemplateAsset(const std::string& name, std::string& error);
+    Node* ResolvePath(const Deferred& d) const;
+    std::string Where(const std::string& nodePath, const std::string& field) const;
+    static size_t CountNodes(const Json& j);
+
+    const Assets& assets_;
+    std::filesystem::path contentDir_;
+    std::unique_ptr<Scene> scene_;
+    Json doc_;
+    size_t nextRoot_ = 0;
+    size_t totalNodes_ = 0;
+    size_t builtNodes_ = 0;
+    std::vector<Frame> frames_;
+    std::string currentNodePath_;
+    std::string currentField_;
+    std::vector<Deferred> deferred_;
+    std::vector<Check> checks_;
+    std::vector<std::pair<Component*, std::string>> requiredChecks_;  // component, node path
+    std::map<std::string, Node*> templateAssets_;
+    std::map<std::string, Json> templateDocs_;
+};
+
+}  // namespace cs

@@ -1,0 +1,53 @@
+// Shared set-up for engine tests: an engine on a temporary content folder, frames of 1/60 s, and
+// writing small scene files on the fly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/Engine.h"
+
+namespace cs::testing {
+
+inline std::filesystem::path FixtureContent() { return std::filesystem::path(CAKESHOP_TEST_FIXTURES) / "content"; }
+
+inline std::filesystem::path MakeTempDir(const std::string& tag) {
+    auto base = std::filesystem::temp_directory_path() /
+                ("cakeshop-" + tag + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 std::to_string(reinterpret_cast<uintptr_t>(&tag) & 0xffffff));
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base);
+    return base;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Engine> engine;
+
+    void StartEngine(std::filesystem::path content = FixtureContent(), std::filesystem::path data = {}) {
+        engine.reset();
+        EngineConfig config;
+        config.contentDir = std::move(content);
+        config.dataDir = std::move(data);
+        config.headless = true;
+        config.clock = std::make_shared<ManualWallClock>(WallInstant{TicksFromCivil(2026, 1, 5, 9, 0, 0), 0});
+        engine = std::make_unique<Engine>(config);
+    }
+    void SetUp() override { StartEngine(); }
+    void TearDown() override { engine.reset(); }
+    void Frames(int n, FrameInput input = {}) {
+        for (int i = 0; i < n; ++i) engine->Frame(input, 1.0f / 60.0f);
+    }
+    void Seconds(float s) { Frames(static_cast<int>(s * 60.0f + 0.5f)); }
+};
+
+inline void WriteFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+}  // namespace cs::testing

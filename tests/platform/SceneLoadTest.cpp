@@ -1,0 +1,153 @@
+// Scene files and scene loading: what a file builds, every kind of validation error, loading in
+// the background with held activation, additive loads and objects kept across loads.
+#include <gtest/gtest.h>
+
+#include "../fixtures/behaviours/FixtureBehaviours.h"
+#include "EngineTestSupport.h"
+
+namespace cs {
+namespace {
+
+using testing::EngineTest;
+using testing::WriteFile;
+
+TEST_F(EngineTest, FixtureSceneBuildsNodesComponentsAndReferences) {
+    ASSERT_TRUE(engine->LoadScene("Fixture")) << engine->lastLoadError;
+    Frames(1);
+    ASSERT_EQ(engine->ActiveScene()->name, "Fixture");
+    EXPECT_EQ(engine->ActiveScene()->buildIndex, 0);
+    Node* box = engine->FindByName("Box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_FLOAT_EQ(box->Position().x, -3.0f);
+    EXPECT_EQ(box->Get<SpriteRenderer>()->sprite.Name(), "box");
+    auto* mover = box->Get<fixtures::Mover>();
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(mover->target, (Vec3{3, 2, 0}));
+    // A template instance, inactive as the scene says, referenced by path.
+    ASSERT_NE(mover->Marker, nullptr);
+    EXPECT_EQ(mover->Marker->name, "Marker");
+    EXPECT_FALSE(mover->Marker->ActiveSelf());
+    EXPECT_NE(mover->Marker->Find("Dot"), nullptr);
+    auto* counter = engine->FindByName("AddButton")->Get<fixtures::Counter>();
+    EXPECT_EQ(counter->Label, engine->FindByName("Score")->Get<Text>());
+}
+
+TEST_F(EngineTest, UiRectanglesLayOutFromTheCanvas) {
+    ASSERT_TRUE(engine->LoadScene("Fixture"));
+    Frames(1);
+    Node* score = engine->FindByName("Score");  // top centre, pivot at its top, 60 px down
+    const Vec2 p = engine->ScreenPointOf(score);
+    EXPECT_NEAR(p.x, 540.0f, 0.01f);
+    EXPECT_NEAR(p.y, 1920.0f - 60.0f - 60.0f, 0.01f);
+    // A button tapped at its centre reaches its action.
+    Node* button = engine->FindByName("AddButton");
+    EXPECT_EQ(engine->HitTest(engine->ScreenPointOf(button)), button);
+    const Vec2 at = engine->ScreenPointOf(button);
+    FrameInput down{true, at, false};
+    Frames(1, down);
+    Frames(1, FrameInput{false, at, false});
+    EXPECT_EQ(engine->Store().GetInt("Count"), 1);
+}
+
+TEST_F(EngineTest, BackgroundLoadHoldsActivationAtNinetyPercent) {
+    auto op = engine->LoadSceneAsync("Fixture");
+    op->allowActivation = false;
+    Frames(10);
+    EXPECT_FLOAT_EQ(op->Progress(), 0.9f);
+    EXPECT_FALSE(op->IsDone());
+    EXPECT_EQ(engine->FindByName("Box"), nullptr);
+    op->allowActivation = true;
+    Frames(1);
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_FLOAT_EQ(op->Progress(), 1.0f);
+    EXPECT_NE(engine->FindByName("Box"), nullptr);
+}
+
+TEST_F(EngineTest, AdditiveLoadKeepsTheActiveSceneAndKeptObjectsSurviveReloads) {
+    ASSERT_TRUE(engine->LoadScene("Fixture"));
+    Frames(1);
+    Node* keeper = engine->CreateNode("Keeper");
+    engine->KeepAcrossLoads(keeper);
+    ASSERT_TRUE(engine->LoadScene("Second", true));
+    Frames(1);
+    std::vector<std::string> names;
+    for (Scene* s : engine->LoadedScenes()) names.push_back(s->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Fixture", "Second", "DontDestroyOnLoad"}));
+    EXPECT_NE(engine->FindByName("Box"), nullptr);
+    EXPECT_NE(engine->FindByName("Sign"), nullptr);
+    fixtures::LifecycleLog().clear();
+    ASSERT_TRUE(engine->LoadScene(1));  // by build index: "Second", replacing both
+    Frames(1);
+    EXPECT_EQ(engine->FindByName("Box"), nullptr);
+    EXPECT_EQ(engine->FindByName("Keeper"), keeper);
+    EXPECT_EQ(fixtures::LifecycleLog(), (std::vector<std::string>{"AddButton.OnDisable", "AddButton.OnDestroy"}));
+    EXPECT_FALSE(engine->LoadScene(7));
+}
+
+struct BadFile {
+    const char* what;
+    const char* text;
+    const char* expected;  // part of the message
+    const char* file = "Bad.json";  // the file the message names
+};
+
+class SceneValidationTest : public EngineTest {};
+
+TEST_F(SceneValidationTest, EveryFaultNamesTheFileTheNodeAndTheField) {
+    const std::filesystem::path content = testing::MakeTempDir("validation");
+    std::filesystem::copy(testing::FixtureContent() / "art", content / "art");
+    WriteFile(content / "templates" / "loop.json", R"({"root": {"name": "L", "children": [{"template": "loop"}]}})");
+    StartEngine(content);
+    const BadFile cases[] = {
+        {"not json", "{nodes: ", "not valid JSON"},
+        {"no nodes", R"({"objects": []})", "expected {\"nodes\""},
+        {"unknown node key", R"({"nodes": [{"name": "A", "colour": 1}]})", "node 'A': unknown key 'colour'"},
+        {"unknown class", R"({"nodes": [{"name": "A", "components": [{"type": "Nope"}]}]})", "node 'A', field 'Nope': unknown component class"},
+        {"unknown field", R"({"nodes": [{"name": "A", "components": [{"type": "Counter", "steps": 2}]}]})",
+         "node 'A', field 'Counter.steps': unknown field"},
+        {"wrong type", R"({"nodes": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Counter", "step": "two"}]}]}]})",
+         "node 'A/B', field 'Counter.step': expected a whole number"},
+        {"state field", R"({"nodes": [{"name": "A", "components": [{"type": "Counter", "count": 3}]}]})",
+         "field 'Counter.count': set by the game"},
+        {"dangling path", R"({"nodes": [{"name": "A", "components": [{"type": "Mover", "Marker": "A/Missing"}]}]})",
+         "node 'A', field 'Mover.Marker': no object at 'A/Missing'"},
+        {"wrong component", R"({"nodes": [{"name": "A", "components": [{"type": "Counter", "Label": "A"}]}]})",
+         "field 'Counter.Label': object 'A' has no Text"},
+        {"unknown sprite", R"({"nodes": [{"name": "A", "components": [{"type": "SpriteRenderer", "sprite": "nope"}]}]})",
+         "field 'SpriteRenderer.sprite': no sprite named 'nope'"},
+        {"bad colour", R"({"nodes": [{"name": "A", "components": [{"type": "SpriteRenderer", "color": "#12"}]}]})",
+         "field 'SpriteRenderer.color': expected a colour"},
+        {"bad enum", R"({"nodes": [{"name": "A", "rect": {}, "components": [{"type": "Image", "imageType": "tiled"}]}]})",
+         "field 'Image.imageType': expected one of simple|filled"},
+        {"bad action", R"({"nodes": [{"name": "A", "components": [{"type": "Button", "onClick": [{"target": "A", "call": "Counter.Nope"}]}]}]})",
+         "field 'Button.onClick': [0]: class 'Counter' has no method 'Nope'"},
+        {"action target lacks class", R"({"nodes": [{"name": "A", "components": [{"type": "Button", "onClick": [{"target": "A", "call": "Counter.Increment"}]}]}]})",
+         "action target 'A' has no Counter"},
+        {"missing template", R"({"nodes": [{"template": "ghost", "name": "G"}]})", "no template named 'ghost'"},
+        {"template loop", R"({"nodes": [{"template": "loop"}]})", "nest too deeply", "loop.json"},
+        {"bad rect", R"({"nodes": [{"name": "A", "rect": {"pos": [1]}}]})", "node 'A', field 'rect.pos'"},
+    };
+    for (const BadFile& c : cases) {
+        WriteFile(content / "scenes" / "Bad.json", c.text);
+        EXPECT_FALSE(engine->LoadScene("Bad")) << c.what;
+        EXPECT_NE(engine->lastLoadError.find(c.expected), std::string::npos) << c.what << ": " << engine->lastLoadError;
+        EXPECT_NE(engine->lastLoadError.find(c.file), std::string::npos) << c.what;
+    }
+    // A failed load leaves the game where it was and says so in the log.
+    EXPECT_TRUE(engine->GetServices().AnyContains(Channel::Logs, "scene load failed"));
+    EXPECT_FALSE(engine->LoadScene("Absent"));
+}
+
+TEST_F(SceneValidationTest, RequiredReferencesMustBeSet) {
+    const std::filesystem::path content = testing::MakeTempDir("required");
+    StartEngine(content);
+    WriteFile(content / "scenes" / "Req.json", R"({"nodes": [{"name": "A", "components": [{"type": "Needy"}]}]})");
+    EXPECT_FALSE(engine->LoadScene("Req"));
+    EXPECT_NE(engine->lastLoadError.find("node 'A', field 'Needy.Target': required, but not set"), std::string::npos)
+        << engine->lastLoadError;
+    WriteFile(content / "scenes" / "Req.json", R"({"nodes": [{"name": "A", "components": [{"type": "Needy", "Target": "A"}]}]})");
+    EXPECT_TRUE(engine->LoadScene("Req")) << engine->lastLoadError;
+}
+
+}  // namespace
+}  // namespace cs
