@@ -2,7 +2,8 @@
 #include "platform/Assets.h"
 
 #include <fstream>
-#include <regex>
+#include <cctype>
+#include <cstdlib>
 #include <sstream>
 
 namespace cs {
@@ -17,12 +18,26 @@ bool ReadSvgSize(const std::filesystem::path& file, float& width, float& height)
     if (svg == std::string::npos) return false;
     const size_t end = head.find('>', svg);
     const std::string tag = head.substr(svg, end == std::string::npos ? std::string::npos : end - svg);
-    auto attr = [&](const char* name, float& out) {
-        const std::regex re(std::string("\\s") + name + "\\s*=\\s*[\"']\\s*([0-9.]+)\\s*(px)?\\s*[\"']");
-        std::smatch m;
-        if (!std::regex_search(tag, m, re)) return false;
-        out = std::stof(m[1].str());
-        return out > 0.0f;
+    // A hand-written scan: std::regex costs milliseconds per file, and the art folder has hundreds.
+    auto attr = [&](const std::string& name, float& out) {
+        for (size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + 1)) {
+            if (at == 0 || !std::isspace(static_cast<unsigned char>(tag[at - 1]))) continue;
+            size_t i = at + name.size();
+            while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+            if (i >= tag.size() || tag[i] != '=') continue;
+            ++i;
+            while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+            if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+            const char quote = tag[i++];
+            const size_t close = tag.find(quote, i);
+            if (close == std::string::npos) return false;
+            std::string value = tag.substr(i, close - i);
+            if (value.size() > 2 && value.compare(value.size() - 2, 2, "px") == 0) value.resize(value.size() - 2);
+            char* end = nullptr;
+            out = std::strtof(value.c_str(), &end);
+            return end && *end == '\0' && !value.empty() && out > 0.0f;
+        }
+        return false;
     };
     return attr("width", width) && attr("height", height);
 }

@@ -617,7 +617,7 @@ std::string Engine::SceneNameOf(int buildIndex) const {
 }
 
 std::unique_ptr<Scene> Engine::BuildSceneFromFile(const std::filesystem::path& file, std::string& error) {
-    SceneBuilder builder(assets_, config_.contentDir);
+    SceneBuilder builder(assets_, config_.contentDir);  // its own cache: always reads the file afresh
     return builder.BuildFile(file, file.stem().string(), error);
 }
 
@@ -627,7 +627,7 @@ std::unique_ptr<Scene> Engine::BuildScene(std::string_view name, std::string& er
         error = "no scene named '" + std::string(name) + "' (" + file.string() + ")";
         return nullptr;
     }
-    SceneBuilder builder(assets_, config_.contentDir);
+    SceneBuilder builder(assets_, config_.contentDir, &contentCache_);
     std::unique_ptr<Scene> scene = builder.BuildFile(file, std::string(name), error);
     if (scene) {
         const auto it = std::find(buildList_.begin(), buildList_.end(), name);
@@ -668,7 +668,7 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(std::string_view name, bool ad
     op->sceneName_ = std::string(name);
     op->additive_ = additive;
     auto work = std::make_shared<AsyncWork>();
-    work->builder = std::make_unique<SceneBuilder>(assets_, config_.contentDir);
+    work->builder = std::make_unique<SceneBuilder>(assets_, config_.contentDir, &contentCache_);
     op->work_ = work;
     asyncLoads_.push_back(op);
     return op;

@@ -26,6 +26,7 @@
 #include "platform/ProgressStore.h"
 #include "platform/Random.h"
 #include "platform/Sequence.h"
+#include "platform/SceneBuilder.h"
 #include "platform/Services.h"
 #include "platform/Tween.h"
 #include "platform/WallClock.h"
@@ -229,6 +230,7 @@ private:
     SequenceScheduler sequences_;
     Physics2D physics_;
     Assets assets_;
+    ContentCache contentCache_;
     std::vector<std::unique_ptr<Scene>> scenes_;  // scenes_[0] is the keep-across-loads scene
     std::vector<Component*> live_;                // enabled components of active nodes
     std::vector<Component*> pendingStarts_;

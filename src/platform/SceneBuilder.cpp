@@ -40,8 +40,23 @@ template <size_t N> bool OneOf(const std::string& key, const char* const (&list)
 }
 }  // namespace
 
-SceneBuilder::SceneBuilder(const Assets& assets, std::filesystem::path contentDir)
-    : assets_(assets), contentDir_(std::move(contentDir)) {}
+std::shared_ptr<const Json> ContentCache::Read(const std::filesystem::path& file, std::string& error) {
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(file, ec);
+    const uintmax_t size = ec ? 0 : std::filesystem::file_size(file, ec);
+    const std::string key = file.string();
+    if (!ec) {
+        auto it = entries_.find(key);
+        if (it != entries_.end() && it->second.time == time && it->second.size == size) return it->second.doc;
+    }
+    auto doc = std::make_shared<Json>();
+    if (!ReadJsonFile(file, *doc, error)) return nullptr;
+    if (!ec) entries_[key] = Entry{time, size, doc};
+    return doc;
+}
+
+SceneBuilder::SceneBuilder(const Assets& assets, std::filesystem::path contentDir, ContentCache* cache)
+    : assets_(assets), contentDir_(std::move(contentDir)), cache_(cache ? cache : &ownCache_) {}
 
 SceneBuilder::~SceneBuilder() = default;
 
@@ -61,12 +76,14 @@ size_t SceneBuilder::CountNodes(const Json& j) {
 bool SceneBuilder::Begin(const std::filesystem::path& file, std::string sceneName, std::string& error) {
     frames_.clear();
     frames_.push_back({file.string(), nullptr, {}});
-    if (!ReadJsonFile(file, doc_, error)) return false;
-    if (!doc_.is_object() || !doc_.contains("nodes") || !doc_["nodes"].is_array()) {
+    doc_ = cache_->Read(file, error);
+    if (!doc_) return false;
+    const Json& doc = *doc_;
+    if (!doc.is_object() || !doc.contains("nodes") || !doc["nodes"].is_array()) {
         error = file.string() + ": expected {\"nodes\": [...]}";
         return false;
     }
-    for (const auto& [key, value] : doc_.items())
+    for (const auto& [key, value] : doc.items())
         if (key != "nodes") {
             error = file.string() + ": unknown key '" + key + "'";
             return false;
@@ -77,12 +94,12 @@ bool SceneBuilder::Begin(const std::filesystem::path& file, std::string sceneNam
     nextRoot_ = 0;
     builtNodes_ = 0;
     totalNodes_ = 0;
-    for (const Json& root : doc_["nodes"]) totalNodes_ += CountNodes(root);
+    for (const Json& root : doc["nodes"]) totalNodes_ += CountNodes(root);
     return true;
 }
 
 bool SceneBuilder::BuildSome(size_t budget, std::string& error) {
-    const Json& roots = doc_["nodes"];
+    const Json& roots = (*doc_)["nodes"];
     const size_t start = builtNodes_;
     while (nextRoot_ < roots.size() && builtNodes_ - start < budget) {
         std::unique_ptr<Node> root = BuildNode(roots[nextRoot_], nullptr, "", 0, error);
@@ -185,20 +202,20 @@ std::unique_ptr<Node> SceneBuilder::BuildTemplate(const std::string& name, int d
     const std::filesystem::path file = contentDir_ / "templates" / (name + ".json");
     auto doc = templateDocs_.find(name);
     if (doc == templateDocs_.end()) {
-        Json j;
         if (!std::filesystem::exists(file)) {
             error = Where(currentNodePath_, currentField_) + ": no template named '" + name + "'";
             return nullptr;
         }
-        if (!ReadJsonFile(file, j, error)) return nullptr;
-        if (!j.is_object() || !j.contains("root") || !j["root"].is_object() || j.size() != 1) {
+        std::shared_ptr<const Json> j = cache_->Read(file, error);
+        if (!j) return nullptr;
+        if (!j->is_object() || !j->contains("root") || !(*j)["root"].is_object() || j->size() != 1) {
             error = file.string() + ": expected {\"root\": {...}}";
             return nullptr;
         }
         doc = templateDocs_.emplace(name, std::move(j)).first;
     }
     frames_.push_back({file.string(), nullptr, {}});
-    std::unique_ptr<Node> root = BuildNode(doc->second["root"], nullptr, "", depth + 1, error);
+    std::unique_ptr<Node> root = BuildNode((*doc->second)["root"], nullptr, "", depth + 1, error);
     frames_.pop_back();
     return root;
 }

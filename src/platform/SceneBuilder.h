@@ -35,9 +35,25 @@ class Scene;
 class Node;
 class Assets;
 
+// Parsed content files, kept for the whole run: the game scene is rebuilt for every order, and
+// parsing its file again each time would be most of the cost of a reload. A file that changed on
+// disk (size or time) is parsed again.
+class ContentCache {
+public:
+    std::shared_ptr<const Json> Read(const std::filesystem::path& file, std::string& error);
+
+private:
+    struct Entry {
+        std::filesystem::file_time_type time;
+        uintmax_t size = 0;
+        std::shared_ptr<const Json> doc;
+    };
+    std::map<std::string, Entry> entries_;
+};
+
 class SceneBuilder final : public LoadContext {
 public:
-    SceneBuilder(const Assets& assets, std::filesystem::path contentDir);
+    SceneBuilder(const Assets& assets, std::filesystem::path contentDir, ContentCache* cache = nullptr);
     ~SceneBuilder() override;
 
     // Step by step, so a background load can spread the work over frames.
@@ -91,7 +107,9 @@ private:
     const Assets& assets_;
     std::filesystem::path contentDir_;
     std::unique_ptr<Scene> scene_;
-    Json doc_;
+    ContentCache* cache_ = nullptr;
+    ContentCache ownCache_;
+    std::shared_ptr<const Json> doc_;
     size_t nextRoot_ = 0;
     size_t totalNodes_ = 0;
     size_t builtNodes_ = 0;
@@ -102,7 +120,7 @@ private:
     std::vector<Check> checks_;
     std::vector<std::pair<Component*, std::string>> requiredChecks_;  // component, node path
     std::map<std::string, Node*> templateAssets_;
-    std::map<std::string, Json> templateDocs_;
+    std::map<std::string, std::shared_ptr<const Json>> templateDocs_;
 };
 
 }  // namespace cs
