@@ -96,13 +96,21 @@ public:
 template <class Self> class InstancedBehaviour : public Behaviour {
 public:
     static inline Self* instance = nullptr;
-    ~InstancedBehaviour() override {
-        if (instance == static_cast<Self*>(this)) instance = nullptr;
+    ~InstancedBehaviour() override { UnregisterInstance(); }
+    void RegisterInstance() override {
+        instance = static_cast<Self*>(this);
+        registered_ = this;
     }
-    void RegisterInstance() override { instance = static_cast<Self*>(this); }
     void UnregisterInstance() override {
-        if (instance == static_cast<Self*>(this)) instance = nullptr;
+        // Compared as the base: in the destructor this object is no longer a Self.
+        if (registered_ == this) {
+            instance = nullptr;
+            registered_ = nullptr;
+        }
     }
+
+private:
+    static inline const InstancedBehaviour* registered_ = nullptr;
 };
 
 }  // namespace cs
