@@ -30,7 +30,7 @@ bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& err
     return true;
 }
 
-const char* const kNodeKeys[] = {"name", "tag", "active", "position", "scale", "rotation", "rect", "components", "children", "template"};
+const char* const kNodeKeys[] = {"name", "tag", "active", "position", "scale", "rotation", "rect", "components", "children", "template", "set"};
 const char* const kRectKeys[] = {"anchor", "anchorMin", "anchorMax", "pivot", "pos", "size"};
 
 template <size_t N> bool OneOf(const std::string& key, const char* const (&list)[N]) {
@@ -226,6 +226,10 @@ bool SceneBuilder::ApplyNodeKeys(Node& n, const Json& j, const std::string& path
             error = Where(path, "") + ": unknown key '" + key + "'";
             return false;
         }
+        if (!templateInstance && key == "set") {
+            error = Where(path, "") + ": \"set\" changes fields of a template instance; this object is not one";
+            return false;
+        }
         if (templateInstance && key == "components") {
             error = Where(path, "") + ": a template instance cannot add components; make a new template";
             return false;
@@ -332,6 +336,59 @@ bool SceneBuilder::BuildComponents(Node& n, const Json& list, const std::string&
     return true;
 }
 
+bool SceneBuilder::ApplyOverrides(Node& instance, const Json& set, const std::string& path, std::string& error) {
+    if (!set.is_object()) {
+        error = Where(path, "set") + ": expected {\"child/path\": {\"Type.field\": value}}";
+        return false;
+    }
+    for (const auto& [childPath, fields] : set.items()) {
+        Node* target = (childPath == "." || childPath.empty()) ? &instance : instance.Find(childPath);
+        const std::string targetPath = target == &instance ? path : path + "/" + childPath;
+        if (!target) {
+            error = Where(path, "set") + ": the template has no object '" + childPath + "'";
+            return false;
+        }
+        if (!fields.is_object()) {
+            error = Where(targetPath, "set") + ": expected {\"Type.field\": value}";
+            return false;
+        }
+        for (const auto& [key, value] : fields.items()) {
+            const size_t dot = key.find('.');
+            const std::string typeName = key.substr(0, dot);
+            const std::string fieldName = dot == std::string::npos ? std::string() : key.substr(dot + 1);
+            currentNodePath_ = targetPath;
+            currentField_ = key;
+            Component* component = nullptr;
+            for (const auto& c : target->components_)
+                if (c->Type() && c->Type()->name == typeName) component = c.get();
+            if (!component) {
+                error = Where(targetPath, key) + ": the object has no " + typeName;
+                return false;
+            }
+            if (fieldName == "enabled") {
+                if (!value.is_boolean()) {
+                    error = Where(targetPath, key) + ": expected true or false";
+                    return false;
+                }
+                component->enabled_ = value.get<bool>();
+                continue;
+            }
+            const FieldInfo* field = component->Type()->FindField(fieldName);
+            if (!field || !field->editor) {
+                error = Where(targetPath, key) + ": unknown field";
+                return false;
+            }
+            // Paths in the value are read from the top of this file, like every other reference here.
+            if (std::string err = field->load(component->Type()->self(component), value, *this); !err.empty()) {
+                error = Where(targetPath, key) + ": " + err;
+                return false;
+            }
+        }
+    }
+    currentField_.clear();
+    return true;
+}
+
 std::unique_ptr<Node> SceneBuilder::BuildNode(const Json& j, Node* parent, const std::string& parentPath, int depth,
                                               std::string& error) {
     if (!j.is_object()) {
@@ -351,6 +408,7 @@ std::unique_ptr<Node> SceneBuilder::BuildNode(const Json& j, Node* parent, const
         if (!n) return nullptr;
         n->name = name == "Node" && !j.contains("name") ? n->name : name;
         if (!ApplyNodeKeys(*n, j, path, true, error)) return nullptr;
+        if (j.contains("set") && !ApplyOverrides(*n, j["set"], path, error)) return nullptr;
     } else {
         n = std::make_unique<Node>(name);
         n->parent_ = parent;

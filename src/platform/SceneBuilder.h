@@ -8,7 +8,9 @@
 //    "components": [{"type": "Image", "sprite": "oven_0", ...}, {"type": "OvenObj", "Needle": "Canvas/Oven/Needle"}],
 //    "children": [NODE, ...]}
 // or an instance of a template: {"template": "heart", ...} with name, tag, active, position,
-// scale, rotation and rect of its own overriding the template root's.
+// scale, rotation and rect of its own overriding the template root's, extra "children", and
+// "set": {"child/path" (or "."): {"Type.field": value, ...}} changing fields of the copy's
+// components (a sound's clip, a label's text) without copying the template.
 // A component object holds its class ("type"), optionally "enabled", and its editor fields by name.
 // References are paths from the top of their file: in a scene file the first name is a root
 // object ("Canvas/Oven/Needle"); in a template, paths start below the template root ("." is the
@@ -97,6 +99,7 @@ private:
 
     std::unique_ptr<Node> BuildNode(const Json& j, Node* parent, const std::string& parentPath, int depth, std::string& error);
     bool ApplyNodeKeys(Node& n, const Json& j, const std::string& path, bool templateInstance, std::string& error);
+    bool ApplyOverrides(Node& instance, const Json& set, const std::string& path, std::string& error);
     bool BuildComponents(Node& n, const Json& list, const std::string& path, std::string& error);
     std::unique_ptr<Node> BuildTemplate(const std::string& name, int depth, std::string& error);
     Node* TemplateAsset(const std::string& name, std::string& error);

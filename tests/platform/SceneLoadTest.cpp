@@ -32,6 +32,23 @@ TEST_F(EngineTest, FixtureSceneBuildsNodesComponentsAndReferences) {
     EXPECT_EQ(counter->Label, engine->FindByName("Score")->Get<Text>());
 }
 
+TEST_F(EngineTest, TemplateInstancesCanChangeFieldsOfTheirCopy) {
+    const std::filesystem::path content = testing::MakeTempDir("set");
+    std::filesystem::copy(testing::FixtureContent(), content, std::filesystem::copy_options::recursive);
+    WriteFile(content / "scenes" / "Set.json", R"({"nodes": [
+        {"template": "marker", "name": "A", "set": {".": {"Spinner.degreesPerSecond": 10}, "Dot": {"SpriteRenderer.order": 9}}},
+        {"template": "marker", "name": "B"}]})");
+    StartEngine(content);
+    ASSERT_TRUE(engine->LoadScene("Set")) << engine->lastLoadError;
+    Frames(1);
+    Node* a = engine->FindByName("A");
+    Node* b = engine->FindByName("B");
+    EXPECT_FLOAT_EQ(a->Get<fixtures::Spinner>()->degreesPerSecond, 10.0f);
+    EXPECT_EQ(a->Find("Dot")->Get<SpriteRenderer>()->order, 9);
+    EXPECT_FLOAT_EQ(b->Get<fixtures::Spinner>()->degreesPerSecond, 45.0f);  // the template itself is untouched
+    EXPECT_EQ(b->Find("Dot")->Get<SpriteRenderer>()->order, 6);
+}
+
 TEST_F(EngineTest, UiRectanglesLayOutFromTheCanvas) {
     ASSERT_TRUE(engine->LoadScene("Fixture"));
     Frames(1);
@@ -96,6 +113,7 @@ class SceneValidationTest : public EngineTest {};
 TEST_F(SceneValidationTest, EveryFaultNamesTheFileTheNodeAndTheField) {
     const std::filesystem::path content = testing::MakeTempDir("validation");
     std::filesystem::copy(testing::FixtureContent() / "art", content / "art");
+    std::filesystem::copy(testing::FixtureContent() / "templates", content / "templates");
     WriteFile(content / "templates" / "loop.json", R"({"root": {"name": "L", "children": [{"template": "loop"}]}})");
     StartEngine(content);
     const BadFile cases[] = {
@@ -125,6 +143,11 @@ TEST_F(SceneValidationTest, EveryFaultNamesTheFileTheNodeAndTheField) {
          "action target 'A' has no Counter"},
         {"missing template", R"({"nodes": [{"template": "ghost", "name": "G"}]})", "no template named 'ghost'"},
         {"template loop", R"({"nodes": [{"template": "loop"}]})", "nest too deeply", "loop.json"},
+        {"set on a plain object", R"({"nodes": [{"name": "A", "set": {}}]})", "node 'A': \"set\" changes fields of a template instance"},
+        {"set on a missing child", R"({"nodes": [{"template": "marker", "name": "M", "set": {"Nope": {"SpriteRenderer.order": 1}}}]})",
+         "node 'M', field 'set': the template has no object 'Nope'"},
+        {"set a missing class", R"({"nodes": [{"template": "marker", "name": "M", "set": {"Dot": {"Spinner.degreesPerSecond": 1}}}]})",
+         "node 'M/Dot', field 'Spinner.degreesPerSecond': the object has no Spinner"},
         {"bad rect", R"({"nodes": [{"name": "A", "rect": {"pos": [1]}}]})", "node 'A', field 'rect.pos'"},
     };
     for (const BadFile& c : cases) {
