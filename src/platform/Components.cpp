@@ -3,7 +3,10 @@
 
 #include <cmath>
 
+#include "platform/Animation.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
+#include "platform/Particles.h"
 
 namespace cs {
 
@@ -46,6 +49,9 @@ void Button::OnPointerClick(const PointerEvent&) {
     pressed_ = false;
     if (interactable) InvokeActions(onClick);
 }
+
+void ActiveSwitch::Activate() { (target ? target : node)->SetActive(true); }
+void ActiveSwitch::Deactivate() { (target ? target : node)->SetActive(false); }
 
 float Canvas::ScaleFactor() const {
     const Engine& e = Engine::Current();
@@ -104,9 +110,13 @@ void RegisterEngineComponents() {
         r.Register<PointerTrigger>("PointerTrigger");
         r.Register<Canvas>("Canvas");
         r.Register<Camera>("Camera");
+        r.Register<ActiveSwitch>("ActiveSwitch");
         r.Register<BoxCollider2D>("BoxCollider2D");
         r.Register<CircleCollider2D>("CircleCollider2D");
         r.Register<PolygonCollider2D>("PolygonCollider2D");
+        r.Register<SoundSource>("SoundSource");
+        r.Register<ParticleSystem>("ParticleSystem");
+        r.Register<Animator>("Animator");
         return true;
     }();
     (void)done;

@@ -193,6 +193,19 @@ public:
     }
 };
 
+// Lets a button or an event list switch an object on or off (its own node, or `target`).
+class ActiveSwitch : public Component {
+public:
+    Node* target = nullptr;  // none: the node it sits on
+    void Activate();
+    void Deactivate();
+    static void Describe(FieldSet<ActiveSwitch>& f) {
+        f.Bind("target", &ActiveSwitch::target);
+        f.Method("Activate", &ActiveSwitch::Activate);
+        f.Method("Deactivate", &ActiveSwitch::Deactivate);
+    }
+};
+
 // Registers the built-in components with the registry (idempotent).
 void RegisterEngineComponents();
 

@@ -68,13 +68,18 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     tweens_.random = &random_;
     store_.SetLogger([this](const std::string& line) { services_.Record(Channel::Logs, line); });
     if (!config_.contentDir.empty()) {
-        assets_.Scan(config_.contentDir, config_.contentDir / "sounds" / "rendered");
+        std::filesystem::path sounds = config_.soundsDir;
+        std::error_code ec;
+        if (sounds.empty()) sounds = config_.contentDir / "sounds" / "rendered";
+        if (!std::filesystem::is_directory(sounds, ec)) sounds = std::filesystem::path(CAKESHOP_BUILD_DIR) / "content" / "sounds";
+        assets_.Scan(config_.contentDir, sounds);
         for (const std::string& p : assets_.problems) Log("content: " + p);
         LoadBuildList();
     }
     if (!config_.dataDir.empty()) {
         const ProgressStore::OpenReport report = store_.Open(config_.dataDir / "progress.db");
         if (!report.ok || report.recovered) Log(report.message);
+        if (report.ok) notifications_.Open(config_.dataDir / "progress.db");
     }
     auto keep = std::make_unique<Scene>();
     keep->name = "DontDestroyOnLoad";

@@ -22,6 +22,7 @@
 #include "platform/Assets.h"
 #include "platform/Components.h"
 #include "platform/Node.h"
+#include "platform/Notifications.h"
 #include "platform/Physics2D.h"
 #include "platform/ProgressStore.h"
 #include "platform/Random.h"
@@ -39,6 +40,7 @@ constexpr int kMaxFixedStepsPerFrame = 8;
 struct EngineConfig {
     std::filesystem::path contentDir;  // holds scenes/, templates/, art/, sounds/
     std::filesystem::path dataDir;     // the player's data folder; empty: the store lives in memory
+    std::filesystem::path soundsDir;   // rendered sound clips; empty: found beside the content or the build
     uint64_t seed = 0;
     int screenWidth = 1080;
     int screenHeight = 1920;
@@ -134,6 +136,7 @@ public:
     SequenceScheduler& Sequences() { return sequences_; }
     Physics2D& Physics() { return physics_; }
     Assets& GetAssets() { return assets_; }
+    Notifications& GetNotifications() { return notifications_; }
     WallClock& Clock() { return *clock_; }
     const EngineConfig& Config() const { return config_; }
     int ScreenWidth() const { return config_.screenWidth; }
@@ -231,6 +234,7 @@ private:
     Physics2D physics_;
     Assets assets_;
     ContentCache contentCache_;
+    Notifications notifications_;
     std::vector<std::unique_ptr<Scene>> scenes_;  // scenes_[0] is the keep-across-loads scene
     std::vector<Component*> live_;                // enabled components of active nodes
     std::vector<Component*> pendingStarts_;
@@ -274,6 +278,5 @@ inline ProgressStore& Store() { return Engine::Current().Store(); }
 inline Random& Rand() { return Engine::Current().Rand(); }
 inline Node* Instantiate(const Node* original, Node* parent = nullptr) { return Engine::Current().Instantiate(original, parent); }
 inline void Destroy(Node* node) { Engine::Current().Destroy(node); }
-inline bool LoadScene(std::string_view name) { return Engine::Current().LoadScene(name); }
 
 }  // namespace cs
