@@ -730,6 +730,9 @@ void Engine::ProcessSceneLoads() {
         }
     }
     std::erase_if(asyncLoads_, [](const std::shared_ptr<SceneLoad>& op) { return op->done_; });
+    // A loaded scene starts at once (every Awake of the load has run): it is ready before the next
+    // frame's input and updates, as it would be had it been there all along.
+    RunPendingStarts();
 }
 
 void Engine::ActivateScene(std::unique_ptr<Scene> scene, bool additive) {

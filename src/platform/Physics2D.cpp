@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <numeric>
 
 #include "platform/Engine.h"
 #include "platform/Node.h"
@@ -107,19 +106,17 @@ bool SeparatedOn(Vec2 axis, const std::vector<Vec2>& a, const std::vector<Vec2>&
     return hiA < loB - kTouchSlop || hiB < loA - kTouchSlop;
 }
 
-// Tries the edge normals of `from` as separating axes; a point or segment also tries its edge
-// directions and the two world axes, which edge normals of a flat outline do not cover.
+// Tries the edge normals of `from` as separating axes. A point or a segment also tries the two
+// world axes: two flat outlines (a collapsed scale) can lie on one line, where edge normals see
+// no gap, but any axis not perpendicular to that line does, and x or y always is one.
 bool SeparatedByAxesOf(const std::vector<Vec2>& from, const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
-    const bool degenerate = IsDegenerate(from);
     for (size_t i = 0; i < from.size(); ++i) {
         const Vec2 edge = from[(i + 1) % from.size()] - from[i];
         const float len = edge.Length();
         if (len <= 0.0f) continue;
-        const Vec2 dir = edge * (1.0f / len);  // unit axes keep kTouchSlop a distance
-        if (SeparatedOn({-dir.y, dir.x}, a, b)) return true;
-        if (degenerate && SeparatedOn(dir, a, b)) return true;
+        if (SeparatedOn({-edge.y / len, edge.x / len}, a, b)) return true;  // unit axes keep kTouchSlop a distance
     }
-    return degenerate && (SeparatedOn({1.0f, 0.0f}, a, b) || SeparatedOn({0.0f, 1.0f}, a, b));
+    return IsDegenerate(from) && (SeparatedOn({1.0f, 0.0f}, a, b) || SeparatedOn({0.0f, 1.0f}, a, b));
 }
 
 bool PolygonsOverlap(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
@@ -241,6 +238,7 @@ void Physics2D::Remove(Collider2D* c) {
     const Entry self{c, c->physicsOrder_};
     colliders_.erase(std::find_if(colliders_.begin(), colliders_.end(), [&](const Entry& e) { return e.order == self.order; }));
     c->registeredWith_ = nullptr;
+    ++removals_;
 
     // End every contact before any callback runs, so a callback sees the collider already gone.
     std::vector<Pair> ended;
@@ -257,7 +255,10 @@ void Physics2D::Remove(Collider2D* c) {
         it = contacts_.erase(it);
     }
     removing_.push_back(self);
-    for (const Pair& pair : ended) Report(pair, Phase::Exit);
+    for (const Pair& pair : ended) {
+        uint64_t verifiedAt = removals_;  // each side is registered or on the removing stack
+        Report(pair, Phase::Exit, verifiedAt);
+    }
     // Nested Removes pop their own entries first; the one left on top is ours (or was cleared by
     // Forget if a callback freed the collider, which keeps the stack depth right all the same).
     removing_.pop_back();
@@ -271,6 +272,7 @@ void Physics2D::Forget(Collider2D* c) {
     for (Entry& r : removing_)
         if (r.collider == c) r = Entry{};  // order 0 is never given out: nothing matches it
     c->registeredWith_ = nullptr;
+    ++removals_;
 }
 
 void Physics2D::Step() {
@@ -296,7 +298,7 @@ void Physics2D::Step() {
     std::vector<Pair> found;
     if (anyTrigger) {
         std::vector<size_t> byLeft(items.size());
-        std::iota(byLeft.begin(), byLeft.end(), size_t{0});
+        for (size_t i = 0; i < items.size(); ++i) byLeft[i] = i;
         std::sort(byLeft.begin(), byLeft.end(), [&](size_t l, size_t r) { return items[l].bounds.min.x < items[r].bounds.min.x; });
         for (size_t i = 0; i < byLeft.size(); ++i) {
             const Item& a = items[byLeft[i]];
@@ -343,35 +345,46 @@ void Physics2D::Step() {
 
     // Deliver. contacts_ changes pair by pair, just before that pair's reports, so a Remove from a
     // callback ends exactly the contacts that were announced (and none twice).
+    const uint64_t removalsAtSnapshot = removals_;  // every collider of the snapshot is live here
     for (const Pending& p : pending) {
-        if (!IsLive(p.pair.a) || !IsLive(p.pair.b)) continue;  // Remove already sent its exits
+        uint64_t verifiedAt = removalsAtSnapshot;
+        if (!StillLive(p.pair, verifiedAt)) continue;  // Remove already sent its exits
         const std::pair key{p.pair.a.order, p.pair.b.order};
         switch (p.change) {
             case Change::Began:
                 contacts_.insert(key);
-                Report(p.pair, Phase::Enter);
-                Report(p.pair, Phase::Stay);
+                Report(p.pair, Phase::Enter, verifiedAt);
+                Report(p.pair, Phase::Stay, verifiedAt);
                 break;
             case Change::Lasted:
-                Report(p.pair, Phase::Stay);
+                Report(p.pair, Phase::Stay, verifiedAt);
                 break;
             case Change::Ended:
-                if (contacts_.erase(key) > 0) Report(p.pair, Phase::Exit);
+                // Still there: only Remove ends a contact early, and it unregisters a side too.
+                contacts_.erase(key);
+                Report(p.pair, Phase::Exit, verifiedAt);
                 break;
         }
     }
 }
 
-void Physics2D::Report(const Pair& pair, Phase phase) {
-    ReportTo(pair, phase, true);
-    ReportTo(pair, phase, false);
+bool Physics2D::StillLive(const Pair& pair, uint64_t& verifiedAt) const {
+    if (verifiedAt == removals_) return true;
+    if (!IsLive(pair.a) || !IsLive(pair.b)) return false;
+    verifiedAt = removals_;
+    return true;
 }
 
-void Physics2D::ReportTo(const Pair& pair, Phase phase, bool toA) {
+void Physics2D::Report(const Pair& pair, Phase phase, uint64_t& verifiedAt) {
+    ReportTo(pair, phase, true, verifiedAt);
+    ReportTo(pair, phase, false, verifiedAt);
+}
+
+void Physics2D::ReportTo(const Pair& pair, Phase phase, bool toA, uint64_t& verifiedAt) {
     // Indexes, not iterators, and every pointer re-read after each callback: a callback may add
     // components to the node or take either collider out of the registry.
     for (size_t i = 0;; ++i) {
-        if (!IsLive(pair.a) || !IsLive(pair.b)) return;
+        if (!StillLive(pair, verifiedAt)) return;
         Collider2D* receiver = toA ? pair.a.collider : pair.b.collider;
         Collider2D& other = toA ? *pair.b.collider : *pair.a.collider;
         if (!receiver->node) return;

@@ -143,15 +143,19 @@ private:
     Collider2D* Find(uint64_t order) const;
     // Still registered as that order, or being removed right now (its exits are going out).
     bool IsLive(const Entry& e) const;
+    // Both sides live. `verifiedAt` is the removal count when that was last known true: only a
+    // removal can end it, so the lookups run again only after one.
+    bool StillLive(const Pair& pair, uint64_t& verifiedAt) const;
     // Calls the phase on every enabled component of a's node with b, then of b's node with a,
     // stopping as soon as either side is no longer live (a callback may remove either).
-    void Report(const Pair& pair, Phase phase);
-    void ReportTo(const Pair& pair, Phase phase, bool toA);
+    void Report(const Pair& pair, Phase phase, uint64_t& verifiedAt);
+    void ReportTo(const Pair& pair, Phase phase, bool toA, uint64_t& verifiedAt);
 
     std::vector<Entry> colliders_;                      // ascending order
     std::set<std::pair<uint64_t, uint64_t>> contacts_;  // physics orders, smaller first
     std::vector<Entry> removing_;                       // Removes in progress, innermost last
     uint64_t nextOrder_ = 1;
+    uint64_t removals_ = 0;  // Removes and Forgets so far
 };
 
 }  // namespace cs

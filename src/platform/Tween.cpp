@@ -664,7 +664,9 @@ std::string Lower(std::string_view s) {
 
 // Parsed once into plain fields, so the tween is built from checked values only.
 struct ArgSpec {
-    bool hasX = false, hasY = false, hasZ = false;
+    bool hasX = false;  // axes not given keep their value
+    bool hasY = false;
+    bool hasZ = false;
     Vec3 to{};
     float time = 1.0f;
     float delay = 0.0f;
@@ -689,9 +691,10 @@ ArgSpec ParseArgs(const char* caller, const TweenArgs& args, bool allowLocal) {
                 complain(rawKey, "a number");
                 continue;
             }
-            if (key == "x") spec.hasX = true, spec.to.x = number;
-            if (key == "y") spec.hasY = true, spec.to.y = number;
-            if (key == "z") spec.hasZ = true, spec.to.z = number;
+            float& target = key == "x" ? spec.to.x : key == "y" ? spec.to.y : spec.to.z;
+            bool& given = key == "x" ? spec.hasX : key == "y" ? spec.hasY : spec.hasZ;
+            target = number;
+            given = true;
         } else if (key == "time") {
             if (ReadNumber(value, number)) spec.time = std::max(0.0f, number);
             else complain(rawKey, "a number");
@@ -707,10 +710,14 @@ ArgSpec ParseArgs(const char* caller, const TweenArgs& args, bool allowLocal) {
         } else if (key == "looptype") {
             const std::string* name = std::get_if<std::string>(&value);
             const std::string lower = name ? Lower(*name) : std::string();
-            if (lower == "none") spec.loops = 1, spec.loopType = LoopType::Restart;
-            else if (lower == "loop") spec.loops = -1, spec.loopType = LoopType::Restart;
-            else if (lower == "pingpong") spec.loops = -1, spec.loopType = LoopType::Yoyo;
-            else complain(rawKey, "\"none\", \"loop\" or \"pingPong\"");
+            if (lower == "none") {
+                spec.loops = 1;
+            } else if (lower == "loop" || lower == "pingpong") {
+                spec.loops = -1;  // argument-table loops never end on their own
+                spec.loopType = lower == "loop" ? LoopType::Restart : LoopType::Yoyo;
+            } else {
+                complain(rawKey, "\"none\", \"loop\" or \"pingPong\"");
+            }
         } else if (key == "oncomplete") {
             if (const std::string* name = std::get_if<std::string>(&value)) spec.onComplete = *name;
             else complain(rawKey, "a method name");

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -104,8 +105,10 @@ const std::vector<Vec2> kNotched = {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 2}, {3, 
 
 class Physics2DTest : public ::testing::Test {
 protected:
-    Engine engine{EngineConfig{}};
+    // Declared before the engine so it outlives it: closing the engine ends contacts, and the
+    // probes write those exits here.
     std::vector<std::string> journal;
+    Engine engine{EngineConfig{}};
 
     Physics2D& Physics() { return engine.Physics(); }
 
@@ -228,6 +231,7 @@ TEST_F(Physics2DTest, PolygonShapeIsTheConvexHullOfItsTransformedPoints) {
 // ---- overlap tests ----
 
 TEST_F(Physics2DTest, OverlapTable) {
+    const float kHalfRoot2 = std::sqrt(0.5f);
     struct Case { const char* name; Body a; Body b; bool overlap; };
     const Case cases[] = {
         // Unit boxes: edges meet at x = 0.5 when 1 apart.
@@ -240,7 +244,9 @@ TEST_F(Physics2DTest, OverlapTable) {
         {"turned box short", BoxAt({}, 45.0f), BoxAt({1.22f, 0.0f}), false},
         // Bounds overlap but the diamond |x| + |y| <= 0.707 misses the corner (0.5, 0.5).
         {"turned box, bounds only", BoxAt({}, 45.0f), BoxAt({1.0f, 1.0f}), false},
-        {"both turned, edge to edge", BoxAt({}, 45.0f), BoxAt({1.0f, 1.0f}, 45.0f), true},
+        // Two such diamonds reach 0.5 each along their shared edge normal (1, 1) / sqrt 2.
+        {"both turned, edge to edge", BoxAt({}, 45.0f), BoxAt({kHalfRoot2, kHalfRoot2}, 45.0f), true},
+        {"both turned, apart", BoxAt({}, 45.0f), BoxAt({0.72f, 0.72f}, 45.0f), false},  // 1.018 apart
         // Scaled (4, 0.5): spans |x| <= 2, |y| <= 0.25.
         {"scaled box long side", BoxAt({}, 0.0f, {4.0f, 0.5f}), BoxAt({2.4f, 0.0f}), true},
         {"scaled box thin side", BoxAt({}, 0.0f, {4.0f, 0.5f}), BoxAt({0.0f, 0.8f}), false},
@@ -461,10 +467,34 @@ TEST_F(Physics2DTest, CollidersOfInactiveNodesAreNeverRegistered) {
     RunSteps();
     EXPECT_EQ(Physics().ColliderCount(), 1u);  // the mover only
     EXPECT_EQ(mover.probe->enters, 0);
+    Physics().Add(box);  // asked directly, the registry refuses it too
+    EXPECT_EQ(Physics().ColliderCount(), 1u);
     asleep->SetActive(true);
     RunSteps();
     EXPECT_EQ(Physics().ColliderCount(), 2u);
     EXPECT_EQ(mover.probe->enters, 1);
+    const uint64_t order = box->PhysicsOrder();
+    Physics().Add(box);  // already in: nothing changes
+    EXPECT_EQ(Physics().ColliderCount(), 2u);
+    EXPECT_EQ(box->PhysicsOrder(), order);
+}
+
+TEST_F(Physics2DTest, ColliderFreedWhileRegisteredLeavesTheRegistry) {
+    // The engine always disables a collider before freeing it; one freed without that (owned
+    // outside any node) must not leave a dangling pointer for the next step.
+    Actor mover = MakeActor("mover", {}, false);
+    auto loose = std::make_unique<BoxCollider2D>();
+    loose->node = MakeNode("loose");
+    loose->isTrigger = true;
+    Physics().Add(loose.get());
+    RunSteps();
+    ASSERT_EQ(Physics().ContactCount(), 1u);
+    loose.reset();
+    EXPECT_EQ(Physics().ColliderCount(), 1u);
+    EXPECT_EQ(Physics().ContactCount(), 0u);
+    RunSteps();
+    EXPECT_EQ(mover.probe->stays, 1);
+    EXPECT_TRUE(Physics().CollidersAt({}).size() == 1 && Physics().CollidersAt({})[0] == mover.box);
 }
 
 // ---- changes made from inside a callback ----

@@ -1,0 +1,458 @@
+// Drawing: the draw list's order, pixel probes and a reference screenshot of the Drawing fixture
+// (drawing order, UI over world, canvas sorting, fills, masks inside and outside, text, alpha,
+// rotation and flips), crisp rasterisation when a sprite is scaled up, the pressed button shade,
+// picture files, and the window's one-line answer when there is no display.
+//
+// Rendered headless with SDL2's software renderer at 360 x 640. The reference picture lives in
+// tests/fixtures/reference/; run with CAKESHOP_UPDATE_REFERENCES=1 to write it again (then look
+// at it before keeping it). A failed comparison leaves the actual picture and a difference map
+// in the temporary folder it names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "platform/Capture.h"
+#include "platform/Particles.h"
+#include "platform/Renderer.h"
+
+namespace cs::testing {
+namespace {
+
+constexpr int kWidth = 360;
+constexpr int kHeight = 640;
+constexpr uint32_t kBackground = 0xE6E6E6;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+Rgb FromHex(uint32_t hex) { return {static_cast<int>(hex >> 16 & 255), static_cast<int>(hex >> 8 & 255), static_cast<int>(hex & 255)}; }
+
+Rgb PixelAt(const RgbaImage& img, int x, int y) {
+    const uint8_t* p = &img.pixels[(static_cast<size_t>(y) * img.width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+int Distance(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+std::string Describe(Rgb c) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c.r, c.g, c.b);
+    return buf;
+}
+
+class RenderTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine->SetScreenSize(kWidth, kHeight);
+        ASSERT_TRUE(engine->LoadScene("Drawing")) << engine->lastLoadError;
+        Frames(2);
+        ASSERT_EQ(engine->ActiveScene()->name, "Drawing");
+    }
+
+    RgbaImage Render() {
+        OffscreenScreen screen(kWidth, kHeight);
+        EXPECT_TRUE(screen.Ok()) << screen.Error();
+        RgbaImage img;
+        EXPECT_TRUE(screen.Render(*engine, img));
+        return img;
+    }
+    Node* Find(const char* path) const {
+        Node* n = engine->ActiveScene()->FindPath(path);
+        EXPECT_NE(n, nullptr) << path;
+        return n;
+    }
+    // Screen points (pixels, origin bottom left) of world points and of points in a UI rectangle.
+    Vec2 World(float x, float y) const { return Camera::Main()->WorldToScreen({x, y}); }
+    Vec2 InRect(const char* path, float fx, float fy) const {
+        const Node* n = Find(path);
+        const Vec2 min = n->RectMin(), size = n->RectSize();
+        return n->WorldMatrix().Apply({min.x + size.x * fx, min.y + size.y * fy});
+    }
+    static Rgb At(const RgbaImage& img, Vec2 screen) {
+        const int x = std::clamp(static_cast<int>(std::floor(screen.x)), 0, img.width - 1);
+        const int y = std::clamp(static_cast<int>(std::floor(img.height - screen.y)), 0, img.height - 1);
+        return PixelAt(img, x, y);
+    }
+};
+
+// ---------------------------------------------------------------- the draw list
+
+TEST_F(RenderTest, DrawListOrdersWorldByOrderThenHierarchyAndUiByCanvasThenHierarchy) {
+    const std::vector<DrawItem> list = BuildDrawList(*engine);
+    auto indexOf = [&](const std::string& name) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].node->name == name) return static_cast<int>(i);
+        return -1;
+    };
+    const std::pair<const char*, const char*> below[] = {
+        {"Green", "Red"},            // order 1 under order 5, though later in the hierarchy
+        {"Blue", "Yellow"},          // same order: hierarchy decides
+        {"Black", "HalfRed"},
+        {"Red", "UnderUi"},          // order 100 is the top of the world
+        {"UnderUi", "FillLeft"},     // any UI is above any world sprite
+        {"FillLeft", "Pressable"},   // UI in hierarchy order
+        {"Pressable", "CanvasHigh"}, // a canvas of sorting order 1 is above one of 0, though first in the file
+    };
+    for (const auto& [lower, upper] : below) {
+        ASSERT_GE(indexOf(lower), 0) << lower;
+        ASSERT_GE(indexOf(upper), 0) << upper;
+        EXPECT_LT(indexOf(lower), indexOf(upper)) << lower << " should be drawn before " << upper;
+    }
+    for (const char* absent : {"Inactive", "Disabled", "MaskA", "Main Camera", "World", "Canvas"})
+        EXPECT_EQ(indexOf(absent), -1) << absent;
+    for (const DrawItem& item : list) {
+        EXPECT_EQ(item.ui, item.kind != DrawKind::Sprite) << item.node->name;
+        EXPECT_FLOAT_EQ(item.world.tx, item.node->WorldMatrix().tx) << item.node->name;
+        EXPECT_FLOAT_EQ(item.world.ty, item.node->WorldMatrix().ty) << item.node->name;
+    }
+}
+
+TEST_F(RenderTest, DisabledCanvasHidesItsGraphics) {
+    Find("Canvas")->Get<Canvas>()->SetEnabled(false);
+    for (const DrawItem& item : BuildDrawList(*engine))
+        EXPECT_FALSE(item.ui && item.node->IsDescendantOf(Find("Canvas"))) << item.node->name;
+}
+
+// ---------------------------------------------------------------- what lands on the screen
+
+TEST_F(RenderTest, ProbesShowEveryFeature) {
+    const RgbaImage img = Render();
+    ASSERT_EQ(img.width, kWidth);
+    ASSERT_EQ(img.height, kHeight);
+    struct Probe {
+        const char* what;
+        Vec2 at;
+        uint32_t expected;
+        int tolerance = 10;
+    };
+    const float r = 0.4f;  // radius of the radial-fill probes, in rectangle fractions
+    auto polar = [&](const char* path, float deg) {
+        return InRect(path, 0.5f + r * std::cos(deg * kDegToRad), 0.5f + r * std::sin(deg * kDegToRad));
+    };
+    const Probe probes[] = {
+        {"higher order on top", World(-3.5f, 7.5f), 0xFF0000},
+        {"lower order where uncovered", World(-2.5f, 7.5f), 0x00C000},
+        {"same order: later in hierarchy on top", World(-0.5f, 7.5f), 0xFFD000},
+        {"half alpha over black", World(3.0f, 7.5f), 0x800000},
+        {"half alpha over the background", World(3.0f, 8.8f), 0xF27373},
+        {"arrow head to the right", World(-2.2f, 4.0f), 0xFF3366},
+        {"arrow body to the left", World(-3.6f, 4.0f), 0x333399},
+        {"turned arrow points up", World(0.0f, 4.8f), 0xFF3366},
+        {"turned arrow body below", World(0.0f, 3.4f), 0x333399},
+        {"flipped arrow points left", World(2.2f, 4.0f), 0xFF3366},
+        {"flipped arrow body to the right", World(3.6f, 4.0f), 0x333399},
+        {"inside mask A", World(-2.5f, 1.2f), 0x2E9E5B},
+        {"inside mask B only", World(-1.2f, 1.2f), 0x2E9E5B},
+        {"inside-mask sprite outside every mask", World(-3.8f, 2.3f), kBackground},
+        {"outside-mask sprite: hole where the mask is", World(3.0f, 1.2f), kBackground},
+        {"outside-mask sprite away from the mask", World(1.8f, 1.2f), 0x8A4FD0},
+        {"inactive and disabled sprites are not drawn", World(-5.0f, 9.2f), kBackground},
+        {"UI above a world sprite of order 100", InRect("Canvas/OverWorld", 0.5f, 0.5f), 0x2060FF},
+        {"that world sprite around the UI image", World(-4.15f, -8.6f), 0xFF8000},
+        {"canvas of sorting order 1 on top", InRect("Overlay/CanvasHigh", 0.9f, 0.5f), 0x30B050},
+        {"canvas of sorting order 0 where uncovered", InRect("Canvas/CanvasLow", 0.9f, 0.5f), 0xE03030},
+        {"fill from the left keeps the left", InRect("Canvas/FillLeft", 0.25f, 0.75f), 0xFF0000},
+        {"fill from the left cuts the right", InRect("Canvas/FillLeft", 0.75f, 0.75f), kBackground},
+        {"fill from the right keeps the right", InRect("Canvas/FillRight", 0.75f, 0.75f), 0x00FF00},
+        {"fill from the right cuts the left", InRect("Canvas/FillRight", 0.25f, 0.75f), kBackground},
+        {"fill from the bottom keeps the bottom", InRect("Canvas/FillBottom", 0.75f, 0.25f), 0xFFFF00},
+        {"fill from the bottom cuts the top", InRect("Canvas/FillBottom", 0.25f, 0.75f), kBackground},
+        {"fill from the top keeps the top", InRect("Canvas/FillTop", 0.25f, 0.75f), 0xFF0000},
+        {"fill from the top cuts the bottom", InRect("Canvas/FillTop", 0.25f, 0.25f), kBackground},
+        {"radial quarter: top right", polar("Canvas/RadialQuarter", 45.0f), 0x00FF00},
+        {"radial quarter: not top left", polar("Canvas/RadialQuarter", 135.0f), kBackground},
+        {"radial quarter: not bottom right", polar("Canvas/RadialQuarter", -45.0f), kBackground},
+        {"radial 5/8: bottom right", polar("Canvas/RadialMost", -45.0f), 0xFFFF00},
+        {"radial 5/8: bottom left, before the end", polar("Canvas/RadialMost", -110.0f), 0x0000FF},
+        {"radial 5/8: bottom left, past the end", polar("Canvas/RadialMost", -160.0f), kBackground},
+        {"radial 5/8: not top left", polar("Canvas/RadialMost", 135.0f), kBackground},
+        {"an image without a sprite is its colour", InRect("Canvas/Plain", 0.5f, 0.5f), 0x3366CC},
+        {"preserved aspect leaves the top empty", InRect("Canvas/Aspect", 0.5f, 0.9f), kBackground},
+        {"preserved aspect: head at the right", InRect("Canvas/Aspect", 0.9f, 0.5f), 0xFF3366},
+        {"preserved aspect: body at the left", InRect("Canvas/Aspect", 0.15f, 0.5f), 0x333399},
+        {"a button not pressed keeps its colour", InRect("Canvas/Pressable", 0.5f, 0.5f), 0xFFFFFF},
+    };
+    for (const Probe& p : probes) {
+        const Rgb got = At(img, p.at);
+        EXPECT_LE(Distance(got, FromHex(p.expected)), p.tolerance)
+            << p.what << ": got " << Describe(got) << ", expected " << Describe(FromHex(p.expected)) << " at (" << p.at.x
+            << ", " << p.at.y << ")";
+    }
+}
+
+TEST_F(RenderTest, SwitchingMasksAndMaskInteractions) {
+    // Unmasked drawing: the whole sprite shows.
+    Find("World/OutsideSquare")->Get<SpriteRenderer>()->maskInteraction = MaskInteraction::None;
+    Find("World/InsideSquare")->Get<SpriteRenderer>()->maskInteraction = MaskInteraction::None;
+    RgbaImage img = Render();
+    EXPECT_LE(Distance(At(img, World(3.0f, 1.2f)), FromHex(0x8A4FD0)), 10);
+    EXPECT_LE(Distance(At(img, World(-3.8f, 2.3f)), FromHex(0x2E9E5B)), 10);
+
+    // Back to masked, with no active mask left: inside-mask sprites vanish, outside-mask ones are whole.
+    Find("World/OutsideSquare")->Get<SpriteRenderer>()->maskInteraction = MaskInteraction::VisibleOutsideMask;
+    Find("World/InsideSquare")->Get<SpriteRenderer>()->maskInteraction = MaskInteraction::VisibleInsideMask;
+    for (const char* mask : {"World/MaskA", "World/MaskB", "World/MaskC"}) Find(mask)->SetActive(false);
+    img = Render();
+    EXPECT_LE(Distance(At(img, World(-2.5f, 1.2f)), FromHex(kBackground)), 10);
+    EXPECT_LE(Distance(At(img, World(3.0f, 1.2f)), FromHex(0x8A4FD0)), 10);
+
+    // A mask that moves takes the visible part with it (the composed sprite is not stale).
+    Find("World/MaskA")->SetActive(true);
+    OffscreenScreen screen(kWidth, kHeight);
+    screen.Render(*engine, img);
+    EXPECT_LE(Distance(At(img, World(-2.5f, 1.2f)), FromHex(0x2E9E5B)), 10);
+    Find("World/MaskA")->SetPosition({-0.8f, 1.2f, 0.0f});
+    screen.Render(*engine, img);
+    EXPECT_LE(Distance(At(img, World(-2.5f, 1.2f)), FromHex(kBackground)), 10);
+    EXPECT_LE(Distance(At(img, World(-0.8f, 1.2f)), FromHex(0x2E9E5B)), 10);
+}
+
+TEST_F(RenderTest, PressedButtonIsDrawnDarker) {
+    const Vec2 centre = InRect("Canvas/Pressable", 0.5f, 0.5f);
+    FrameInput press;
+    press.pointerHeld = true;
+    press.pointer = centre;
+    Frames(1, press);
+    ASSERT_TRUE(Find("Canvas/Pressable")->Get<Button>()->IsPressed());
+    const RgbaImage img = Render();
+    EXPECT_LE(Distance(At(img, centre), {204, 204, 204}), 3) << Describe(At(img, centre));
+}
+
+TEST_F(RenderTest, TextIsAlignedInItsRectangleAndColoured) {
+    const RgbaImage img = Render();
+    struct Label {
+        const char* path;
+        TextAlign align;
+        uint32_t colour;
+    };
+    const Label labels[] = {{"Canvas/LabelLeft", TextAlign::Left, 0xC0392B},
+                            {"Canvas/LabelCenter", TextAlign::Center, 0x1F3A93},
+                            {"Canvas/LabelRight", TextAlign::Right, 0x1E8449}};
+    const Rgb bg = FromHex(kBackground);
+    for (const Label& l : labels) {
+        const Vec2 lo = InRect(l.path, 0.0f, 1.0f), hi = InRect(l.path, 1.0f, 0.0f);  // top left, bottom right
+        const int x0 = static_cast<int>(lo.x), x1 = static_cast<int>(hi.x);
+        const int y0 = static_cast<int>(kHeight - lo.y), y1 = static_cast<int>(kHeight - hi.y);
+        int minX = x1, maxX = x0, minY = y1, maxY = y0, strongest = 0;
+        Rgb ink{};
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Rgb c = PixelAt(img, x, y);
+                const int d = Distance(c, bg);
+                if (d < 60) continue;
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+                if (d > strongest) strongest = d, ink = c;
+            }
+        ASSERT_GT(strongest, 0) << l.path << ": no text drawn";
+        const float centre = (x0 + x1) * 0.5f;
+        if (l.align == TextAlign::Left) {
+            EXPECT_LE(minX - x0, 4) << l.path;
+            EXPECT_LT(maxX, centre) << l.path;
+        } else if (l.align == TextAlign::Right) {
+            EXPECT_LE(x1 - 1 - maxX, 4) << l.path;
+            EXPECT_GT(minX, centre) << l.path;
+        } else {
+            EXPECT_LE(std::fabs((minX + maxX) * 0.5f - centre), 3.0f) << l.path;
+        }
+        // 64 reference pixels at a third of the reference size: about 21 px a line; digits and
+        // capitals are roughly three quarters of that.
+        EXPECT_GE(maxY - minY, 12) << l.path;
+        EXPECT_LE(maxY - minY, 22) << l.path;
+        EXPECT_LE(Distance(ink, FromHex(l.colour)), 24) << l.path << ": ink " << Describe(ink);
+    }
+}
+
+TEST_F(RenderTest, ScaledUpSpriteIsRasterisedAtItsScreenSize) {
+    // A disc of 100 reference pixels drawn 16 times larger: drawn from its native raster, its
+    // edge would be a ramp of several pixels; rasterised for the screen, one or two.
+    Node* big = engine->CreateNode("Big");
+    big->SetLocalScale({16.0f, 16.0f, 1.0f});
+    auto* sr = big->Add<SpriteRenderer>();
+    sr->sprite.asset = engine->GetAssets().FindSprite("draw_disc");
+    sr->color = {0.0f, 0.0f, 0.0f, 1.0f};
+    sr->order = 1000;
+    ASSERT_TRUE(sr->sprite);
+    const RgbaImage img = Render();
+    const int row = static_cast<int>(kHeight - World(0.0f, 0.0f).y);
+    int ramp = 0;
+    for (int x = 0; x < kWidth / 2; ++x) {
+        const int v = PixelAt(img, x, row).r;
+        if (v > 25 && v < 205) ++ramp;
+    }
+    EXPECT_LE(ramp, 2);
+    EXPECT_EQ(PixelAt(img, kWidth / 2, row).r, 0);
+}
+
+TEST_F(RenderTest, ParticlesAreDrawnAsDotsOrTurnedSpritesInTheirSpace) {
+    Find("World")->SetActive(false);
+    Find("Canvas")->SetActive(false);
+    auto makeSystem = [&](Node* n, float size, float rotation, Color color, const char* sprite) {
+        auto* ps = n->Add<ParticleSystem>();
+        ps->startSize = {size, size};
+        ps->startSpeed = {0.0f, 0.0f};
+        ps->startLifetime = {10.0f, 10.0f};
+        ps->startRotation = {rotation, rotation};
+        ps->startColor = color;
+        ps->bursts = {ParticleBurst{0.0f, 1}};
+        if (sprite) ps->sprite.asset = engine->GetAssets().FindSprite(sprite);
+        ps->Play();
+        return ps;
+    };
+    // A world dot 2 units across at the origin, and a UI square of 200 canvas pixels turned 45
+    // degrees, 500 canvas pixels above the screen's centre.
+    ParticleSystem* dot = makeSystem(engine->CreateNode("Dot"), 2.0f, 0.0f, {1.0f, 0.0f, 0.0f, 1.0f}, nullptr);
+    Node* ui = engine->CreateNode("UiParticles", Find("Overlay"));
+    UiRect rect;
+    rect.anchoredPosition = {0.0f, 500.0f};
+    ui->MakeUi(rect);
+    ParticleSystem* diamond = makeSystem(ui, 200.0f, 45.0f, {0.0f, 0.0f, 1.0f, 1.0f}, "draw_square");
+    Frames(1);
+    ASSERT_EQ(dot->Live().size(), 1u);
+    ASSERT_EQ(diamond->Live().size(), 1u);
+
+    const RgbaImage img = Render();
+    const Vec2 centre = ui->WorldMatrix().Apply({0.0f, 0.0f});
+    const float px = Find("Overlay")->LossyScale().x;  // screen pixels per canvas pixel
+    struct Probe {
+        const char* what;
+        Vec2 at;
+        uint32_t expected;
+    };
+    const Probe probes[] = {
+        {"dot centre", World(0.0f, 0.0f), 0xFF0000},
+        {"dot, inside its radius", World(0.0f, 0.85f), 0xFF0000},
+        {"dot is round: its square's corner is empty", World(0.85f, 0.85f), kBackground},
+        {"turned square: centre", centre, 0x0000FF},
+        {"turned square: along its diagonal", centre + Vec2{0.0f, 120.0f * px}, 0x0000FF},
+        {"turned square: off its edge, inside the unturned square", centre + Vec2{80.0f * px, 80.0f * px}, kBackground},
+    };
+    for (const Probe& p : probes)
+        EXPECT_LE(Distance(At(img, p.at), FromHex(p.expected)), 10) << p.what << ": got " << Describe(At(img, p.at));
+}
+
+// ---------------------------------------------------------------- reference picture
+
+TEST_F(RenderTest, MatchesTheReferencePicture) {
+    const std::filesystem::path reference = std::filesystem::path(CAKESHOP_TEST_FIXTURES) / "reference" / "drawing.png";
+    const std::filesystem::path dir = MakeTempDir("render");
+    const std::filesystem::path shot = dir / "drawing.png";
+    std::string error;
+    ASSERT_TRUE(CaptureScreenshot(*engine, shot, error)) << error;
+    RgbaImage actual;
+    ASSERT_TRUE(ReadImageFile(shot, actual, error)) << error;
+    ASSERT_EQ(actual.width, kWidth);
+    ASSERT_EQ(actual.height, kHeight);
+    if (const char* update = std::getenv("CAKESHOP_UPDATE_REFERENCES"); update && std::string(update) == "1") {
+        std::filesystem::create_directories(reference.parent_path());
+        std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
+        std::printf("wrote %s\n", reference.string().c_str());
+        return;
+    }
+    RgbaImage expected;
+    ASSERT_TRUE(ReadImageFile(reference, expected, error)) << error << " (CAKESHOP_UPDATE_REFERENCES=1 writes it)";
+    ASSERT_EQ(expected.width, actual.width);
+    ASSERT_EQ(expected.height, actual.height);
+    RgbaImage diff = actual;
+    size_t off = 0;
+    for (size_t i = 0; i < actual.pixels.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(actual.pixels[i + c] - expected.pixels[i + c]));
+        const bool bad = d > 8;
+        off += bad;
+        diff.pixels[i] = bad ? 255 : 0, diff.pixels[i + 1] = 0, diff.pixels[i + 2] = 0, diff.pixels[i + 3] = 255;
+    }
+    const size_t total = actual.pixels.size() / 4;
+    if (off * 1000 > total * 5) {
+        WriteImageFile(diff, dir / "drawing-diff.png", error);
+        ADD_FAILURE() << off << " of " << total << " pixels differ by more than 8; see " << shot << " and "
+                      << dir / "drawing-diff.png";
+    }
+}
+
+// ---------------------------------------------------------------- picture files
+
+RgbaImage Gradient(int w, int h) {
+    RgbaImage img;
+    img.width = w, img.height = h;
+    img.pixels.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &img.pixels[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 255 / (w - 1));
+            p[1] = static_cast<uint8_t>(y * 255 / (h - 1));
+            p[2] = 128;
+            p[3] = static_cast<uint8_t>(255 - (x + y) % 64);
+        }
+    return img;
+}
+
+TEST(CaptureTest, PngKeepsEveryPixelAndJpegStaysClose) {
+    const std::filesystem::path dir = MakeTempDir("capture");
+    const RgbaImage img = Gradient(64, 48);
+    std::string error;
+    ASSERT_TRUE(WriteImageFile(img, dir / "a.png", error)) << error;
+    RgbaImage back;
+    ASSERT_TRUE(ReadImageFile(dir / "a.png", back, error)) << error;
+    EXPECT_EQ(back.width, 64);
+    EXPECT_EQ(back.height, 48);
+    EXPECT_EQ(back.pixels, img.pixels);
+
+    ASSERT_TRUE(WriteImageFile(img, dir / "a.JPG", error)) << error;
+    ASSERT_TRUE(ReadImageFile(dir / "a.JPG", back, error)) << error;
+    ASSERT_EQ(back.pixels.size(), img.pixels.size());
+    double sum = 0;
+    for (size_t i = 0; i < img.pixels.size(); i += 4)
+        for (int c = 0; c < 3; ++c) sum += std::abs(back.pixels[i + c] - img.pixels[i + c]);
+    EXPECT_LT(sum / (64 * 48 * 3), 4.0);
+    for (size_t i = 3; i < back.pixels.size(); i += 4) ASSERT_EQ(back.pixels[i], 255) << "JPEG has no alpha";
+}
+
+TEST(CaptureTest, BadNamesAndFoldersAreErrorsThatNameTheFile) {
+    const std::filesystem::path dir = MakeTempDir("capture-bad");
+    const RgbaImage img = Gradient(8, 8);
+    struct Case {
+        std::filesystem::path file;
+        const char* mentions;
+    };
+    const Case cases[] = {{dir / "a.bmp", ".png"}, {dir / "missing" / "a.png", "cannot write"}};
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(WriteImageFile(img, c.file, error)) << c.file;
+        EXPECT_NE(error.find(c.file.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+    std::string error;
+    RgbaImage none;
+    EXPECT_FALSE(WriteImageFile(none, dir / "empty.png", error));
+    EXPECT_FALSE(ReadImageFile(dir / "nothing.png", none, error));
+    EXPECT_NE(error.find("nothing.png"), std::string::npos) << error;
+}
+
+// ---------------------------------------------------------------- the window without a display
+
+TEST(WindowTest, WithoutADisplayItSaysSoInOneLineAndNamesHeadless) {
+    const std::filesystem::path dir = MakeTempDir("window");
+    const std::string out = (dir / "stderr.txt").string();
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR '" +
+                                std::string(CAKESHOP_BINARY) + "' --data-dir '" + (dir / "data").string() + "' 2>'" + out +
+                                "' >/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("--headless"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("display"), std::string::npos) << lines[0];
+}
+
+}  // namespace
+}  // namespace cs::testing
