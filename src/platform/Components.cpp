@@ -72,6 +72,16 @@ void Canvas::LateUpdate() {
         node->SetLocalPosition({e.ScreenWidth() * 0.5f, e.ScreenHeight() * 0.5f, 0.0f});
         node->SetLocalScale({scale, scale, 1.0f});
         node->SetLocalRotation(0.0f);
+    } else if (!node->Parent()->IsUi()) {
+        // The own UI of a screen inside a world object covers the screen as a root canvas does,
+        // whatever the world object's transform.
+        const Affine parent = node->Parent()->WorldMatrix();
+        const Vec2 parentScale = parent.LossyScale();
+        const Vec2 local = parent.Inverse().Apply({e.ScreenWidth() * 0.5f, e.ScreenHeight() * 0.5f});
+        node->SetLocalPosition({local.x, local.y, 0.0f});
+        node->SetLocalScale({parentScale.x != 0.0f ? scale / parentScale.x : scale,
+                             parentScale.y != 0.0f ? scale / parentScale.y : scale, 1.0f});
+        node->SetLocalRotation(-parent.RotationDeg());
     }
 }
 

@@ -5,6 +5,8 @@
 // the order of the table, the table itself, and the runner.
 #include "platform/Driver.h"
 
+#include "platform/Capture.h"
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -915,6 +917,17 @@ CommandResult CmdNotifications(ScriptSession& s, CommandArgs& a) {
     return CommandResult::Answer(OrderedJson{{"notifications", NotificationsJson(s)}});
 }
 
+// Draws the current frame with the software renderer and writes it (.png, .jpg or .jpeg).
+CommandResult CmdScreenshot(ScriptSession& s, CommandArgs& a) {
+    std::string file;
+    if (!a.Word(file) || !a.AtEnd()) return CommandResult::BadUsage();
+    std::string error;
+    if (!CaptureScreenshot(s.GetEngine(), file, error)) return CommandResult::Error(error);
+    return CommandResult::Answer(OrderedJson{{"screenshot", file},
+                                             {"width", s.GetEngine().ScreenWidth()},
+                                             {"height", s.GetEngine().ScreenHeight()}});
+}
+
 // ---- checks ----
 
 CommandResult CmdExpect(ScriptSession& s, CommandArgs& a) {
@@ -1007,6 +1020,7 @@ const std::vector<DriverCommand>& DriverCommands() {
             {"field", "field Type.Field", CmdField},
             {"time", "time", CmdTime},
             {"notifications", "notifications", CmdNotifications},
+            {"screenshot", "screenshot FILE.png", CmdScreenshot},
         };
         for (const ChannelCommand& c : kChannels) t.push_back({c.name, c.name, ChannelQuery(c.channel)});
         // checks

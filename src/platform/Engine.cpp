@@ -286,9 +286,19 @@ void Engine::CollectHits(Node* node, Vec2 screen, std::vector<std::pair<std::pai
 Node* Engine::HitTest(Vec2 screen) const {
     std::vector<std::pair<std::pair<int, uint64_t>, Node*>> hits;
     uint64_t counter = 0;
+    // The top canvas of each UI tree: a scene root, or the own UI of a screen that sits inside a
+    // world object (a decoration screen carries its next button and fill bar with it).
+    std::function<void(Node*)> collectCanvases = [&](Node* n) {
+        if (!n->ActiveInHierarchy()) return;
+        if (n->Get<Canvas>()) {
+            CollectHits(n, screen, hits, counter, 0);
+            return;
+        }
+        if (n->IsUi()) return;  // UI outside a canvas is neither drawn nor touched
+        for (const auto& child : n->Children()) collectCanvases(child.get());
+    };
     for (Scene* s : LoadedScenes())
-        for (const auto& root : s->Roots())
-            if (root->Get<Canvas>()) CollectHits(root.get(), screen, hits, counter, 0);
+        for (const auto& root : s->Roots()) collectCanvases(root.get());
     if (!hits.empty()) {
         auto top = std::max_element(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         // The touch goes to the nearest node up the tree that takes pointer events.

@@ -14,12 +14,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
 #include "EngineTestSupport.h"
 #include "platform/Capture.h"
+#include "platform/Driver.h"
 #include "platform/Particles.h"
 #include "platform/Renderer.h"
 
@@ -40,6 +42,22 @@ Rgb PixelAt(const RgbaImage& img, int x, int y) {
     return {p[0], p[1], p[2]};
 }
 int Distance(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+// Pixels where any channel differs by more than 8; `diff` (when given) shows them in red.
+size_t CountDifferent(const RgbaImage& a, const RgbaImage& b, RgbaImage* diff = nullptr) {
+    if (diff) *diff = a;
+    size_t off = 0;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(a.pixels[i + c] - b.pixels[i + c]));
+        off += d > 8;
+        if (diff) diff->pixels[i] = d > 8 ? 255 : 0, diff->pixels[i + 1] = diff->pixels[i + 2] = 0, diff->pixels[i + 3] = 255;
+    }
+    return off;
+}
+bool CloseEnough(size_t different, size_t total) { return different * 1000 <= total * 5; }  // 99.5 % within 8
+
+std::filesystem::path ReferencePicture() { return std::filesystem::path(CAKESHOP_TEST_FIXTURES) / "reference" / "drawing.png"; }
+
 std::string Describe(Rgb c) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c.r, c.g, c.b);
@@ -340,7 +358,7 @@ TEST_F(RenderTest, ParticlesAreDrawnAsDotsOrTurnedSpritesInTheirSpace) {
 // ---------------------------------------------------------------- reference picture
 
 TEST_F(RenderTest, MatchesTheReferencePicture) {
-    const std::filesystem::path reference = std::filesystem::path(CAKESHOP_TEST_FIXTURES) / "reference" / "drawing.png";
+    const std::filesystem::path reference = ReferencePicture();
     const std::filesystem::path dir = MakeTempDir("render");
     const std::filesystem::path shot = dir / "drawing.png";
     std::string error;
@@ -359,21 +377,43 @@ TEST_F(RenderTest, MatchesTheReferencePicture) {
     ASSERT_TRUE(ReadImageFile(reference, expected, error)) << error << " (CAKESHOP_UPDATE_REFERENCES=1 writes it)";
     ASSERT_EQ(expected.width, actual.width);
     ASSERT_EQ(expected.height, actual.height);
-    RgbaImage diff = actual;
-    size_t off = 0;
-    for (size_t i = 0; i < actual.pixels.size(); i += 4) {
-        int d = 0;
-        for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(actual.pixels[i + c] - expected.pixels[i + c]));
-        const bool bad = d > 8;
-        off += bad;
-        diff.pixels[i] = bad ? 255 : 0, diff.pixels[i + 1] = 0, diff.pixels[i + 2] = 0, diff.pixels[i + 3] = 255;
-    }
+    RgbaImage diff;
+    const size_t off = CountDifferent(actual, expected, &diff);
     const size_t total = actual.pixels.size() / 4;
-    if (off * 1000 > total * 5) {
+    if (!CloseEnough(off, total)) {
         WriteImageFile(diff, dir / "drawing-diff.png", error);
         ADD_FAILURE() << off << " of " << total << " pixels differ by more than 8; see " << shot << " and "
                       << dir / "drawing-diff.png";
     }
+}
+
+TEST(DriverScreenshotTest, WritesTheFrameTheRendererDrawsAndRefusesOtherFormats) {
+    const std::filesystem::path dir = MakeTempDir("driver-shot");
+    AppOptions options;
+    options.headless = true;
+    options.script = "-";
+    options.contentDir = FixtureContent();
+    options.dataDir = dir / "data";
+    options.firstScene = "Drawing";
+    options.width = kWidth;
+    options.height = kHeight;
+    const std::string shot = (dir / "shot.png").string();
+    std::istringstream in("frames 2\nscreenshot " + shot + "\nscreenshot " + (dir / "shot.gif").string() + "\n");
+    std::ostringstream out, err;
+    RunScript(in, out, options, false, &err);
+    std::vector<std::string> lines;
+    std::istringstream read(out.str());
+    for (std::string line; std::getline(read, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << out.str() << err.str();
+    EXPECT_EQ(lines[0], "{\"screenshot\":\"" + shot + "\",\"width\":360,\"height\":640}");
+    EXPECT_NE(lines[1].find("shot.gif"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("error"), std::string::npos) << lines[1];
+    RgbaImage actual, expected;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(shot, actual, error)) << error;
+    ASSERT_TRUE(ReadImageFile(ReferencePicture(), expected, error)) << error;
+    ASSERT_EQ(actual.pixels.size(), expected.pixels.size());
+    EXPECT_TRUE(CloseEnough(CountDifferent(actual, expected), actual.pixels.size() / 4));
 }
 
 // ---------------------------------------------------------------- picture files
