@@ -269,7 +269,10 @@ bool UiContains(const Node* n, Vec2 screen) {
 void Engine::CollectHits(Node* node, Vec2 screen, std::vector<std::pair<std::pair<int, uint64_t>, Node*>>& hits,
                          uint64_t& counter, int canvasOrder) const {
     if (!node->ActiveInHierarchy()) return;
-    if (const Canvas* canvas = node->Get<Canvas>(); canvas && canvas->Enabled()) canvasOrder = canvas->sortingOrder;
+    if (const Canvas* canvas = node->Get<Canvas>()) {
+        if (!canvas->Enabled()) return;  // a switched-off canvas shows nothing, so it takes no touches
+        canvasOrder = canvas->sortingOrder;
+    }
     ++counter;
     if (node->IsUi()) {
         for (const auto& c : node->Components()) {

@@ -59,6 +59,10 @@ TEST_F(EngineTest, UiRectanglesLayOutFromTheCanvas) {
     // A button tapped at its centre reaches its action.
     Node* button = engine->FindByName("AddButton");
     EXPECT_EQ(engine->HitTest(engine->ScreenPointOf(button)), button);
+    // A switched-off canvas takes no touches, like it shows nothing.
+    engine->FindByName("Canvas")->Get<Canvas>()->SetEnabled(false);
+    EXPECT_EQ(engine->HitTest(engine->ScreenPointOf(button)), nullptr);
+    engine->FindByName("Canvas")->Get<Canvas>()->SetEnabled(true);
     const Vec2 at = engine->ScreenPointOf(button);
     FrameInput down{true, at, false};
     Frames(1, down);
