@@ -252,6 +252,7 @@ int RunWindow(const AppOptions& options) {
     uint64_t last = SDL_GetPerformanceCounter();
     float dt = 1.0f / 60.0f;  // the first frame
     int frames = 0;
+    uint64_t framesShown = 0;
     bool running = true;
     while (running) {
         FrameInput input;
@@ -282,6 +283,9 @@ int RunWindow(const AppOptions& options) {
         pointer.Fill(input);
         engine->Frame(input, dt);
         if (engine->QuitRequested()) running = false;
+        // Reminders whose time has come go to the desktop's notification service, about once a second.
+        if (++framesShown % 60 == 1)
+            engine->GetNotifications().DeliverDue(engine->Clock().Now().utcTicks, options.contentDir / "art" / "ui");
         if (quitAfter > 0 && ++frames >= quitAfter) running = false;
         if (!running && shotFile && *shotFile) SaveWindowPicture(sdl.renderer, shotFile);
         SDL_RenderPresent(sdl.renderer);
