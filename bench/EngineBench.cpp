@@ -64,6 +64,22 @@ void BM_LoadSceneOf3000Objects(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSceneOf3000Objects)->Unit(benchmark::kMillisecond);
 
+// The first load of a file in a run, everything included: read, parse, build, validate and
+// activate (a fresh engine each time, so nothing is cached).
+void BM_FirstLoadOf3000ObjectsInAFreshRun(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();  // starting and closing the run are not part of loading
+        auto engine = std::make_unique<Engine>(Config(BigContent()));
+        state.ResumeTiming();
+        engine->LoadScene("Big");
+        engine->Frame({}, 1.0f / 60.0f);
+        benchmark::DoNotOptimize(engine->FindByName("B0"));
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The first load of a file in a run: reading and parsing it too (no activation).
 void BM_BuildSceneOf3000ObjectsFromDisk(benchmark::State& state) {
     Engine engine(Config(BigContent()));
@@ -74,6 +90,7 @@ void BM_BuildSceneOf3000ObjectsFromDisk(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildSceneOf3000ObjectsFromDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLoadOf3000ObjectsInAFreshRun)->Unit(benchmark::kMillisecond);
 
 struct Ticker : Behaviour {
     int ticks = 0;

@@ -1,6 +1,7 @@
 // Scene and template files to node trees; see SceneBuilder.h.
 #include "platform/SceneBuilder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -330,7 +331,9 @@ bool SceneBuilder::BuildComponents(Node& n, const Json& list, const std::string&
             }
         }
         currentField_.clear();
-        requiredChecks_.push_back({c.get(), frames_.back().file + ": node '" + path + "'"});
+        // Only classes with required references need the check (and the message it might give).
+        if (std::any_of(type->fields.begin(), type->fields.end(), [](const FieldInfo& f) { return f.required; }))
+            requiredChecks_.push_back({c.get(), frames_.back().file + ": node '" + path + "'"});
         n.components_.push_back(std::move(c));
     }
     return true;
