@@ -1,0 +1,70 @@
+// Plays driver scripts with the real game binary, one test per script file of a folder. A
+// script's first lines may say `# args: ...` (extra command-line options, e.g. the first scene)
+// and `# expect-exit: N`. Its own `expect` lines are the checks: a failing one makes the binary
+// exit 1 with the failed check, which the test prints. Each script gets a fresh data folder.
+//
+//     CAKESHOP_SCRIPT_SUITE(AppScript, "app")   // every tests/scripts/app/*.txt
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace cs::testing {
+
+inline std::filesystem::path GameScriptDir(const std::string& suite) {
+    return std::filesystem::path(CAKESHOP_TEST_FIXTURES).parent_path() / "scripts" / suite;
+}
+
+inline std::vector<std::string> GameScriptNames(const std::string& suite) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(GameScriptDir(suite), ec))
+        if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline std::string GameScriptHeader(const std::filesystem::path& file, const std::string& key) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line) && line.rfind('#', 0) == 0)
+        if (line.rfind("# " + key + ":", 0) == 0) return line.substr(key.size() + 3);
+    return {};
+}
+
+inline void PlayGameScript(const std::string& suite, const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path script = GameScriptDir(suite) / (name + ".txt");
+    const fs::path data = fs::temp_directory_path() / ("cakeshop-" + suite + "-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    const std::string command = std::string(CAKESHOP_BINARY) + " --headless --script '" + script.string() + "' --data-dir '" +
+                                data.string() + "' " + GameScriptHeader(script, "args") + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> buf{};
+    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) output.append(buf.data(), n);
+    const int status = pclose(pipe);
+    const std::string wanted = GameScriptHeader(script, "expect-exit");
+    const int expected = wanted.empty() ? 0 : std::stoi(wanted);
+    EXPECT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), expected) << "script " << script << "\n" << output;
+    fs::remove_all(data);
+}
+
+}  // namespace cs::testing
+
+#define CAKESHOP_SCRIPT_SUITE(Suite, folder)                                                                       \
+    class Suite : public ::testing::TestWithParam<std::string> {};                                                 \
+    TEST_P(Suite, PlaysThrough) { ::cs::testing::PlayGameScript(folder, GetParam()); }                            \
+    INSTANTIATE_TEST_SUITE_P(Scripts, Suite, ::testing::ValuesIn(::cs::testing::GameScriptNames(folder)),        \
+                             [](const ::testing::TestParamInfo<std::string>& info) { return info.param; })
