@@ -1,0 +1,86 @@
+// The ingredient list; see AllIngreList_Obj.h.
+#include "order/AllIngreList_Obj.h"
+
+#include "ads/AssignAdIds_ZK.h"
+#include "order/IngredientSchedule.h"
+#include "order/ServeShared.h"
+#include "platform/Engine.h"
+
+namespace cs {
+
+namespace {
+// The bar's starting fill: a sliver, so the empty bar still reads as a bar.
+constexpr float kStartFill = 0.0527f;
+
+int Owned() { return Store().GetInt("IngreToUnlock"); }
+}  // namespace
+
+void AllIngreList_Obj::OnEnable() {
+    // 1. - 4.
+    if (AdIds()) AdIds()->ReportEventAM("Cake " + std::to_string(Store().GetInt("CakeNum")), "Complete");
+    serve::FadeBackdrop(node, 1.0f, 0.02f);
+    if (MainController::instance) MainController::instance->RandomCustomer_Coming();
+    serve::ShowCustomerFace(CustImg, 0);
+    // 5. - 6.
+    if (FillBar) FillBar->fillAmount = kStartFill;
+    if (BarVal) BarVal->text = std::to_string(Owned()) + "/" + std::to_string(kIngredientCount);
+    if (Moveable_Bg) {
+        const Vec3 place = serve::PlaceOfWorldPoint(Moveable_Bg, {0.0f, 0.0f}, Moveable_Bg->Position().z);
+        Tweens::Move(Moveable_Bg, place, 0.75f)->SetEase(Ease::Spring);
+    }
+    // 7.
+    StartSequence(RevealSequence());
+    // 8.
+    HeartBarText = serve::CounterText(HeatBar);
+    serve::ShowHearts(HeartBarText);
+    // 9. What was owned before the newest one.
+    ShowOwned(Owned() - 1);
+}
+
+void AllIngreList_Obj::ShowOwned(int count) {
+    for (int i = 0; i < count && static_cast<size_t>(i) < AllIngre.size(); ++i) serve::SetActive(AllIngre[static_cast<size_t>(i)], true);
+}
+
+Sequence AllIngreList_Obj::RevealSequence() {
+    serve::PlayShared(&MainController::sheetDown);
+    co_await Wait(0.75f);
+
+    const int owned = Owned();
+    val = static_cast<float>(owned) / static_cast<float>(kIngredientCount);
+    if (FillBar) Tweens::Fill(FillBar, val, 0.3f);
+    const int newest = owned - 1;
+    if (newest >= 0 && static_cast<size_t>(newest) < AllShadowIngre.size() && AllShadowIngre[static_cast<size_t>(newest)]) {
+        if (auto* silhouette = AllShadowIngre[static_cast<size_t>(newest)]->Get<Image>())
+            Tweens::Fade(silhouette, 1.0f, 0.3f)->SetLoops(5, LoopType::Yoyo);
+    } else {
+        Log("AllIngreList: no silhouette for ingredient " + std::to_string(owned));
+    }
+    co_await Wait(1.5f);
+
+    ShowOwned(Owned());
+    serve::SetActive(Btn, true);
+}
+
+void AllIngreList_Obj::CollectBtnClick() { Store().SetInt("CakeNum", Store().GetInt("CakeNum") + 1); }
+
+void AllIngreList_Obj::CrossBtnClick() {
+    serve::SetActive(NextOrderBtn, false);
+    if (FillBar) FillBar->fillAmount = 0.0f;
+    if (BarVal) BarVal->text.clear();
+    serve::FadeBackdrop(node, 0.0f, 0.4f);
+    serve::PlayShared(&MainController::sheetUp);
+    if (!Moveable_Bg) {
+        serve::SetActive(MainPanel, false);
+        node->SetActive(false);
+        return;
+    }
+    Tweens::AnchorPosY(Moveable_Bg, 1679.0f, 0.4f)->SetEase(Ease::InBack)->OnComplete([this] {
+        serve::SetActive(MainPanel, false);
+        node->SetActive(false);
+    });
+}
+
+}  // namespace cs
+
+using cs::AllIngreList_Obj;
+CS_REGISTER_COMPONENT(AllIngreList_Obj)

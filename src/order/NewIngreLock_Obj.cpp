@@ -1,0 +1,140 @@
+// The ingredient-unlock popup; see NewIngreLock_Obj.h.
+#include "order/NewIngreLock_Obj.h"
+
+#include <algorithm>
+
+#include "order/IngredientSchedule.h"
+#include "order/ServeShared.h"
+#include "platform/Device.h"
+#include "platform/Engine.h"
+
+namespace cs {
+
+namespace {
+IngredientProgress StoredProgress(int n) {
+    return {n, Store().GetFloat("BarValPref"), Store().GetInt("IngreToUnlock")};
+}
+}  // namespace
+
+void NewIngreLock_Obj::OnEnable() {
+    n_ = Store().GetInt("CakeNum");
+    advanced_ = false;
+    settled_ = false;
+    unlocked_ = false;
+    // 1. - 2.
+    serve::FadeBackdrop(node, 1.0f, 0.02f);
+    if (MainController::instance) MainController::instance->RandomCustomer_Coming();
+    serve::ShowCustomerFace(CustImg, 0);
+    // 3. A bar outside 0..1 (an edited save, or a skip's overshoot) starts from its end.
+    const float stored = Store().GetFloat("BarValPref");
+    if (stored > 1.0f) Store().SetFloat("BarValPref", 1.0f);
+    if (stored < 0.0f) Store().SetFloat("BarValPref", 0.0f);
+    if (FillBar) FillBar->fillAmount = Store().GetFloat("BarValPref");
+    ShowPercent(Store().GetFloat("BarValPref"));
+    // 4. - 5.
+    if (Moveable_Bg) {
+        const Vec3 place = serve::PlaceOfWorldPoint(Moveable_Bg, {0.0f, 0.0f}, Moveable_Bg->Position().z);
+        Tweens::Move(Moveable_Bg, place, 0.75f)->SetEase(Ease::Spring);
+    }
+    progress_ = StartSequence(ProgressSequence());
+    // 6.
+    HeartBarText = serve::CounterText(HeatBar);
+    serve::ShowHearts(HeartBarText);
+    // 7.
+    const int group = ScheduleGroupFor(Store().GetInt("CakeNum"));
+    if (IngreSp && group >= 0 && static_cast<size_t>(group) < AllIngre.size()) IngreSp->sprite = AllIngre[static_cast<size_t>(group)];
+}
+
+void NewIngreLock_Obj::ShowPercent(float value) {
+    if (BarVal) BarVal->text = PercentText(value);
+}
+
+void NewIngreLock_Obj::AdvanceOnce() {
+    if (advanced_) return;
+    advanced_ = true;
+    const ScheduleRow* row = ScheduleRowFor(n_);
+    if (row && row->clampsBar) Log("FirstStep");
+    IngredientProgress progress = StoredProgress(n_);
+    if (AdvanceBar(progress, true)) Store().SetFloat("BarValPref", progress.bar);
+}
+
+bool NewIngreLock_Obj::SettleOnce() {
+    if (settled_) return unlocked_;
+    AdvanceOnce();
+    settled_ = true;
+    IngredientProgress progress = StoredProgress(n_);
+    unlocked_ = SettleOrder(progress) == OrderOutcome::GroupUnlocked;
+    Store().SetFloat("BarValPref", progress.bar);
+    Store().SetInt("IngreToUnlock", progress.ingredients);
+    Store().SetInt("CakeNum", progress.cakeNum);
+    return unlocked_;
+}
+
+Sequence NewIngreLock_Obj::ProgressSequence() {
+    // 1.
+    serve::PlayShared(&MainController::sheetDown);
+    if (n_ >= kScheduleOrders) {
+        serve::SetActive(CompText, true);
+        serve::SetActive(IngreObj, false);
+        serve::SetActive(Bar, false);
+        co_await Wait(1.0f);
+        SettleOnce();
+        serve::SetActive(NextOrderBtn, true);
+        co_return;
+    }
+    co_await Wait(1.0f);
+
+    // 2. The bar moves by this order's step.
+    AdvanceOnce();
+    const float bar = Store().GetFloat("BarValPref");
+    const TweenRef fill = FillBar ? Tweens::Fill(FillBar, bar, 0.4f) : nullptr;
+    if (BarFillSound) BarFillSound->Play();
+
+    // 3. The text follows the bar. The bar stops at 1, so a stored value above it is followed
+    // only that far; and only while the bar's tween runs, so nothing else can hold the popup.
+    const float shown = Clamp01(bar);
+    while (fill && fill->IsActive() && FillBar->fillAmount != shown) {
+        ShowPercent(FillBar->fillAmount);
+        co_await Wait(0.05f);
+    }
+    co_await Wait(n_ <= 1 ? 0.35f : 0.15f);
+
+    // 4.
+    ShowPercent(Store().GetFloat("BarValPref"));
+    co_await Wait(0.5f);
+
+    // 5.
+    serve::SetActive(SettleOnce() ? CollectBtn : NextOrderBtn, true);
+}
+
+void NewIngreLock_Obj::CollectBtnClick() {
+    serve::SetActive(MainPanel, true);
+    serve::FadeBackdrop(node, 0.0f, 0.1f);
+    node->SetActive(false);
+    serve::SetActive(AllIngreList, true);
+    Vibration::Vibrate(50);
+}
+
+void NewIngreLock_Obj::CrossBtnClick() {
+    StopSequence(progress_);
+    SettleOnce();
+    serve::SetActive(NextOrderBtn, false);
+    if (FillBar) FillBar->fillAmount = 0.0f;
+    if (BarVal) BarVal->text.clear();
+    serve::FadeBackdrop(node, 0.0f, 0.4f);
+    serve::PlayShared(&MainController::sheetUp);
+    if (!Moveable_Bg) {
+        serve::SetActive(MainPanel, false);
+        node->SetActive(false);
+        return;
+    }
+    Tweens::AnchorPosY(Moveable_Bg, 1679.0f, 0.4f)->OnComplete([this] {
+        serve::SetActive(MainPanel, false);
+        node->SetActive(false);
+    });
+}
+
+}  // namespace cs
+
+using cs::NewIngreLock_Obj;
+CS_REGISTER_COMPONENT(NewIngreLock_Obj)

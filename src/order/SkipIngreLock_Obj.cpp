@@ -1,0 +1,68 @@
+// The skip; see SkipIngreLock_Obj.h.
+#include "order/SkipIngreLock_Obj.h"
+
+#include "app/MainController.h"
+#include "order/IngredientSchedule.h"
+#include "order/ServeShared.h"
+#include "platform/Engine.h"
+
+namespace cs {
+
+namespace {
+IngredientProgress StoredProgress() {
+    return {Store().GetInt("CakeNum"), Store().GetFloat("BarValPref"), Store().GetInt("IngreToUnlock")};
+}
+
+void WriteProgress(const IngredientProgress& p) {
+    Store().SetFloat("BarValPref", p.bar);
+    Store().SetInt("IngreToUnlock", p.ingredients);
+    Store().SetInt("CakeNum", p.cakeNum);
+}
+
+// Orders 6 to 9 settle a moment after the bar moved.
+bool SettlesLate(int n) { return n >= 6 && n <= 9; }
+}  // namespace
+
+void SkipIngreLock_Obj::SkipCalculate() {
+    if (skipping_) {
+        Log("SkipCalculate: a skip is already underway");
+        return;
+    }
+    skipping_ = true;
+    serve::FadeBackdrop(node, 1.0f, 0.02f);
+    if (MainController::instance) MainController::instance->RandomCustomer_Coming();
+    const int n = Store().GetInt("CakeNum");
+    if (IsActiveAndEnabled()) {
+        StartSequence(SkipSequence(n));
+        return;
+    }
+    // A cover that is switched off cannot wait; the reward is paid all the same.
+    Log("SkipCalculate: the skip cover is not active; settling at once");
+    IngredientProgress progress = StoredProgress();
+    ServeOrder(progress, false);
+    WriteProgress(progress);
+    Finish();
+}
+
+Sequence SkipIngreLock_Obj::SkipSequence(int n) {
+    IngredientProgress progress = StoredProgress();
+    if (const ScheduleRow* row = ScheduleRowFor(n)) {
+        if (row->clampsBar) Log("FirstStep");
+        AdvanceBar(progress, false);
+        Store().SetFloat("BarValPref", progress.bar);
+        if (SettlesLate(n)) co_await Wait(0.05f);
+    }
+    SettleOrder(progress);
+    WriteProgress(progress);
+    Finish();
+}
+
+void SkipIngreLock_Obj::Finish() {
+    Store().SetInt("GiftPercent", 0);
+    Game().LoadScene("Cake1");
+}
+
+}  // namespace cs
+
+using cs::SkipIngreLock_Obj;
+CS_REGISTER_COMPONENT(SkipIngreLock_Obj)
