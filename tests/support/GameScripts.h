@@ -1,7 +1,10 @@
 // Plays driver scripts with the real game binary, one test per script file of a folder. A
 // script's first lines may say `# args: ...` (extra command-line options, e.g. the first scene)
-// and `# expect-exit: N`. Its own `expect` lines are the checks: a failing one makes the binary
-// exit 1 with the failed check, which the test prints. Each script gets a fresh data folder.
+// and `# expect-exit: N`, and any number of times `# output-lacks: TEXT`: what the script prints
+// (its queries) must not contain TEXT, which is how a script checks that something never
+// happened (no advert asked for, no log line). Its own `expect` lines are the other checks: a
+// failing one makes the binary exit 1 with the failed check, which the test prints. Each script
+// gets a fresh data folder.
 //
 //     CAKESHOP_SCRIPT_SUITE(AppScript, "app")   // every tests/scripts/app/*.txt
 #pragma once
@@ -41,6 +44,16 @@ inline std::string GameScriptHeader(const std::filesystem::path& file, const std
     return {};
 }
 
+// Every value of a header that may repeat, without the blank after the colon.
+inline std::vector<std::string> GameScriptHeaders(const std::filesystem::path& file, const std::string& key) {
+    std::vector<std::string> values;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line) && line.rfind('#', 0) == 0)
+        if (line.rfind("# " + key + ": ", 0) == 0) values.push_back(line.substr(key.size() + 4));
+    return values;
+}
+
 inline void PlayGameScript(const std::string& suite, const std::string& name) {
     namespace fs = std::filesystem;
     const fs::path script = GameScriptDir(suite) / (name + ".txt");
@@ -58,6 +71,8 @@ inline void PlayGameScript(const std::string& suite, const std::string& name) {
     const int expected = wanted.empty() ? 0 : std::stoi(wanted);
     EXPECT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), expected) << "script " << script << "\n" << output;
+    for (const std::string& lacking : GameScriptHeaders(script, "output-lacks"))
+        EXPECT_EQ(output.find(lacking), std::string::npos) << "script " << script << " printed '" << lacking << "'\n" << output;
     fs::remove_all(data);
 }
 
