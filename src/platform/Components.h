@@ -164,6 +164,7 @@ public:
     Vec2 referenceResolution{1080.0f, 1920.0f};
     float matchWidthOrHeight = 0.5f;
     int sortingOrder = 0;
+    bool behindWorld = false;  // drawn below the world's sprites (a backdrop), and touched after them
 
     float ScaleFactor() const;
 
@@ -171,6 +172,7 @@ public:
         f.Bind("referenceResolution", &Canvas::referenceResolution);
         f.Bind("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
         f.Bind("sortingOrder", &Canvas::sortingOrder);
+        f.Bind("behindWorld", &Canvas::behindWorld);
     }
     void LateUpdate() override;  // keeps the root rectangle on the screen
     void Awake() override { LateUpdate(); }

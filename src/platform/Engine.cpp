@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <fstream>
+#include <limits>
 
 #include "platform/SceneBuilder.h"
 
@@ -266,15 +267,19 @@ bool UiContains(const Node* n, Vec2 screen) {
 }
 }  // namespace
 
+// Canvases may sit anywhere in a tree (a decoration screen brings its own under a world object).
+constexpr int kNotInCanvas = std::numeric_limits<int>::min();
+
 void Engine::CollectHits(Node* node, Vec2 screen, std::vector<std::pair<std::pair<int, uint64_t>, Node*>>& hits,
-                         uint64_t& counter, int canvasOrder) const {
+                         uint64_t& counter, int canvasOrder, bool behindWorld) const {
     if (!node->ActiveInHierarchy()) return;
     if (const Canvas* canvas = node->Get<Canvas>()) {
         if (!canvas->Enabled()) return;  // a switched-off canvas shows nothing, so it takes no touches
+        if (canvas->behindWorld != behindWorld) return;
         canvasOrder = canvas->sortingOrder;
     }
     ++counter;
-    if (node->IsUi()) {
+    if (node->IsUi() && canvasOrder != kNotInCanvas) {
         for (const auto& c : node->Components()) {
             const auto* g = dynamic_cast<const Graphic*>(c.get());
             if (!g || !g->IsActiveAndEnabled() || !g->raycastTarget) continue;
@@ -283,46 +288,39 @@ void Engine::CollectHits(Node* node, Vec2 screen, std::vector<std::pair<std::pai
             break;
         }
     }
-    for (const auto& child : node->Children()) CollectHits(child.get(), screen, hits, counter, canvasOrder);
+    for (const auto& child : node->Children()) CollectHits(child.get(), screen, hits, counter, canvasOrder, behindWorld);
 }
 
 Node* Engine::HitTest(Vec2 screen) const {
-    std::vector<std::pair<std::pair<int, uint64_t>, Node*>> hits;
-    uint64_t counter = 0;
-    // The top canvas of each UI tree: a scene root, or the own UI of a screen that sits inside a
-    // world object (a decoration screen carries its next button and fill bar with it).
-    std::function<void(Node*)> collectCanvases = [&](Node* n) {
-        if (!n->ActiveInHierarchy()) return;
-        if (n->Get<Canvas>()) {
-            CollectHits(n, screen, hits, counter, 0);
-            return;
-        }
-        if (n->IsUi()) return;  // UI outside a canvas is neither drawn nor touched
-        for (const auto& child : n->Children()) collectCanvases(child.get());
-    };
-    for (Scene* s : LoadedScenes())
-        for (const auto& root : s->Roots()) collectCanvases(root.get());
-    if (!hits.empty()) {
+    // The UI above the world first, then the world's colliders, then backdrop canvases below it.
+    auto uiHit = [&](bool behindWorld) -> Node* {
+        std::vector<std::pair<std::pair<int, uint64_t>, Node*>> hits;
+        uint64_t counter = 0;
+        for (Scene* s : LoadedScenes())
+            for (const auto& root : s->Roots()) CollectHits(root.get(), screen, hits, counter, kNotInCanvas, behindWorld);
+        if (hits.empty()) return nullptr;
         auto top = std::max_element(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         // The touch goes to the nearest node up the tree that takes pointer events.
         for (Node* n = top->second; n; n = n->Parent())
             for (const auto& c : n->Components())
                 if (c->Type() && c->Type()->takesPointer && c->IsActiveAndEnabled()) return n;
         return top->second;  // a plain image still blocks what is behind it
-    }
-    const Camera* cam = Camera::Main();
-    if (!cam) return nullptr;
-    const Vec2 world = cam->ScreenToWorld(screen);
-    Node* best = nullptr;
-    int bestOrder = 0;
-    for (Collider2D* c : physics_.CollidersAt(world)) {
-        const int order = DrawOrderOf(c->node);
-        if (!best || order >= bestOrder) {
-            best = c->node;
-            bestOrder = order;
+    };
+    if (Node* hit = uiHit(false)) return hit;
+    if (const Camera* cam = Camera::Main()) {
+        const Vec2 world = cam->ScreenToWorld(screen);
+        Node* best = nullptr;
+        int bestOrder = 0;
+        for (Collider2D* c : physics_.CollidersAt(world)) {
+            const int order = DrawOrderOf(c->node);
+            if (!best || order >= bestOrder) {
+                best = c->node;
+                bestOrder = order;
+            }
         }
+        if (best) return best;
     }
-    return best;
+    return uiHit(true);
 }
 
 int Engine::DrawOrderOf(const Node* node) const {

@@ -219,7 +219,7 @@ private:
     void UnloadSceneNow(Scene* scene);
     void DestroyNodeNow(Node* node);
     void CollectHits(Node* node, Vec2 screen, std::vector<std::pair<std::pair<int, uint64_t>, Node*>>& hits,
-                     uint64_t& counter, int canvasOrder) const;
+                     uint64_t& counter, int canvasOrder, bool behindWorld) const;
     std::unique_ptr<Scene> BuildScene(std::string_view name, std::string& error);
     void LoadBuildList();
 

@@ -120,6 +120,7 @@ struct MaskShape {
 struct SceneWalk {
     std::vector<DrawItem> world;
     std::vector<DrawItem> ui;
+    std::vector<DrawItem> back;  // canvases drawn behind the world
     std::vector<MaskShape> masks;
     const Camera* camera = nullptr;  // the last enabled camera, as Camera::Main() picks it
     uint64_t counter = 0;
@@ -128,6 +129,7 @@ struct SceneWalk {
         bool inCanvas = false;
         bool hidden = false;
         int sortingOrder = 0;
+        bool behindWorld = false;
         float scale = 1.0f;
     };
 
@@ -144,6 +146,7 @@ struct SceneWalk {
             const auto* canvas = static_cast<const Canvas*>(c.get());
             if (!canvas->Enabled()) state.hidden = true;  // a disabled canvas hides its whole tree
             state.sortingOrder = canvas->sortingOrder;
+            state.behindWorld = canvas->behindWorld;
             if (!state.inCanvas) state.scale = std::fabs(world.LossyScale().y);
             state.inCanvas = true;
         }
@@ -192,7 +195,7 @@ struct SceneWalk {
                     item.ui = true;
                     item.sortKey = state.sortingOrder;
                     item.canvasScale = state.scale;
-                    ui.push_back(item);
+                    (state.behindWorld ? back : ui).push_back(item);
                 }
                 continue;
             }
@@ -213,7 +216,7 @@ struct SceneWalk {
                 item.ui = true;
                 item.sortKey = state.sortingOrder;
                 item.canvasScale = state.scale;
-                ui.push_back(item);
+                (state.behindWorld ? back : ui).push_back(item);
             }
         }
         for (const auto& child : n->Children()) Visit(child.get(), &world, state);
@@ -225,6 +228,7 @@ struct SceneWalk {
         auto bySortKey = [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; };
         std::stable_sort(world.begin(), world.end(), bySortKey);
         std::stable_sort(ui.begin(), ui.end(), bySortKey);
+        std::stable_sort(back.begin(), back.end(), bySortKey);
     }
 };
 
@@ -233,7 +237,9 @@ struct SceneWalk {
 std::vector<DrawItem> BuildDrawList(const Engine& engine) {
     SceneWalk walk;
     walk.Run(engine);
-    std::vector<DrawItem> out = std::move(walk.world);
+    // Backdrop canvases first, then the world, then the UI above it.
+    std::vector<DrawItem> out = std::move(walk.back);
+    out.insert(out.end(), walk.world.begin(), walk.world.end());
     out.insert(out.end(), walk.ui.begin(), walk.ui.end());
     return out;
 }

@@ -178,3 +178,37 @@ TEST_F(SceneValidationTest, RequiredReferencesMustBeSet) {
 
 }  // namespace
 }  // namespace cs
+
+namespace cs {
+namespace {
+
+TEST_F(EngineTest, BackdropCanvasesSitBelowTheWorldForTouchesAndNestedCanvasesTakeThem) {
+    Node* cam = engine->CreateNode("Cam");
+    cam->Add<Camera>();
+    auto makeCanvas = [&](const char* name, bool behind, Node* parent) {
+        Node* root = engine->CreateNode(name, parent);
+        root->MakeUi();
+        root->Add<Canvas>()->behindWorld = behind;
+        Node* img = engine->CreateNode(std::string(name) + "Image", root);
+        UiRect r;
+        r.sizeDelta = {400, 400};
+        img->MakeUi(r);
+        img->Add<Image>();
+        return img;
+    };
+    Node* backdrop = makeCanvas("Back", true, nullptr);
+    Node* ball = engine->CreateNode("Ball");
+    ball->Add<CircleCollider2D>()->radius = 1.0f;
+    Frames(1);
+    const Vec2 centre{540, 960};
+    EXPECT_EQ(engine->HitTest(centre), ball);  // the world is above the backdrop
+    ball->SetActive(false);
+    EXPECT_EQ(engine->HitTest(centre), backdrop);
+    Node* holder = engine->CreateNode("Screen");  // a canvas inside a world object
+    Node* nested = makeCanvas("Nested", false, holder);
+    Frames(1);
+    EXPECT_EQ(engine->HitTest(centre), nested);
+}
+
+}  // namespace
+}  // namespace cs
