@@ -18,6 +18,11 @@ void DecorLabObj::Start() {
     if (at > 0.0f && Popup) StartSequence(OpenPopup(at, Store().GetFloat("LabPopupFor", 1.0f)));
 }
 
+void DecorLabObj::Choose(int screen) {
+    Store().SetInt("LabScreen", screen);
+    Game().LoadScene("DecorLab");
+}
+
 Sequence DecorLabObj::OpenPopup(float at, float seconds) {
     co_await Wait(at);
     Popup->SetActive(true);

@@ -2,7 +2,8 @@
 // the decoration screens is switched on at start, chosen by the store key "LabScreen" (0 to 5,
 // the order of `Screens`), with decorating input allowed, as the oven does when a bake is done.
 // For input tests it can open a popup mid-play: "LabPopupAt" seconds after start (0: never),
-// for "LabPopupFor" seconds.
+// for "LabPopupFor" seconds. In the window, the row of numbered buttons at the top picks another
+// screen (Choose).
 // Depends on MainController.
 #pragma once
 
@@ -18,10 +19,13 @@ public:
     Node* Popup = nullptr;
 
     void Start() override;
+    // Stores the screen's number and loads the lab again.
+    void Choose(int screen);
 
     static void Describe(FieldSet<DecorLabObj>& f) {
         f.Bind("Screens", &DecorLabObj::Screens);
         f.Bind("Popup", &DecorLabObj::Popup);
+        f.Method("Choose", &DecorLabObj::Choose);
     }
 
 private:
