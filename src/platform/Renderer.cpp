@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/Engine.h"
+#include "platform/PaintSurface.h"
 #include "platform/Particles.h"
 
 namespace cs {
@@ -325,6 +326,9 @@ struct Renderer::Impl {
         texts.clear();
         for (auto& [k, c] : composites) SDL_DestroyTexture(c.texture);
         composites.clear();
+        for (auto& [k, p] : painted)
+            if (p.texture) SDL_DestroyTexture(p.texture);
+        painted.clear();
         for (auto& [k, f] : fonts) TTF_CloseFont(f);
         fonts.clear();
         stats.textureBytes = 0;
@@ -607,9 +611,49 @@ struct Renderer::Impl {
             DrawMasked(item, sr, asset, q, cam);
             return;
         }
+        // A free-draw surface shows what has been painted of its sprite, not the sprite itself.
+        if (const auto* paint = item.node->Get<PaintSurface>(); paint && paint->IsActiveAndEnabled() && paint->TextureWidth() > 0) {
+            if (SDL_Texture* painted = PaintedTexture(*paint))
+                DrawQuad(painted, paint->TextureWidth(), paint->TextureHeight(), {0, 0, paint->TextureWidth(), paint->TextureHeight()}, q,
+                         ToSdl(sr.color));
+            return;
+        }
         SpriteTexture* t = Sprite(&asset, OnScreenLongest(q, asset), false);
         if (!t) return;
         DrawQuad(t->texture, t->width, t->height, {0, 0, t->width, t->height}, q, ToSdl(sr.color));
+    }
+
+    struct PaintedTextureEntry {
+        SDL_Texture* texture = nullptr;
+        uint64_t revision = 0;
+        int width = 0;
+        int height = 0;
+        uint64_t lastUsed = 0;
+    };
+    std::unordered_map<const PaintSurface*, PaintedTextureEntry> painted;
+
+    // The surface's pixels as a texture, uploaded again only when they changed.
+    SDL_Texture* PaintedTexture(const PaintSurface& paint) {
+        PaintedTextureEntry& e = painted[&paint];
+        const int w = paint.TextureWidth(), h = paint.TextureHeight();
+        if (e.texture && (e.width != w || e.height != h)) {
+            SDL_DestroyTexture(e.texture);
+            e.texture = nullptr;
+        }
+        if (!e.texture) {
+            e.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+            if (!e.texture) return nullptr;
+            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+            e.width = w;
+            e.height = h;
+            e.revision = ~paint.Revision();
+        }
+        if (e.revision != paint.Revision() && paint.PaintedPixels().size() >= static_cast<size_t>(w) * h * 4) {
+            SDL_UpdateTexture(e.texture, nullptr, paint.PaintedPixels().data(), w * 4);
+            e.revision = paint.Revision();
+        }
+        e.lastUsed = frame;
+        return e.texture;
     }
 
     static bool Invert(const Quad& q, float& a, float& b, float& c, float& d) {
@@ -934,15 +978,24 @@ struct Renderer::Impl {
 
         walk.world.clear();
         walk.ui.clear();
+        walk.back.clear();
         walk.masks.clear();
         walk.camera = nullptr;
         walk.counter = 0;
         walk.Run(engine);
-        stats.items = static_cast<int>(walk.world.size() + walk.ui.size());
+        stats.items = static_cast<int>(walk.back.size() + walk.world.size() + walk.ui.size());
 
         const Camera* cam = walk.camera;
         const Color background = cam ? cam->background : Camera{}.background;
         Fill({0.0f, 0.0f, static_cast<float>(viewport.w), static_cast<float>(viewport.h)}, ToSdl({background.r, background.g, background.b, 1.0f}));
+        auto drawUi = [&](const std::vector<DrawItem>& items) {
+            for (const DrawItem& item : items) {
+                if (item.kind == DrawKind::Image) DrawImage(item);
+                else if (item.kind == DrawKind::Text) DrawText(item);
+                else if (item.kind == DrawKind::Particles) DrawParticles(item, nullptr);
+            }
+        };
+        drawUi(walk.back);  // backdrop canvases, below the world
         if (cam) {
             const Affine camAffine = CameraAffine(*cam, engine);
             for (const DrawItem& item : walk.world) {
@@ -950,15 +1003,17 @@ struct Renderer::Impl {
                 else DrawSprite(item, camAffine);
             }
         }
-        for (const DrawItem& item : walk.ui) {
-            if (item.kind == DrawKind::Image) DrawImage(item);
-            else if (item.kind == DrawKind::Text) DrawText(item);
-            else if (item.kind == DrawKind::Particles) DrawParticles(item, nullptr);
-        }
+        drawUi(walk.ui);
         Prune();
     }
 
     void Prune() {
+        // A surface not drawn this frame may be gone (its scene unloaded): forget its texture.
+        for (auto it = painted.begin(); it != painted.end();)
+            if (it->second.lastUsed != frame) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = painted.erase(it);
+            } else ++it;
         for (auto it = composites.begin(); it != composites.end();)
             if (it->second.lastUsed != frame) {
                 SDL_DestroyTexture(it->second.texture);

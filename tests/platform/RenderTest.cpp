@@ -138,6 +138,38 @@ TEST_F(RenderTest, DisabledCanvasHidesItsGraphics) {
         EXPECT_FALSE(item.ui && item.node->IsDescendantOf(Find("Canvas"))) << item.node->name;
 }
 
+TEST_F(RenderTest, ABackdropCanvasIsDrawnBelowTheWorldAndShowsThroughWhereTheWorldIsEmpty) {
+    Node* back = engine->CreateNode("Back");
+    back->MakeUi();
+    back->Add<Canvas>()->behindWorld = true;
+    Node* fill = engine->CreateNode("Fill", back);
+    UiRect r;
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 1};
+    r.sizeDelta = {0, 0};
+    fill->MakeUi(r);
+    fill->Add<Image>()->color = {0.0f, 0.0f, 1.0f, 1.0f};
+    Frames(1);
+    const std::vector<DrawItem> list = BuildDrawList(*engine);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front().node, fill);  // first of everything, world sprites included
+    bool sawWorld = false;
+    for (const DrawItem& item : list) sawWorld = sawWorld || !item.ui;
+    EXPECT_TRUE(sawWorld);
+    // The backdrop does not hide the world's sprites or the UI above them.
+    const RgbaImage before = Render();
+    fill->Get<Image>()->color = {0.0f, 1.0f, 0.0f, 1.0f};
+    const RgbaImage after = Render();
+    int changed = 0, kept = 0;
+    for (int y = 0; y < before.height; y += 4)
+        for (int x = 0; x < before.width; x += 4) {
+            const Rgb a = PixelAt(before, x, y), b = PixelAt(after, x, y);
+            (a.r == b.r && a.g == b.g && a.b == b.b ? kept : changed) += 1;
+        }
+    EXPECT_GT(changed, 0);  // where nothing else is drawn, the backdrop shows
+    EXPECT_GT(kept, 0);     // and everything drawn over it stays as it was
+}
+
 // ---------------------------------------------------------------- what lands on the screen
 
 TEST_F(RenderTest, ProbesShowEveryFeature) {
