@@ -67,17 +67,7 @@ void AllIngreList_Obj::CrossBtnClick() {
     serve::SetActive(NextOrderBtn, false);
     if (FillBar) FillBar->fillAmount = 0.0f;
     if (BarVal) BarVal->text.clear();
-    serve::FadeBackdrop(node, 0.0f, 0.4f);
-    serve::PlayShared(&MainController::sheetUp);
-    if (!Moveable_Bg) {
-        serve::SetActive(MainPanel, false);
-        node->SetActive(false);
-        return;
-    }
-    Tweens::AnchorPosY(Moveable_Bg, 1679.0f, 0.4f)->SetEase(Ease::InBack)->OnComplete([this] {
-        serve::SetActive(MainPanel, false);
-        node->SetActive(false);
-    });
+    serve::SlideOut(node, Moveable_Bg, MainPanel, Ease::InBack);
 }
 
 }  // namespace cs

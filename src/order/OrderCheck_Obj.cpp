@@ -160,17 +160,7 @@ void OrderCheck_Obj::MenuBtn_Click() {
 void OrderCheck_Obj::CrossBtnClick() {
     for (Node* n : {RetryBtn, ContiBtn, HeatBar})
         if (n) n->SetLocalScale({0.0f, 0.0f, n->LocalScale().z});
-    serve::FadeBackdrop(node, 0.0f, 0.4f);
-    serve::PlayShared(&MainController::sheetUp);
-    if (!Moveable_Bg) {
-        serve::SetActive(MainPanel, false);
-        node->SetActive(false);
-        return;
-    }
-    Tweens::AnchorPosY(Moveable_Bg, 1679.0f, 0.4f)->SetEase(Ease::InBack)->OnComplete([this] {
-        serve::SetActive(MainPanel, false);
-        node->SetActive(false);
-    });
+    serve::SlideOut(node, Moveable_Bg, MainPanel, Ease::InBack);
 }
 
 void OrderCheck_Obj::HeartIns() { StartSequence(BonusFlight()); }

@@ -66,4 +66,18 @@ float WorldLengthFor(const Node* node, float worldUnits) {
     return worldUnits * (camera ? camera->PixelsPerUnit() : 100.0f);
 }
 
+void SlideOut(Node* popup, Node* sheet, Node* container, Ease ease) {
+    FadeBackdrop(popup, 0.0f, 0.4f);
+    PlayShared(&MainController::sheetUp);
+    auto close = [popup, container] {
+        SetActive(container, false);
+        SetActive(popup, false);
+    };
+    if (!sheet) {
+        close();
+        return;
+    }
+    Tweens::AnchorPosY(sheet, 1679.0f, 0.4f)->SetEase(ease)->OnComplete(close);
+}
+
 }  // namespace cs::serve
