@@ -701,8 +701,7 @@ void Engine::StepAsyncLoads() {
             if (!std::filesystem::exists(file)) op->error_ = "no scene named '" + op->sceneName_ + "'";
             else work->builder->Begin(file, op->sceneName_, op->error_);
         } else if (work && work->builder) {
-            if (work->builder->BuildSome(kAsyncBuildBudget, op->error_) &&
-                work->builder->BuiltNodes() >= work->builder->TotalNodes()) {
+            if (work->builder->BuildSome(kAsyncBuildBudget, op->error_) && work->builder->AllBuilt()) {
                 op->scene_ = work->builder->Finish(op->error_);
                 work->builder.reset();
             }
@@ -715,7 +714,7 @@ void Engine::StepAsyncLoads() {
         }
         if (work && work->builder) {
             const size_t total = std::max<size_t>(1, work->builder->TotalNodes());
-            op->progress_ = 0.9f * static_cast<float>(work->builder->BuiltNodes()) / static_cast<float>(total);
+            op->progress_ = 0.9f * std::min(1.0f, static_cast<float>(work->builder->BuiltNodes()) / static_cast<float>(total));
             continue;
         }
         op->progress_ = 0.9f;

@@ -64,6 +64,10 @@ public:
     bool BuildSome(size_t budget, std::string& error);
     // Resolves references and checks requirements; hands over the finished scene.
     std::unique_ptr<Scene> Finish(std::string& error);
+    // Every root object of the file is built (Finish may follow).
+    bool AllBuilt() const { return doc_ && nextRoot_ >= (*doc_)["nodes"].size(); }
+    // Objects the file writes out; template instances count once here but build many, so
+    // BuiltNodes can pass it: a progress figure, not a test for being done.
     size_t TotalNodes() const { return totalNodes_; }
     size_t BuiltNodes() const { return builtNodes_; }
 

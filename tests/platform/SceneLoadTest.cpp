@@ -212,3 +212,29 @@ TEST_F(EngineTest, BackdropCanvasesSitBelowTheWorldForTouchesAndNestedCanvasesTa
 
 }  // namespace
 }  // namespace cs
+
+namespace cs {
+namespace {
+
+TEST_F(EngineTest, BackgroundLoadBuildsEveryRootEvenWhenTemplatesBuildMoreThanTheFileWrites) {
+    // Template instances are one line in the file but several objects when built: the load must
+    // wait for the last root object, not for a count of objects.
+    const std::filesystem::path content = testing::MakeTempDir("async-templates");
+    std::filesystem::copy(testing::FixtureContent(), content, std::filesystem::copy_options::recursive);
+    std::string nodes;
+    for (int i = 0; i < 700; ++i) nodes += R"({"template": "marker", "name": "M)" + std::to_string(i) + R"("},)";
+    testing::WriteFile(content / "scenes" / "Many.json",
+                       R"({"nodes": [)" + nodes + R"({"name": "Last", "components": [{"type": "Needy", "Target": "M0"}]}]})");
+    StartEngine(content);
+    auto op = engine->LoadSceneAsync("Many");
+    for (int i = 0; i < 30 && !op->IsDone(); ++i) {
+        Frames(1);
+        EXPECT_LE(op->Progress(), 1.0f);
+    }
+    ASSERT_TRUE(op->IsDone());
+    EXPECT_FALSE(op->Failed()) << op->Error();
+    EXPECT_NE(engine->FindByName("Last"), nullptr);
+}
+
+}  // namespace
+}  // namespace cs
