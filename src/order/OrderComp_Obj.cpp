@@ -1,6 +1,8 @@
 // The order-complete popup; see OrderComp_Obj.h.
 #include "order/OrderComp_Obj.h"
 
+#include "order/EatingCake.h"
+
 #include <algorithm>
 
 #include "app/GameManager.h"
@@ -40,6 +42,15 @@ void OrderComp_Obj::OnEnable() {
     if (OrderPopComp) Tweens::AnchorPosY(OrderPopComp, 0.0f, 0.5f)->SetEase(Ease::OutBack);
     serve::ShowCustomerFace(CustImg, 0);
     serve::PlayShared(&MainController::sheetDown);
+    workStarted_ = false;
+    StartSequence(StartWithoutEating());
+}
+
+Sequence OrderComp_Obj::StartWithoutEating() {
+    // A screen that ends without the eating cake (the sample cake) gives no last bite to start the
+    // hearts: they start by themselves, or the order could never go on.
+    co_await Wait(0.5f);
+    if (!workStarted_ && Game().FindAll<EatingCake>().empty()) StartNextWork();
 }
 
 void OrderComp_Obj::FixedUpdate() { serve::ShowHearts(HeartBarText); }
@@ -52,7 +63,11 @@ void OrderComp_Obj::ShowThought(const std::vector<SpriteRef>& pictures) {
 
 int OrderComp_Obj::Hearts() const { return Store().GetInt(HeartKey(Store().GetInt("CakeNum"))); }
 
-void OrderComp_Obj::StartNextWork() { StartSequence(NextWork()); }
+void OrderComp_Obj::StartNextWork() {
+    if (workStarted_) return;
+    workStarted_ = true;
+    StartSequence(NextWork());
+}
 
 Sequence OrderComp_Obj::NextWork() {
     // 1. The bubble and the counter grow.

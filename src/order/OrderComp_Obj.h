@@ -74,6 +74,8 @@ public:
 
 private:
     Sequence NextWork();
+    Sequence StartWithoutEating();
+    bool workStarted_ = false;
     void ShowThought(const std::vector<SpriteRef>& pictures);
     int Hearts() const;
 };
