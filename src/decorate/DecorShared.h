@@ -61,26 +61,4 @@ void RemoveComponent(Component* component);
 
 }  // namespace decor
 
-// The instance convention (Component.h) for a family of classes that share a base behaviour:
-// `Self::instance` is the last one created, cleared when that one is destroyed.
-template <class Self, class Base> class InstancedAs : public Base {
-public:
-    static inline Self* instance = nullptr;
-    using Base::Base;
-    ~InstancedAs() override { UnregisterInstance(); }
-    void RegisterInstance() override {
-        instance = static_cast<Self*>(this);
-        registered_ = this;
-    }
-    void UnregisterInstance() override {
-        if (registered_ == this) {
-            instance = nullptr;
-            registered_ = nullptr;
-        }
-    }
-
-private:
-    static inline const InstancedAs* registered_ = nullptr;
-};
-
 }  // namespace cs

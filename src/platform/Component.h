@@ -93,10 +93,13 @@ public:
     void StopAllSequences();
 };
 
-template <class Self> class InstancedBehaviour : public Behaviour {
+// The instance convention on any base class (a behaviour, or a family base derived from one):
+// `Self::instance` is the last one created, cleared when that one is destroyed.
+template <class Self, class Base> class InstancedAs : public Base {
 public:
     static inline Self* instance = nullptr;
-    ~InstancedBehaviour() override { UnregisterInstance(); }
+    using Base::Base;
+    ~InstancedAs() override { UnregisterInstance(); }
     void RegisterInstance() override {
         instance = static_cast<Self*>(this);
         registered_ = this;
@@ -110,7 +113,9 @@ public:
     }
 
 private:
-    static inline const InstancedBehaviour* registered_ = nullptr;
+    static inline const InstancedAs* registered_ = nullptr;
 };
+
+template <class Self> using InstancedBehaviour = InstancedAs<Self, Behaviour>;
 
 }  // namespace cs
