@@ -392,7 +392,8 @@ Sequence OvenObj::DoneSequence() {
     HandOff();
 }
 
-Sequence OvenObj::BurntSequence() {
+// How both failed bakes begin: the sad sound, the oven off, the door open, the cake out.
+Sequence OvenObj::FailedCakeOut() {
     Play(SadSound);
     StopHeating();
     co_await Wait(0.41f);
@@ -400,6 +401,10 @@ Sequence OvenObj::BurntSequence() {
     co_await Wait(0.3f);
     BringOutFailedCake();
     co_await Wait(0.42f);
+}
+
+Sequence OvenObj::BurntSequence() {
+    co_await FailedCakeOut();
     SlideOvenAway();
     co_await Wait(0.2f);
     ShowSadCustomer(OuchText);
@@ -411,13 +416,7 @@ Sequence OvenObj::BurntSequence() {
 }
 
 Sequence OvenObj::UnbakedSequence() {
-    Play(SadSound);
-    StopHeating();
-    co_await Wait(0.41f);
-    OpenDoorAndDimOven();
-    co_await Wait(0.3f);
-    BringOutFailedCake();
-    co_await Wait(0.42f);
+    co_await FailedCakeOut();
     StartAnimation(UnBakeImg);
     co_await Wait(0.2f);
     SlideOvenAway();

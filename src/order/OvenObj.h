@@ -153,6 +153,7 @@ private:
     Sequence IntroSequence();
     Sequence LoadingSequence();
     Sequence DoneSequence();
+    Sequence FailedCakeOut();
     Sequence BurntSequence();
     Sequence UnbakedSequence();
     Sequence HeatingVibration();
