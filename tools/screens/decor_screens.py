@@ -1,0 +1,500 @@
+import json, os, re
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ART = {}
+for dirpath, _, files in os.walk(ROOT + '/content/art'):
+    for f in files:
+        if f.endswith('.svg'):
+            head = open(os.path.join(dirpath, f)).read(400)
+            m = re.search(r'width="([\d.]+)" height="([\d.]+)"', head)
+            ART[f[:-4]] = (float(m.group(1)) / 100, float(m.group(2)) / 100)
+
+def size(s, scale=1.0):
+    w, h = ART[s]
+    return [round(w * scale, 3), round(h * scale, 3)]
+
+def node(name, pos=None, scale=None, comps=None, children=None, active=True, tag=None, rot=None, rect=None):
+    n = {"name": name}
+    if tag: n["tag"] = tag
+    if not active: n["active"] = False
+    if pos is not None: n["position"] = [round(v, 3) for v in pos]
+    if scale is not None: n["scale"] = scale
+    if rot is not None: n["rotation"] = rot
+    if rect is not None: n["rect"] = rect
+    if comps: n["components"] = comps
+    if children: n["children"] = children
+    return n
+
+def spr(s, order=0, color=None, mask=False):
+    c = {"type": "SpriteRenderer", "sprite": s, "order": order}
+    if color: c["color"] = color
+    if mask: c["maskInteraction"] = "insideMask"
+    return c
+
+def img(s, color=None, ray=False, **kw):
+    c = {"type": "Image", "sprite": s}
+    if color: c["color"] = color
+    if not ray: c["raycastTarget"] = False
+    c.update(kw)
+    return c
+
+def anim(clip, tracks, loop=False, enabled=False, length=None):
+    c = {"type": "Animator", "defaultClip": clip, "clips": [{"name": clip, "loop": loop, "tracks": tracks}]}
+    if length: c["clips"][0]["length"] = length
+    if not enabled: c["enabled"] = False
+    return c
+
+def track(prop, keys, path=None):
+    t = {"property": prop, "keys": keys}
+    if path: t["path"] = path
+    return t
+
+def fader():
+    return {"type": "AlphaLow", "enabled": False}
+
+CLEAR = "#ffffff00"
+
+# ------------------------------------------------------------------ pieces
+
+def ghost(name, sprite, pos, scale=1.0, order=11, child=None):
+    kids = [node("Shine", pos=child, comps=[spr("sparkle", order + 1, CLEAR), fader()])] if child else None
+    return node("P" + name, pos=pos, scale=scale, comps=[spr(sprite, order, CLEAR), fader()], children=kids)
+
+def pieces(sprite, offsets, piece_scale=1.0, order=12, popped=False):
+    # A topping target shows at 0.2: its pieces are authored five times larger. They pop in one
+    # by one (from scale 0) unless the screen shows the target at once.
+    out = []
+    for i, (x, y) in enumerate(offsets):
+        out.append(node(f"Piece{i}", pos=[x * 5, y * 5], scale=1 if popped else 0,
+                        children=[node("Art", scale=5 * piece_scale, comps=[spr(sprite, order)])]))
+    return out
+
+def cubes(prefix, offsets, order=12, scale=3.0):
+    return [node(f"{prefix}{i}", pos=[x * 5, y * 5], scale=scale, active=False, comps=[spr("choco_cube", order)])
+            for i, (x, y) in enumerate(offsets)]
+
+def cube_target(name, pos, right, left, parent_path):
+    kids = cubes("R", right) + cubes("L", left)
+    return node(name, pos=pos, scale=0, comps=[{"type": "CubesAnim",
+        "RightSide_Items": [f"{parent_path}/{name}/R{i}" for i in range(len(right))],
+        "LeftSide_Items": [f"{parent_path}/{name}/L{i}" for i in range(len(left))], "enabled": False}], children=kids)
+
+def shown_target(name, sprite, pos, art_scale=1.0, color=None, order=12, final=0.2):
+    # A target without pop-in pieces: its art is visible as soon as the target scales up.
+    return node(name, pos=pos, scale=0, children=[node("Art", scale=art_scale / final, comps=[spr(sprite, order, color)])])
+
+def item(name, sprite, pos, drag, scale, tag=None, order=20, children=None, comps=None):
+    w, h = size(sprite)
+    c = [spr(sprite, order), {"type": "BoxCollider2D", "size": [w, h]},
+         {"type": "SoundSource", "clip": "BtnSound"}, {"type": drag}]
+    if comps: c = comps + c
+    return node(name, pos=pos, scale=scale, tag=tag, comps=c, children=children)
+
+def mixer(pos, drag, scale=0.42):
+    beaters = node("Beaters", comps=[anim("Whirr", [track("posX", [[0, -0.04], [0.05, 0.04], [0.1, -0.04]])], loop=True)],
+                   children=[node("Beater0", pos=[0.05, -2.6], comps=[spr("mixer_beater", 19)]),
+                             node("Beater1", pos=[0.69, -2.6], comps=[spr("mixer_beater", 19)])])
+    return item("Mixer", "mixer", pos, drag, scale, children=[beaters])
+
+def mixer_bomb(pos, drag, scale=0.55):
+    spark = node("Spark", pos=[0.55, 1.0], comps=[spr("sparkle", 21), anim("Fizz", [track("scale", [[0, 0.6], [0.1, 1.1], [0.2, 0.6]])], loop=True)])
+    return item("MixerBomb", "bomb", pos, drag, scale, children=[spark],
+                comps=[anim("Fuse", [track("rotation", [[0, 0], [0.1, 8], [0.2, -8], [0.3, 0]])], loop=True)])
+
+def timer_bomb(pos, drag, scale=0.5):
+    shadow = node("Shadow", pos=[0, -1.2], scale=[1.6, 0.3], comps=[spr("circle_white", 18, "#3b284640")])
+    hand = node("Hand", pos=[0, 0.1], scale=0.35, comps=[spr("thermometer_needle", 21),
+                anim("Tick", [track("rotation", [[0, 0], [1, -360]])], loop=True)])
+    return item("TimerBomb", "timer_bomb", pos, drag, scale, children=[shadow, hand],
+                comps=[anim("Shake", [track("rotation", [[0, 0], [0.08, 6], [0.16, -6], [0.24, 0]])], loop=True)])
+
+def points(kind, coords, fields, radius=0.35):
+    return [node(f"P{i}", pos=[x, y], comps=[{"type": "CircleCollider2D", "radius": radius, "isTrigger": True},
+                                              dict({"type": kind}, **fields)]) for i, (x, y) in enumerate(coords)]
+
+def grid(xs, ys):
+    # Row by row, every other row backwards: one stroke of the brush passes them in order.
+    out = []
+    for j, y in enumerate(ys):
+        out += [(x, y) for x in (xs if j % 2 == 0 else list(reversed(xs)))]
+    return out
+
+def frange(a, step, n):
+    return [round(a + step * i, 3) for i in range(n)]
+
+def brush(name, sprite, tip, paint, pos, scale=1.0):
+    parts = node("Particles", pos=[0, tip], comps=[{"type": "ParticleSystem", "sprite": "sparkle", "order": 11, "loop": True,
+        "duration": 1, "emissionRate": 14, "startLifetime": [0.3, 0.6], "startSpeed": [0.5, 1.5], "startSize": [0.12, 0.25],
+        "startColor": "#fff3b0", "shape": "circle", "radius": 0.2, "fadeOut": True, "simulateInWorld": True}])
+    col = node("CreamCol", pos=[0, tip], tag="Brushing", comps=[{"type": "CircleCollider2D", "radius": 0.45, "isTrigger": True}])
+    return node(name, pos=pos, scale=scale, active=False, comps=[spr(sprite, 10), {"type": paint}], children=[parts, col])
+
+# cake geometry in MyCake's space
+CREAM_POLY = [[-2.5, 0.8], [-2.2, 1.25], [0, 1.4], [2.2, 1.25], [2.5, 0.8], [2.5, -1.4], [1.8, -1.8], [0, -1.95], [-1.8, -1.8], [-2.5, -1.4]]
+
+def strip_and_bar(ctrl):
+    icons = []
+    for i, glyph in enumerate(["step_cream", "step_icing", "step_layer", "step_topping"]):
+        icons.append(node(f"Icon{i}", scale=[0.7, 0.7, 1], rect={"pos": [90 * i, 0], "size": [84, 84]},
+                          comps=[img("button_round", "#ffffff99")],
+                          children=[node("Glyph", rect={"size": [60, 60]}, comps=[img(glyph, "#ffffff99")])]))
+    strip = node("Strip", rect={"anchor": [0.5, 1], "pos": [0, -300], "size": [660, 120]}, comps=[img("button_pill", "#fff6ef")],
+                 children=[node("RollContainer", rect={"size": [0, 0]}, children=icons)])
+    bar = node("Bar", active=False, rect={"anchor": [0.5, 1], "pos": [0, -430], "size": [700, 90]}, comps=[img("bar_frame")],
+               children=[node("Fill", rect={"anchor": [0, 0], "pivot": [0, 0], "pos": [14, 13], "size": [672, 62]},
+                              comps=[img("bar_fill", "#7ED9A6", imageType="filled", fillMethod="horizontal", fillAmount=0)])])
+    nxt = node("NextBtn", scale=[0, 0, 0], rect={"anchor": [1, 0], "pos": [-150, 800], "size": [220, 220]},
+               comps=[img("button_round", ray=True), {"type": "Button", "onClick": [{"target": ".", "call": f"{ctrl}.NextBtn_Click"}]}],
+               children=[node("Arrow", rect={"size": [120, 120]}, comps=[img("arrow_next")])])
+    return strip, bar, nxt
+
+def ends(ctrl):
+    def pop(name, title, label, call):
+        kids = [node("Title", rect={"anchor": [0.5, 0.5], "pos": [0, 150], "size": [760, 160]},
+                     comps=[{"type": "Text", "text": title, "fontSize": 80, "color": "#7a3e5c", "raycastTarget": False}])]
+        if call:
+            kids.append(node("Continue", rect={"anchor": [0.5, 0], "pos": [0, 170], "size": [480, 150]},
+                             comps=[img("button_pill", ray=True), {"type": "Button", "onClick": [{"target": ".", "call": f"{ctrl}.{call}"}]},
+                                    {"type": "BtnAnim", "val": 0.05}],
+                             children=[node("Label", rect={"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+                                            comps=[{"type": "Text", "text": label, "fontSize": 64, "color": "#ffffff", "raycastTarget": False}])]))
+        return node(name, active=False, rect={"anchor": [0.5, 0.5], "size": [860, 700]}, comps=[img("panel_sheet")], children=kids)
+    retry = node("RetBtn", active=False, rect={"anchor": [0.5, 0.5], "pos": [0, -200], "size": [520, 170]},
+                 comps=[img("button_pill", ray=True), {"type": "Button", "onClick": [{"target": ".", "call": f"{ctrl}.Retry_Click"}]},
+                        {"type": "BtnAnim", "val": 0.05}],
+                 children=[node("Label", rect={"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+                                comps=[{"type": "Text", "text": "Try again", "fontSize": 68, "color": "#ffffff", "raycastTarget": False}])])
+    return node("MainPanel", active=False, rect={"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+                comps=[img("backdrop", "#2a1a2e66", ray=True)],
+                children=[pop("OrderComPop", "Yummy!", "Continue", "ContinueClick"), pop("OrderCheckPop", "Order check", "", None), retry])
+
+def side_buttons(left):
+    side = node("SideBtns", rect={"anchor": [1, 0.5], "pos": [-100, 300], "size": [160, 300]},
+                children=[node("GifBtn", scale=[0.35, 0.35, 0.35], rect={"size": [300, 300]}, comps=[img("button_round", "#ffd1e1")],
+                               children=[node("Heart", rect={"size": [170, 170]}, comps=[img("heart")])])])
+    out = [side]
+    if left:
+        out.append(node("LeftBtns", rect={"anchor": [0, 0.5], "pos": [100, 300], "size": [160, 300]},
+                        children=[node("Star", rect={"size": [110, 110]}, comps=[img("button_round", "#cfe3ff")],
+                                       children=[node("Icon", rect={"size": [70, 70]}, comps=[img("star")])])]))
+    return out
+
+def hearts():
+    return node("Hearts", rect={"anchor": [0, 1], "pos": [190, -140], "size": [300, 110]}, comps=[img("button_pill", "#ffffff")],
+                children=[node("Icon", rect={"anchor": [0, 0.5], "pos": [60, 0], "size": [90, 90]}, comps=[img("heart")]),
+                          node("Count", rect={"anchor": [0.5, 0.5], "pos": [40, 0], "size": [180, 90]},
+                               comps=[{"type": "Text", "text": "0", "fontSize": 60, "color": "#d9577f", "raycastTarget": False}])])
+
+def splash_button(ctrl):
+    return node("SplashBtn", rect={"anchor": [0, 0], "pos": [140, 800], "size": [180, 180]},
+                comps=[img("button_round", "#ffc2d4", ray=True), {"type": "Button", "onClick": [{"target": ".", "call": f"{ctrl}.SplshBtn_Click"}]}],
+                children=[node("Icon", rect={"size": [130, 130]}, comps=[img("splash", "#FF8FB1")])])
+
+def failure_bits(cream_color):
+    drops = [node(f"Drop{i}", pos=[x, 5.2 - 0.4 * i], scale=[1.2, 1, 1], comps=[spr("drop", 81, "#ffffff00")])
+             for i, x in enumerate([-3.2, -0.6, 2.4])]
+    return [
+        node("SplahAnim", pos=[0, 0], active=False, comps=[spr("splash", 60, cream_color),
+             anim("Burst", [track("scale", [[0, 0], [0.25, 1.5], [0.4, 1.35]])], enabled=True)]),
+        node("ScreenSplash", active=False, scale=3.2, comps=[spr("splash", 80, cream_color[:7] + "00")]),
+        node("Drops", children=drops),
+        node("CreamDrops", active=False, pos=[0, -3.6], children=[
+            node("D0", pos=[-2.2, 0], scale=0.6, comps=[spr("drop", 3, cream_color)]),
+            node("D1", pos=[2.0, 0.2], scale=0.5, comps=[spr("drop", 3, cream_color)]),
+            node("D2", pos=[0.4, -0.3], scale=0.7, comps=[spr("drop", 3, cream_color)])]),
+        node("DirtyPlate", active=False, pos=[0, -2.6], comps=[spr("dirty_plate", 2)]),
+    ]
+
+def pour(color):
+    return node("SplashAnim", pos=[0, 2.6], active=False, scale=0, comps=[spr("splash", 15, color),
+                anim("Pour", [track("scale", [[0, 0], [0.3, 0.7], [0.6, 0.5]]), track("alpha", [[0, 1], [0.45, 1], [0.6, 0]]),
+                              track("active", [[0, 1], [0.62, 0]])], enabled=True)])
+
+def confetti():
+    return node("Confetti", pos=[0, 7], active=False, comps=[{"type": "ParticleSystem", "sprite": "confetti_0", "playOnAwake": True,
+        "order": 70, "duration": 1.5, "startLifetime": [1.5, 2.5], "startSpeed": [1, 4], "startSize": [0.2, 0.4],
+        "rotationSpeed": [-360, 360], "gravity": 3, "colors": ["#FF8FB1", "#FFD84D", "#7ED9A6", "#6EC6F5", "#B78CF0"],
+        "bursts": [{"time": 0, "count": 60}, {"time": 0.6, "count": 40}], "shape": "circle", "radius": 4}])
+
+def toplayer(name, sprite, animated, y=1.8, scale=1.0, drip=None):
+    if animated:
+        kids = [node("Shine", pos=[1.2, 0.6], comps=[spr("sparkle", 10)]),
+                node("Drip", pos=[0, 0.35], comps=[spr(drip or "icing_0", 9, "#ffffff00"),
+                     anim("Show", [track("alpha", [[0, 0], [0.4, 1]])])], scale=0.62)]
+        return node(name, pos=[0, y], scale=0, comps=[spr(sprite, 8),
+                    anim("Pour", [track("scaleX", [[0, 0.6 * scale], [0.3, 1.08 * scale], [0.45, scale]]),
+                                  track("scaleY", [[0, 0], [0.3, 1.1 * scale], [0.45, scale]])])], children=kids)
+    return node(name, pos=[0, y], scale=0, comps=[spr(sprite, 8)])
+
+# ------------------------------------------------------------------ one screen
+
+def screen(f):
+    C, D, P = f["ctrl"], f["drag"], f["paint"]
+    root = f["root"]
+    sample = f.get("sample", False)
+    cake = "World/MyCake"
+    cake_kids = [node("Sponge", comps=[spr("cake_base", 2)])]
+    world_extra = []
+    if f.get("tier2"):
+        cake_kids.append(node("Tier2", pos=[0, 2.25], scale=0.62, children=[node("Sponge", comps=[spr("cake_base", 5)])]))
+
+    # creams and icings
+    def cream_node(name, sprite, pos=(0, 0), extra=None, kids=None, active=True, order=3, scale=None):
+        comps = [spr(sprite, order, mask=not sample)]
+        comps.append({"type": "PolygonCollider2D", "points": CREAM_POLY, "isTrigger": True, **({"enabled": False} if sample else {})})
+        if extra: comps += extra
+        return node(name, pos=list(pos), comps=comps, children=kids, active=active, scale=scale)
+
+    cream_extra = f.get("cream_extra")
+    if sample:
+        cake_kids.append(cream_node("CakeCream", f["cream"], extra=[{"type": "PaintSurface", "enabled": False, "brushRadius": 0.45}]))
+        icing = node("FrontIcing", pos=[0, 0.3], comps=[spr(f["icing"], 5), {"type": "PolygonCollider2D", "isTrigger": True, "enabled": False,
+                     "points": [[-2.6, 0.9], [0, 1.2], [2.6, 0.9], [2.6, -0.9], [0, -1.1], [-2.6, -0.9]]},
+                     {"type": "PaintSurface", "enabled": False, "brushRadius": 0.45}])
+        cake_kids.append(icing)
+    else:
+        cm = f["cream_mask"]; im = f["icing_mask"]
+        cream_fields = {"MaskParent": f"{cake}/CreamMasks", "MaksCols": f"{cake}/CreamPoints", "MaskPiece": "template:decor_mask_piece",
+                        "FrontIcing": f"{cake}/FrontIcing"}
+        if f.get("tier2"):
+            cream_fields.update({"Icing1": f"{cake}/CakeCream", "Icing2": f"{cake}/Tier2/CakeCream2"})
+        else:
+            cream_fields["Icing"] = f"{cake}/CakeCream"
+        cake_kids.append(cream_node("CakeCream", f["cream"], extra=cream_extra))
+        if f.get("tier2"):
+            tier = cake_kids[1]
+            tier["children"].append(cream_node("CakeCream2", f["cream"], order=6))
+        cake_kids.append(node("CreamMasks"))
+        cake_kids.append(node("CreamPoints", children=points(cm, f["cream_points"], cream_fields)))
+        icing_fields = {"MaskParent": f"{cake}/FrontIcing/IcingMasks", "MaksCols": f"{cake}/FrontIcing/IcingPoints",
+                        "MaskPiece": "template:decor_mask_piece"}
+        if f.get("tier2"):
+            icing_fields.update({"FrontIcing1": f"{cake}/FrontIcing", "FrontIcing2": f"{cake}/FrontIcing/FrontIcing2"})
+        else:
+            icing_fields["FrontIcing"] = f"{cake}/FrontIcing"
+        icing_kids = [node("IcingMasks"), node("IcingPoints", children=points(im, f["icing_points"], icing_fields))]
+        if f.get("tier2"):
+            # Under the bottom icing, so that it shows (and takes masks) only once the base cream is done.
+            icing_kids.append(node("FrontIcing2", pos=[0, round(2.25 + 0.3 * 0.62 - 0.3, 3)], scale=0.62, comps=[spr(f["icing"], 7, mask=True)]))
+        cake_kids.append(node("FrontIcing", pos=[0, 0.3], active=False, comps=[spr(f["icing"], 4, mask=True)], children=icing_kids))
+
+    ty = f.get("top_y", 1.8)
+    ts = f.get("top_scale", 1.0)
+    cake_kids.append(toplayer("TopLayer0", f["layers"][0], f["animated"][0], ty, ts, f["icing"]))
+    cake_kids.append(toplayer("TopLayer1", f["layers"][1], f["animated"][1], ty, ts, f["icing"]))
+    cake_kids.append(node("DisCheck", pos=[0, 0.6]))
+    # ghosts: where things go
+    ghosts = []
+    if not sample:
+        ghosts.append(ghost("BaseBrush", f["cream"], [0, 0], order=8))
+        ghosts.append(ghost("CreamBrush", f["icing"], [0, 0.3], order=8))
+    else:
+        ghosts.append(ghost("BaseBrush", f["cream"], [0, 0], order=8))
+        ghosts.append(ghost("CreamBrush", f["icing"], [0, 0.3], order=8))
+    fc = f.get("ghost_child", True)
+    ghosts.append(ghost("TopItem", f["layers"][0], [0, ty], ts, child=[1.2, 0.6] if fc else None))
+    ghosts.append(ghost("TopItem2", f["layers"][1], [0, ty], ts))
+    for t in f["toppings"]:
+        if t.get("ghost"):
+            ghosts.append(ghost(t["name"], t["sprite"], t["ghost"], t.get("ghost_scale", 0.8)))
+    if f.get("footers"):
+        ghosts.append(ghost("Footer", "cream_ring", [0, -1.75], 0.95))
+    cake_kids += ghosts
+    # topping targets on the cake
+    for t in f["toppings"]:
+        k = t["kind"]
+        if k == "pieces":
+            cake_kids.append(node(t["name"] + "Obj", pos=t["at"], scale=0,
+                                  children=pieces(t["sprite"], t["offsets"], t.get("piece_scale", 1.0), popped=sample)))
+        elif k == "cubes":
+            cake_kids.append(cube_target(t["name"] + "Obj", t["at"], t["right"], t["left"], cake))
+        elif k == "shown":
+            cake_kids.append(shown_target(t["name"] + "Obj", t["sprite"], t["at"], t.get("art_scale", 1.0), t.get("color")))
+        if t.get("second"):
+            world_extra.append(shown_target(t["name"] + "Obj2", t["sprite"], t["second"], t.get("second_scale", 0.9), final=0.14))
+    if f.get("footers") or sample:
+        cake_kids.append(shown_target("FooterObj", "cream_ring", [0, -1.75], 0.95))
+    my_cake = node("MyCake", pos=[8, -0.9], children=cake_kids)
+
+    cream_color = f.get("cream_color", "#FF8FB1")
+    tray_kids = []
+    cont1_items = [item("TopItem", f["layers"][0], [-3.4, 0.15], D, 0.36), item("TopItem2", f["layers"][1], [-1.2, 0.15], D, 0.36)]
+    footers = []
+    if f.get("footers"):
+        footers = [item("Footer", "cream_ring", [1.2, 0.15], D, 0.3), item("Footer", "cream_ring", [3.4, 0.15], D, 0.3)]
+    cont1 = node("Cont1", active=False, children=cont1_items + footers)
+    tray_kids.append(cont1)
+    if sample:
+        tray_kids.append(node("Cont11", active=False, children=[item("Footer", "cream_ring", [0, 0.15], D, 0.3)]))
+    c2 = []
+    xs_top = [-3.6, -1.2, 1.2, 3.6]
+    for i, t in enumerate(f["toppings"]):
+        c2.append(item(t["name"], t["sprite"], [xs_top[i], 0.7], D, t.get("tray_scale", 0.8), tag="Topping"))
+    traps = []
+    xs_bot = [-2.6, 0.0, 2.6]
+    for i, tr in enumerate(f["traps"]):
+        p = [xs_bot[i], -0.75]
+        traps.append({"Mixer": mixer, "MixerBomb": mixer_bomb, "TimerBomb": timer_bomb}[tr](p, D))
+    if f.get("traps_on_tray"):
+        # Not re-parented when taken: they sit outside Cont2, which the failure ending hides at once.
+        for tr in traps:
+            tr["position"] = [tr["position"][0] - 3.4, tr["position"][1] + 2.8]
+        tray_kids.append(node("Traps", pos=[3.4, -2.8], children=traps))
+        cont2 = node("Cont2", active=False, children=c2)
+    else:
+        cont2 = node("Cont2", active=False, children=c2 + traps)
+    tray_kids.append(cont2)
+    tray = node("Tray", pos=[0, -6.6], active=False, comps=[spr("tray", 5)], children=tray_kids)
+
+    brushes = [brush("BaseBrush", "brush", 1.72, P, [4.2, -5.0]), brush("CreamBrush", "piping_bag", 1.4, P, [4.2, -5.0])]
+    cube_ring = None
+    obj_to_false = ["World/MyCake", "World/Plate", "World/Shadow", "World/Tray"]
+    if f.get("cube_ring"):
+        ring = [(-2.2 + 0.55 * i, 0) for i in range(5)]
+        # cube places in world units along the plate's rim (cubes() scales them by five)
+        cube_ring = cube_target("CubeRing", [0, -2.45], [(0.3, 0), (0.95, 0.05), (1.6, 0.1), (2.25, 0.05), (2.8, 0)],
+                                [(-0.3, 0), (-0.95, 0.05), (-1.6, 0.1)], "World")
+        obj_to_false.append("World/CubeRing")
+    world_kids = [node("Background", comps=[spr(f["bg"], -100)]),
+                  node("Shadow", pos=[0, -2.95], scale=[5.4, 0.9, 1], comps=[spr("circle_white", 0, "#3b284630")]),
+                  node("Plate", pos=[0, -2.55], comps=[spr("plate_0", 1)]),
+                  my_cake] + world_extra + ([cube_ring] if cube_ring else []) + brushes + [tray, pour(f.get("pour_color", "#ffffff"))] \
+                 + failure_bits(cream_color) + [confetti(), node("EatingCake", active=False)]
+    if sample:
+        # Invisible marks along one stroke over each surface: the automated scripts brush along them.
+        def path(name, xs, ys, dy):
+            return node(name, children=[node(f"S{i}", pos=[x, y + dy]) for i, (x, y) in enumerate(grid(xs, ys))])
+        world_kids.append(node("BrushPath", pos=[0, -0.9], children=[
+            path("Base", frange(-2.4, 0.6, 9), [1.0, 0.45, -0.1, -0.65, -1.2, -1.6], 0),
+            path("Face", frange(-2.4, 0.6, 9), [0.8, 0.25, -0.3, -0.75], 0.3)]))
+        world_kids.append(node("TaskParticles", pos=[0, 1.5], children=[
+            node("Sparkles", comps=[{"type": "ParticleSystem", "sprite": "sparkle", "order": 60, "duration": 1, "startLifetime": [0.5, 0.9],
+                 "startSpeed": [2, 5], "startSize": [0.2, 0.45], "startColor": "#ffe066", "bursts": [{"time": 0, "count": 24}], "shape": "circle", "radius": 0.6, "fadeOut": True}])]))
+        world_kids.append(node("Drawing", comps=[{"type": "DrawingHandler", "paintingColor": "#FF8FB1"},
+                                                 {"type": "DrawingManager", "paintingType": "SpritePainting", "paintingSprite": f["cream"]}]))
+    world = node("World", children=world_kids)
+
+    strip, bar, nxt = strip_and_bar(C)
+    ui_kids = [strip, bar] + side_buttons(f.get("left", False))
+    if f.get("hearts"): ui_kids.append(hearts())
+    if f.get("splash_btn"): ui_kids.append(splash_button(C))
+    ui_kids += [nxt, ends(C)]
+    canvas = node("Canvas", rect={}, comps=[{"type": "Canvas"}], children=ui_kids)
+
+    ghost_paths = [f"{cake}/{g['name']}" for g in ghosts]
+    ctrl = {"type": C, "DisCheck": f"{cake}/DisCheck",
+            "RoolItems": [f"Canvas/Strip/RollContainer/Icon{i}" for i in range(4)],
+            "RollContainer": "Canvas/Strip/RollContainer",
+            "DraggableObs": ["World/BaseBrush", "World/CreamBrush"], "NextBtn": "Canvas/NextBtn",
+            "AllReferenceImgs": ghost_paths, "_Grid": "World/Tray", "Cont1": "World/Tray/Cont1", "Cont2": "World/Tray/Cont2",
+            "Bar": "Canvas/Bar", "TopLayer": [f"{cake}/TopLayer0", f"{cake}/TopLayer1"], "SplashAnim": "World/SplashAnim",
+            "FillBar": "Canvas/Bar/Fill", "MyCake": cake, "SplashColors": f["splash_colors"], "SplahAnim": "World/SplahAnim",
+            "ScreenSplash": "World/ScreenSplash", "ScreenSplash_Drops": [f"World/Drops/Drop{i}" for i in range(3)],
+            "MainPanel": "Canvas/MainPanel", "OrderComPop": "Canvas/MainPanel/OrderComPop", "OrderCheckPop": "Canvas/MainPanel/OrderCheckPop",
+            "ConfettiPAr": "World/Confetti", "BgImage": "World/Background", "BgSps": [f"kitchen_bg_{i}" for i in range(11)],
+            "SideBtns": "Canvas/SideBtns", "GifBtn": "Canvas/SideBtns/GifBtn",
+            "ObjToFalse": obj_to_false, "CreamDrops": "World/CreamDrops", "DirtyPlate": "World/DirtyPlate",
+            "EatingCake": "World/EatingCake", "RetBtn": "Canvas/MainPanel/RetBtn"}
+    if f.get("left"): ctrl["LeftBtns"] = "Canvas/LeftBtns"
+    if not sample:
+        ctrl.update({"CakePlate": "World/Plate", "AllPlates": ["plate_0", "plate_0", "plate_0", "plate_0"],
+                     "CreamMaskParent": f"{cake}/CreamMasks", "CreamMaksCols": f"{cake}/CreamPoints", "CakeCream": f"{cake}/CakeCream",
+                     "FrontIcing": f"{cake}/FrontIcing", "IcingMaskParent": f"{cake}/FrontIcing/IcingMasks",
+                     "IcingMaksCols": f"{cake}/FrontIcing/IcingPoints"})
+        if f.get("tier2"):
+            ctrl.update({"CakeCream2": f"{cake}/Tier2/CakeCream2", "FrontIcing2": f"{cake}/FrontIcing/FrontIcing2"})
+    else:
+        ctrl.update({"BaseLayer": f"{cake}/CakeCream", "FaceCream": f"{cake}/FrontIcing", "Cont11": "World/Tray/Cont11",
+                     "TaskParticles": ["World/TaskParticles/Sparkles"]})
+    if f.get("hearts"): ctrl["HeartBarText"] = "Canvas/Hearts/Count"
+    if f.get("splash_btn"): ctrl["SplashBtn"] = "Canvas/SplashBtn"
+    # ObjToFalse[4] is the extra target of "Foot2"
+    return {"root": node(root, comps=[ctrl], children=[world, canvas])}
+
+
+# ------------------------------------------------------------------ the six families
+
+def cream_grid():  # 30 points: 6 columns, 5 rows over the cake's front
+    return grid(frange(-2.25, 0.9, 6), [0.9, 0.35, -0.2, -0.75, -1.3])
+
+def icing_grid():  # 12 points over the icing band (FrontIcing's space)
+    return grid(frange(-2.25, 0.9, 6), [0.45, -0.25])
+
+CHERRY = {"name": "Cherry", "sprite": "cherry", "kind": "pieces", "at": [0, 2.9], "offsets": [(-1.1, 0.1), (0, 0.35), (1.1, 0.1)], "tray_scale": 0.9,
+          "ghost": [0, 3.2], "ghost_scale": 0.9}
+CHOCO = {"name": "ChocoCube", "sprite": "choco_cube", "kind": "cubes", "at": [0, 2.7], "tray_scale": 0.9,
+         "right": [(0.3, 0.1), (0.75, 0.2), (1.2, 0.1), (1.6, 0.2), (1.95, 0.05)], "left": [(-0.3, 0.15), (-0.8, 0.2), (-1.3, 0.1)]}
+SPRINKLE = {"name": "Sprinkle", "sprite": "sprinkle_1", "kind": "pieces", "at": [0, 2.6], "offsets": [(-0.8, 0.2), (0.8, 0.25)],
+            "second": [2.4, -2.45], "second_scale": 0.7, "tray_scale": 0.8}
+CANDLE = {"name": "Candle", "sprite": "candle_1", "kind": "pieces", "at": [0, 3.5], "offsets": [(-0.9, 0), (0, 0.25), (0.9, 0)], "tray_scale": 0.9,
+          "ghost": [0, 3.6], "ghost_scale": 0.8}
+TWO_CANDLES = dict(CANDLE, offsets=[(-1.3, -0.15), (1.3, -0.15)], ghost=None)
+STRAWBERRY = {"name": "Strawberry", "sprite": "strawberry", "kind": "pieces", "at": [0, 2.9], "offsets": [(-1.2, 0), (1.2, 0)], "tray_scale": 0.8}
+FOOT2 = {"name": "Foot2", "sprite": "cream_ring", "kind": "pieces", "at": [0, -1.7], "offsets": [(0, 0)], "piece_scale": 0.95, "tray_scale": 0.3}
+FOOT = {"name": "Foot", "sprite": "cream_ring", "kind": "shown", "at": [0, -1.7], "art_scale": 0.95, "color": "#f3dfb8", "tray_scale": 0.3}
+HORN = {"name": "Horn", "sprite": "unicorn_horn", "kind": "pieces", "at": [0, 3.55], "offsets": [(0, 0)], "piece_scale": 1.3, "tray_scale": 0.8,
+        "ghost": [0, 3.55], "ghost_scale": 1.3}
+
+FAMILIES = [
+    dict(file="decor_cake1", root="DecorCake1", ctrl="Cake1Obj", drag="Cake1Drag", paint="Cake1Paint", cream_mask="Cream1Mask",
+         icing_mask="FrontIcing1Mask", cream="cream_0", icing="icing_1", bg="kitchen_bg_1", layers=["toplayer_1", "toplayer_3"],
+         animated=[True, False], cream_points=cream_grid(), icing_points=icing_grid(), footers=True, cube_ring=True,
+         toppings=[CHERRY, CHOCO, SPRINKLE, FOOT2], traps=["Mixer", "MixerBomb", "TimerBomb"], left=False,
+         splash_colors=["#FFF4DC", "#8B5A3C"], cream_color="#FF8FB1", pour_color="#FFF4DC"),
+    dict(file="decor_unicorn", root="DecorUnicorn", ctrl="UnicornCake1Obj", drag="UnicornCake1Drag", paint="UnicornCake1Paint",
+         cream_mask="UnicornCream1Mask", icing_mask="UnicornFrontIcing1Mask", cream="cream_5", icing="icing_0", bg="kitchen_bg_4",
+         layers=["toplayer_5", "toplayer_0"], animated=[True, False], cream_points=cream_grid(), icing_points=icing_grid(),
+         toppings=[HORN, TWO_CANDLES, FOOT, STRAWBERRY], traps=["Mixer", "MixerBomb", "TimerBomb"],
+         splash_colors=["#B78CF0", "#FF8FB1"], cream_color="#B78CF0"),
+    dict(file="decor_rand", root="DecorRand", ctrl="RandCakeObj", drag="RandCakeDrag", paint="RandCakePaint", cream_mask="RandCreamMask",
+         icing_mask="RandFrontIcingMask1", cream="cream_3", icing="icing_2", bg="kitchen_bg_6", layers=["toplayer_4", "toplayer_2"],
+         animated=[True, False], cream_points=cream_grid(), icing_points=icing_grid(), hearts=True, left=True,
+         cream_extra=[{"type": "ColDetect", "SetColor": "#7ED9A6", "Prefa": "template:decor_cream_blob"}],
+         toppings=[CHERRY, SPRINKLE, CHOCO, CANDLE], traps=["Mixer", "MixerBomb", "TimerBomb"],
+         splash_colors=["#FF8FB1", "#8B5A3C"], cream_color="#7ED9A6"),
+    dict(file="decor_cake0", root="DecorCake0", ctrl="Cake0Obj", drag="Cake0Drag", paint="Cake0Paint", cream_mask="Cream0Mask",
+         icing_mask="FrontIcing0Mask", cream="cream_1", icing="icing_3", bg="kitchen_bg_8", layers=["toplayer_0", "toplayer_2"],
+         animated=[True, True], ghost_child=False,
+         cream_points=grid(frange(-2.5, 0.5, 11), [0.85, 0.2, -0.5, -1.2]),
+         icing_points=grid(frange(-2.45, 0.7, 8), [0.55, 0.0, -0.55]), hearts=True, left=True, splash_btn=True,
+         toppings=[CHERRY, STRAWBERRY, CHOCO], traps=["Mixer"], splash_colors=["#FFD84D", "#FF8FB1"], cream_color="#8B5A3C"),
+    dict(file="decor_double", root="DecorDouble", ctrl="Cake1Obj", drag="DoubleCakeDrag", paint="DoubleCakePaint",
+         cream_mask="DoubleCreamMask", icing_mask="DoubleFrontIcingMask", cream="cream_2", icing="icing_4", bg="kitchen_bg_2",
+         layers=["toplayer_1", "toplayer_5"], animated=[True, False], ghost_child=False, tier2=True, top_y=3.35, top_scale=0.62,
+         # 35 points on the bottom tier, 24 on the top one (2.25 up, 0.62 the size)
+         cream_points=grid(frange(-2.4, 0.8, 7), [0.4, -0.1, -0.6, -1.1, -1.6]) +
+                      [(round(x * 0.62, 3), round(2.25 + y * 0.62, 3)) for x, y in grid(frange(-2.25, 0.9, 6), [0.9, 0.2, -0.5, -1.2])],
+         icing_points=grid(frange(-2.4, 0.8, 7), [0.45, -0.25]) +
+                      [(round(x * 0.62, 3), round(1.95 + y * 0.62, 3)) for x, y in grid(frange(-2.0, 1.0, 5), [0.45, -0.25])],
+         toppings=[dict(CHERRY, at=[0, 4.1], ghost=[0, 4.1]), dict(CANDLE, at=[0, 4.5], ghost=[0, 4.5]), FOOT],
+         traps=["Mixer", "MixerBomb"], traps_on_tray=True,
+         splash_colors=["#FFF4DC", "#6EC6F5"], cream_color="#FFF4DC"),
+    dict(file="decor_sample", root="DecorSample", ctrl="CakeSampleObj", drag="CakeSampleDrag", paint="CakeSamplePaint", sample=True,
+         cream="cream_4", icing="icing_5", bg="kitchen_bg_9", layers=["toplayer_3", "toplayer_4"], animated=[True, True], ghost_child=False,
+         hearts=True, splash_btn=True,
+         toppings=[CHERRY, STRAWBERRY, CANDLE, SPRINKLE], traps=["Mixer"], splash_colors=["#6EC6F5", "#FFD84D"], cream_color="#6EC6F5"),
+]
+
+class Writer:
+    def dump(self, v, indent=0):
+        pad = "  " * indent
+        if isinstance(v, dict) and "name" in v and ("children" in v):
+            head = {k: x for k, x in v.items() if k != "children"}
+            s = json.dumps(head, separators=(", ", ": "))[:-1]
+            kids = ",\n".join(pad + "  " + self.dump(c, indent + 1) for c in v["children"])
+            return s + ', "children": [\n' + kids + "\n" + pad + "]}"
+        return json.dumps(v, separators=(", ", ": "))
+
+def write(path, doc):
+    w = Writer()
+    text = '{"root": ' + w.dump(doc["root"], 0) + "}\n"
+    json.loads(text)
+    open(path, "w").write(text)
+
+for f in FAMILIES:
+    write(f"{ROOT}/content/templates/{f['file']}.json", screen(f))
+    print(f["file"], len(f.get("cream_points", [])), len(f.get("icing_points", [])))
+
+write(f"{ROOT}/content/templates/decor_mask_piece.json",
+      {"root": node("MaskPiece", scale=0, comps=[{"type": "SpriteMask", "sprite": "mask_blob"}])})
+write(f"{ROOT}/content/templates/decor_cream_blob.json",
+      {"root": node("CreamBlob", comps=[spr("cream_blob", 9), {"type": "CreamBlob", "lifetime": 2.5}])})
