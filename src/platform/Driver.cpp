@@ -14,6 +14,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace cs {
 
@@ -930,6 +931,33 @@ CommandResult CmdScreenshot(ScriptSession& s, CommandArgs& a) {
 
 // ---- checks ----
 
+bool IsQuerySubject(const std::string& subject) { return subject == "store" || subject == "node" || subject == "field"; }
+
+// Reads "store KEY", "node REF PROP" or "field Type.Field" into value; a result when it cannot.
+std::optional<CommandResult> ReadQuery(ScriptSession& s, const std::string& subject, CommandArgs& a, OrderedJson& value) {
+    std::string error;
+    if (subject == "store") {
+        std::string key;
+        if (!a.Word(key)) return CommandResult::BadUsage();
+        value = StoreEntryJson(s.GetEngine().Store().Find(key))["value"];
+    } else if (subject == "node") {
+        std::string ref, prop;
+        if (!a.Word(ref) || !a.Word(prop)) return CommandResult::BadUsage();
+        Node* node = s.Resolve(ref, error);
+        if (!node) return CommandResult::Error(error);
+        const OrderedJson described = DescribeNode(s.GetEngine(), *node);
+        if (!described.contains(prop)) return CommandResult::Error("a node has no property '" + prop + "'");
+        value = described[prop];
+    } else if (subject == "field") {
+        std::string fieldRef;
+        if (!a.Word(fieldRef)) return CommandResult::BadUsage();
+        if (!ReadField(s.GetEngine(), fieldRef, value, error)) return CommandResult::Error(error);
+    } else {
+        return CommandResult::Error("expect what? '" + subject + "' (store, node, field, scene, or a service: logs contains)");
+    }
+    return std::nullopt;
+}
+
 CommandResult CmdExpect(ScriptSession& s, CommandArgs& a) {
     const std::string check(a.Text());
     std::string subject;
@@ -951,38 +979,32 @@ CommandResult CmdExpect(ScriptSession& s, CommandArgs& a) {
 
     OrderedJson actual;
     std::string error;
-    if (subject == "store") {
-        std::string key;
-        if (!a.Word(key)) return CommandResult::BadUsage();
-        actual = StoreEntryJson(s.GetEngine().Store().Find(key))["value"];
-    } else if (subject == "node") {
-        std::string ref, prop;
-        if (!a.Word(ref) || !a.Word(prop)) return CommandResult::BadUsage();
-        Node* node = s.Resolve(ref, error);
-        if (!node) return CommandResult::Error(error);
-        const OrderedJson described = DescribeNode(s.GetEngine(), *node);
-        if (!described.contains(prop)) return CommandResult::Error("a node has no property '" + prop + "'");
-        actual = described[prop];
-    } else if (subject == "field") {
-        std::string fieldRef;
-        if (!a.Word(fieldRef)) return CommandResult::BadUsage();
-        if (!ReadField(s.GetEngine(), fieldRef, actual, error)) return CommandResult::Error(error);
-    } else if (subject == "notifications") {
+    if (subject == "notifications") {
         std::string word;
         if (!a.Word(word) || word != "count") return CommandResult::BadUsage();
         actual = NotificationsJson(s).size();
     } else if (subject == "scene") {
         const Scene* scene = s.GetEngine().ActiveScene();
         actual = scene ? OrderedJson(scene->name) : OrderedJson(nullptr);
-    } else {
-        return CommandResult::Error("expect what? '" + subject + "' (store, node, field, scene, or a service: logs contains)");
+    } else if (std::optional<CommandResult> failed = ReadQuery(s, subject, a, actual)) {
+        return *failed;
     }
 
     std::string opText;
     CompareOp op = CompareOp::Eq;
     if (!a.Word(opText) || !ParseCompareOp(opText, op)) return CommandResult::BadUsage();
     if (subject == "scene" && op != CompareOp::Eq && op != CompareOp::Ne) return CommandResult::BadUsage();
-    const std::string expected = a.Rest();
+    std::string expected = a.Rest();
+    // The other side may be read from the game as well: "expect node A sprite != node B sprite".
+    {
+        CommandArgs other(expected);
+        std::string otherSubject;
+        if (other.Word(otherSubject) && IsQuerySubject(otherSubject)) {
+            OrderedJson value;
+            if (std::optional<CommandResult> failed = ReadQuery(s, otherSubject, other, value)) return *failed;
+            expected = value.is_string() ? value.get<std::string>() : value.dump();
+        }
+    }
     bool passed = false;
     if (std::string problem = Compare(actual, op, expected, passed); !problem.empty()) return CommandResult::Error(problem);
     return passed ? CommandResult::Done() : CommandResult::Failed(check, std::move(actual));
@@ -1025,6 +1047,7 @@ const std::vector<DriverCommand>& DriverCommands() {
         for (const ChannelCommand& c : kChannels) t.push_back({c.name, c.name, ChannelQuery(c.channel)});
         // checks
         t.push_back({"expect", "expect store KEY OP VALUE | node REF PROP OP VALUE | field Type.Field OP VALUE | "
+                               "(VALUE may be store KEY, node REF PROP or field Type.Field) | "
                                "scene == NAME | logs contains TEXT | notifications count OP N",
                      CmdExpect});
         // The engine's own settings, for `field Engine.masterVolume`.

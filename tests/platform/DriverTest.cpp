@@ -429,6 +429,12 @@ TEST_F(DriverTest, ExpectComparesNumbersTextsAndNulls) {
         {"field RefHolder.Offset == [1.5, -2]", kExitOk},
         {"field RefHolder.Count >= 3", kExitOk},
         {"logs contains Nope", kExitExpectFailed},
+        // The other side read from the game.
+        {"store Real < store Int", kExitOk},        {"store Int == store Digits", kExitExpectFailed},
+        {"store Real ~= store Real", kExitOk},      {"field RefHolder.Count >= store Int", kExitOk},
+        {"node #Left shown == node #Left shown", kExitOk},
+        {"store Words != store Words", kExitExpectFailed},
+        {"store Int == node #Nobody x", kExitScriptError},
         // Script errors: a number is needed, an unknown property or operator, a bad subject.
         {"store Int < many", kExitScriptError}, {"node #Left colour == 1", kExitScriptError},
         {"store Int =~ 3", kExitScriptError},   {"scene > Driver", kExitScriptError},
