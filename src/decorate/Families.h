@@ -12,13 +12,16 @@
 //
 // * The double-cake tools report to Cake1Obj: the double-cake screen is a Cake1Obj with a second
 //   tier (CakeCream2, FrontIcing2). No tool reports to DoubleCakeObj.
-// Depends on the four shared behaviours.
+// RandCakeObj adds the random design to the shared behaviour and has a file of its own,
+// RandomCake.h; its policy row stays in Families.cpp with the others.
+// Depends on the four shared behaviours and RandomCake.h.
 #pragma once
 
 #include "decorate/CoveragePoint.h"
 #include "decorate/DecorShared.h"
 #include "decorate/DragItem.h"
 #include "decorate/PaintBrush.h"
+#include "decorate/RandomCake.h"
 #include "decorate/StepController.h"
 
 namespace cs {
@@ -45,7 +48,6 @@ template <class Self> using ControllerOf = InstancedAs<Self, FamilyOf<Self, Step
 
 CS_DECOR_CONTROLLER(Cake1Obj);
 CS_DECOR_CONTROLLER(UnicornCake1Obj);
-CS_DECOR_CONTROLLER(RandCakeObj);
 CS_DECOR_CONTROLLER(Cake0Obj);
 CS_DECOR_CONTROLLER(DoubleCakeObj);
 CS_DECOR_CONTROLLER(CakeSampleObj);
