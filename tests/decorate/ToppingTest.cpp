@@ -49,6 +49,14 @@ TEST_P(DecorPopIns, PiecesPopInOneByOneAndTheToppingCounts) {
     StepController* c = AtToppings(t.screen, t.controller);
     ASSERT_NE(c, nullptr);
     Node* target = engine->FindByName("CherryObj");
+    if (!target) {
+        // The random screen's toppings are drawn pictures without pieces: give it a three-piece
+        // target like the authored screens have, to time its rhythm on.
+        target = engine->CreateNode("CherryObj", c->MyCake);
+        target->SetLocalScale({0.0f, 0.0f, 1.0f});
+        for (const char* piece : {"Piece0", "Piece1", "Piece2"}) engine->CreateNode(piece, target)->SetLocalScale({0.0f, 0.0f, 0.0f});
+        engine->CreateNode("Cherry", c->Cont2);
+    }
     ASSERT_EQ(target->ChildCount(), 3u);
     c->Dragging = true;
     c->ToppingWork(c->Cont2->Find("Cherry"));

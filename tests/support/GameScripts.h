@@ -2,9 +2,10 @@
 // script's first lines may say `# args: ...` (extra command-line options, e.g. the first scene)
 // and `# expect-exit: N`, and any number of times `# output-lacks: TEXT`: what the script prints
 // (its queries) must not contain TEXT, which is how a script checks that something never
-// happened (no advert asked for, no log line). Its own `expect` lines are the other checks: a
-// failing one makes the binary exit 1 with the failed check, which the test prints. Each script
-// gets a fresh data folder.
+// happened (no advert asked for, no log line). `# seeds: A-B` plays the script once for every
+// seed from A to B (`--seed N` added to its arguments), each run from a fresh data folder. Its
+// own `expect` lines are the other checks: a failing one makes the binary exit 1 with the failed
+// check, which the test prints. Each run gets a fresh data folder.
 //
 //     CAKESHOP_SCRIPT_SUITE(AppScript, "app")   // every tests/scripts/app/*.txt
 #pragma once
@@ -54,13 +55,13 @@ inline std::vector<std::string> GameScriptHeaders(const std::filesystem::path& f
     return values;
 }
 
-inline void PlayGameScript(const std::string& suite, const std::string& name) {
+inline void PlayGameScriptOnce(const std::filesystem::path& script, const std::string& suite, const std::string& name,
+                               const std::string& extraArgs) {
     namespace fs = std::filesystem;
-    const fs::path script = GameScriptDir(suite) / (name + ".txt");
     const fs::path data = fs::temp_directory_path() / ("cakeshop-" + suite + "-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(data);
     const std::string command = std::string(CAKESHOP_BINARY) + " --headless --script '" + script.string() + "' --data-dir '" +
-                                data.string() + "' " + GameScriptHeader(script, "args") + " 2>&1";
+                                data.string() + "' " + GameScriptHeader(script, "args") + extraArgs + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -70,10 +71,25 @@ inline void PlayGameScript(const std::string& suite, const std::string& name) {
     const std::string wanted = GameScriptHeader(script, "expect-exit");
     const int expected = wanted.empty() ? 0 : std::stoi(wanted);
     EXPECT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), expected) << "script " << script << "\n" << output;
+    EXPECT_EQ(WEXITSTATUS(status), expected) << "script " << script << extraArgs << "\n" << output;
     for (const std::string& lacking : GameScriptHeaders(script, "output-lacks"))
         EXPECT_EQ(output.find(lacking), std::string::npos) << "script " << script << " printed '" << lacking << "'\n" << output;
     fs::remove_all(data);
+}
+
+inline void PlayGameScript(const std::string& suite, const std::string& name) {
+    const std::filesystem::path script = GameScriptDir(suite) / (name + ".txt");
+    const std::string seeds = GameScriptHeader(script, "seeds");
+    if (seeds.empty()) return PlayGameScriptOnce(script, suite, name, "");
+    const size_t dash = seeds.find('-');
+    ASSERT_NE(dash, std::string::npos) << "script " << script << ": '# seeds: A-B' expected";
+    const int first = std::stoi(seeds.substr(0, dash));
+    const int last = std::stoi(seeds.substr(dash + 1));
+    ASSERT_LE(first, last) << "script " << script;
+    for (int seed = first; seed <= last; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        PlayGameScriptOnce(script, suite, name, " --seed " + std::to_string(seed));
+    }
 }
 
 }  // namespace cs::testing

@@ -1,12 +1,17 @@
+# Writes the decoration screen templates (content/templates/decor_*.json): one screen per family,
+# built from the shared pieces below, so that the families differ only where their rows say.
+# Run it after changing a piece or a row: python3 tools/screens/decor_screens.py
 import json, os, re
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ART = {}
+ART_FILES = {}
 for dirpath, _, files in os.walk(ROOT + '/content/art'):
     for f in files:
         if f.endswith('.svg'):
             head = open(os.path.join(dirpath, f)).read(400)
             m = re.search(r'width="([\d.]+)" height="([\d.]+)"', head)
             ART[f[:-4]] = (float(m.group(1)) / 100, float(m.group(2)) / 100)
+            ART_FILES[f[:-4]] = os.path.join(dirpath, f)
 
 def size(s, scale=1.0):
     w, h = ART[s]
@@ -184,6 +189,51 @@ def hearts():
                           node("Count", rect={"anchor": [0.5, 0.5], "pos": [40, 0], "size": [180, 90]},
                                comps=[{"type": "Text", "text": "0", "fontSize": 60, "color": "#d9577f", "raycastTarget": False}])])
 
+def native(name, sprite, pos, scale=None, **kw):
+    # An image at its sprite's native size; the card's content is drawn as on the cake, at scale.
+    w, h = ART[sprite]
+    return node(name, pos=None, scale=scale, rect={"pos": list(pos), "size": [round(w * 100), round(h * 100)]},
+                comps=[img(sprite, **kw)])
+
+def boxed(name, sprite, pos, box, scale=None):
+    return node(name, scale=scale, rect={"pos": list(pos), "size": list(box)}, comps=[img(sprite, preserveAspect=True)])
+
+def order_card(f):
+    # The wished cake on a card at the top of the screen: a child tells the ordered top layer from
+    # the decoy by looking. The random screen's images are named as its design names them.
+    rnd = f.get("random", False)
+    two = bool(f.get("tier2"))
+    def n(authored, random):
+        return random if rnd else authored
+    cream, icing = f["cream"], f["icing"]
+    kids = [native(n("Cream", "MatchBaseCream"), cream, [0, 0]),
+            native(n("Icing", "MatchFrontCream"), icing, [0, 30])]
+    if two:
+        kids += [native(n("Cream2", "Match2BaseCream"), cream, [0, 225], scale=[0.62, 0.62, 1]),
+                 native(n("Icing2", "Match2FrontCream"), icing, [0, 244], scale=[0.62, 0.62, 1])]
+    top_y = 335 if two else 180
+    ts = 0.62 if two else 1.0
+    if rnd:
+        kids.append(native("MatchTopLayer", "topper_0", [0, top_y + 150 * ts], scale=[ts, ts, 1]))
+        if two:
+            kids.append(native("Match2TopLayer", "topper_1", [-150, top_y + 40], scale=[ts, ts, 1]))
+        kids.append(node("ToppingSpot", rect={"pos": [0, top_y - 60 * ts], "size": [0, 0]},
+                         children=[native("MatchToppings", "topping_0", [0, 0], scale=[0.8 * ts, 0.8 * ts, 1])]))
+        kids += [native("MatchDeco", "deco_front_0", [0, -100]),
+                 native("MatchDco2", "deco_side_0", [215, -30]),
+                 native("MatchChocoCube", "choco_set_0", [0, -215])]
+    else:
+        kids.append(native("TopLayer", f["layers"][0], [0, top_y], scale=[ts, ts, 1]))
+        first = f["toppings"][0]
+        kids.append(boxed("Topping", first["sprite"], [0, top_y + 120 * ts], [220, 150], scale=[ts, ts, 1]))
+    card_kids = [node("Cake", scale=[0.4, 0.4, 1], rect={"pos": [0, -60 if not two else -95], "size": [0, 0]}, children=kids)]
+    if rnd:
+        refs = [native("RefBaseCream", "brush_cream_0", [-390, 0]), native("RefFrontCream", "brush_icing_0", [-140, 0]),
+                native("RefTopLayer", "topper_0", [110, 0]), native("RefToppings", "topping_0", [380, 0])]
+        card_kids.append(node("Refs", scale=[0.2, 0.2, 1], rect={"pos": [0, -150], "size": [0, 0]}, children=refs))
+    return node("OrderCard", rect={"anchor": [0, 1], "pos": [175, -700], "size": [300, 340]},
+                comps=[img("order_card")], children=card_kids)
+
 def splash_button(ctrl):
     return node("SplashBtn", rect={"anchor": [0, 0], "pos": [140, 800], "size": [180, 180]},
                 comps=[img("button_round", "#ffc2d4", ray=True), {"type": "Button", "onClick": [{"target": ".", "call": f"{ctrl}.SplshBtn_Click"}]}],
@@ -215,15 +265,29 @@ def confetti():
         "rotationSpeed": [-360, 360], "gravity": 3, "colors": ["#FF8FB1", "#FFD84D", "#7ED9A6", "#6EC6F5", "#B78CF0"],
         "bursts": [{"time": 0, "count": 60}, {"time": 0.6, "count": 40}], "shape": "circle", "radius": 4}])
 
-def toplayer(name, sprite, animated, y=1.8, scale=1.0, drip=None):
+def toplayer(name, sprite, animated, y=1.8, scale=1.0, drip=None, extra=None):
+    extra = extra or []
     if animated:
         kids = [node("Shine", pos=[1.2, 0.6], comps=[spr("sparkle", 10)]),
                 node("Drip", pos=[0, 0.35], comps=[spr(drip or "icing_0", 9, "#ffffff00"),
-                     anim("Show", [track("alpha", [[0, 0], [0.4, 1]])])], scale=0.62)]
+                     anim("Show", [track("alpha", [[0, 0], [0.4, 1]])])], scale=0.62)] + extra
         return node(name, pos=[0, y], scale=0, comps=[spr(sprite, 8),
                     anim("Pour", [track("scaleX", [[0, 0.6 * scale], [0.3, 1.08 * scale], [0.45, scale]]),
                                   track("scaleY", [[0, 0], [0.3, 1.1 * scale], [0.45, scale]])])], children=kids)
-    return node(name, pos=[0, y], scale=0, comps=[spr(sprite, 8)])
+    return node(name, pos=[0, y], scale=0, comps=[spr(sprite, 8)], children=extra or None)
+
+def random_layer_parts(two_tier, with_decos):
+    # What the random design dresses on a top layer: the topper standing on it, the decorations
+    # on its face (ordered layer only) and, on a two-tier cake, the second tier's own layer.
+    kids = [node("Topper", pos=[0, 1.55], scale=0.8, comps=[spr("topper_0", 11)])]
+    if with_decos:
+        kids += [node("Deco1", pos=[0, -0.55], scale=0.72, comps=[spr("deco_front_0", 9)]),
+                 node("Deco2", pos=[1.55, -0.15], scale=0.8, comps=[spr("deco_side_0", 10)])]
+    if two_tier:
+        kids.append(node("Tier2", pos=[0, 1.55], scale=0.6, comps=[spr("toplayer_1", 9)],
+                         children=[node("Topper", pos=[0, 1.55], scale=0.9, comps=[spr("topper_1", 11)])]))
+        kids[0]["position"] = [-1.5, 0.8]  # beside the upper layer, which has its own on top
+    return kids
 
 # ------------------------------------------------------------------ one screen
 
@@ -255,7 +319,10 @@ def screen(f):
         cm = f["cream_mask"]; im = f["icing_mask"]
         cream_fields = {"MaskParent": f"{cake}/CreamMasks", "MaksCols": f"{cake}/CreamPoints", "MaskPiece": "template:decor_mask_piece",
                         "FrontIcing": f"{cake}/FrontIcing"}
-        if f.get("tier2"):
+        # The double-cake points unmask both tiers themselves; elsewhere the controller unmasks the
+        # second tier as the step ends.
+        both = f.get("tier2") and cm.startswith("Double")
+        if both:
             cream_fields.update({"Icing1": f"{cake}/CakeCream", "Icing2": f"{cake}/Tier2/CakeCream2"})
         else:
             cream_fields["Icing"] = f"{cake}/CakeCream"
@@ -267,7 +334,7 @@ def screen(f):
         cake_kids.append(node("CreamPoints", children=points(cm, f["cream_points"], cream_fields)))
         icing_fields = {"MaskParent": f"{cake}/FrontIcing/IcingMasks", "MaksCols": f"{cake}/FrontIcing/IcingPoints",
                         "MaskPiece": "template:decor_mask_piece"}
-        if f.get("tier2"):
+        if both:
             icing_fields.update({"FrontIcing1": f"{cake}/FrontIcing", "FrontIcing2": f"{cake}/FrontIcing/FrontIcing2"})
         else:
             icing_fields["FrontIcing"] = f"{cake}/FrontIcing"
@@ -279,8 +346,12 @@ def screen(f):
 
     ty = f.get("top_y", 1.8)
     ts = f.get("top_scale", 1.0)
-    cake_kids.append(toplayer("TopLayer0", f["layers"][0], f["animated"][0], ty, ts, f["icing"]))
-    cake_kids.append(toplayer("TopLayer1", f["layers"][1], f["animated"][1], ty, ts, f["icing"]))
+    rnd = f.get("random", False)
+    two = bool(f.get("tier2"))
+    cake_kids.append(toplayer("TopLayer0", f["layers"][0], f["animated"][0], ty, ts, f["icing"],
+                              random_layer_parts(two, True) if rnd else None))
+    cake_kids.append(toplayer("TopLayer1", f["layers"][1], f["animated"][1], ty, ts, f["icing"],
+                              random_layer_parts(two, False) if rnd else None))
     cake_kids.append(node("DisCheck", pos=[0, 0.6]))
     # ghosts: where things go
     ghosts = []
@@ -291,8 +362,9 @@ def screen(f):
         ghosts.append(ghost("BaseBrush", f["cream"], [0, 0], order=8))
         ghosts.append(ghost("CreamBrush", f["icing"], [0, 0.3], order=8))
     fc = f.get("ghost_child", True)
-    ghosts.append(ghost("TopItem", f["layers"][0], [0, ty], ts, child=[1.2, 0.6] if fc else None))
-    ghosts.append(ghost("TopItem2", f["layers"][1], [0, ty], ts))
+    gl = f.get("tray_layers", f["layers"])
+    ghosts.append(ghost("TopItem", gl[0], [0, ty], ts, child=[1.2, 0.6] if fc else None))
+    ghosts.append(ghost("TopItem2", gl[1], [0, ty], ts))
     for t in f["toppings"]:
         if t.get("ghost"):
             ghosts.append(ghost(t["name"], t["sprite"], t["ghost"], t.get("ghost_scale", 0.8)))
@@ -317,7 +389,8 @@ def screen(f):
 
     cream_color = f.get("cream_color", "#FF8FB1")
     tray_kids = []
-    cont1_items = [item("TopItem", f["layers"][0], [-3.4, 0.15], D, 0.36), item("TopItem2", f["layers"][1], [-1.2, 0.15], D, 0.36)]
+    tl, tls = f.get("tray_layers", f["layers"]), f.get("layer_tray_scale", 0.36)
+    cont1_items = [item("TopItem", tl[0], [-3.4, 0.15], D, tls), item("TopItem2", tl[1], [-1.2, 0.15], D, tls)]
     footers = []
     if f.get("footers"):
         footers = [item("Footer", "cream_ring", [1.2, 0.15], D, 0.3), item("Footer", "cream_ring", [3.4, 0.15], D, 0.3)]
@@ -345,7 +418,8 @@ def screen(f):
     tray_kids.append(cont2)
     tray = node("Tray", pos=[0, -6.6], active=False, comps=[spr("tray", 5)], children=tray_kids)
 
-    brushes = [brush("BaseBrush", "brush", 1.72, P, [4.2, -5.0]), brush("CreamBrush", "piping_bag", 1.4, P, [4.2, -5.0])]
+    brushes = [brush("BaseBrush", f.get("cream_brush", "brush_cream_" + f["cream"][-1]), 1.4, P, [4.2, -5.0]),
+               brush("CreamBrush", f.get("icing_brush", "brush_icing_" + f["icing"][-1]), 1.72, P, [4.2, -5.0])]
     cube_ring = None
     obj_to_false = ["World/MyCake", "World/Plate", "World/Shadow", "World/Tray"]
     if f.get("cube_ring"):
@@ -377,6 +451,7 @@ def screen(f):
     ui_kids = [strip, bar] + side_buttons(f.get("left", False))
     if f.get("hearts"): ui_kids.append(hearts())
     if f.get("splash_btn"): ui_kids.append(splash_button(C))
+    ui_kids.append(order_card(f))
     ui_kids += [nxt, ends(C)]
     canvas = node("Canvas", rect={}, comps=[{"type": "Canvas"}], children=ui_kids)
 
@@ -408,7 +483,67 @@ def screen(f):
     if f.get("hearts"): ctrl["HeartBarText"] = "Canvas/Hearts/Count"
     if f.get("splash_btn"): ctrl["SplashBtn"] = "Canvas/SplashBtn"
     # ObjToFalse[4] is the extra target of "Foot2"
-    return {"root": node(root, comps=[ctrl], children=[world, canvas])}
+    comps = [ctrl]
+    if f.get("random"):
+        design = random_design(f, cake)
+        design.update({k: v for k, v in ctrl.items() if k != "type"})
+        comps = [dict({"type": C}, **design)]
+    else:
+        comps.append({"type": "CakeRecipe", "OrderCard": "Canvas/OrderCard"})
+    return {"root": node(root, comps=comps, children=[world, canvas])}
+
+
+# ------------------------------------------------------------------ the random cake's tables
+
+def fill_of(sprite):
+    # The main colour of a sprite: the fill of its first shape.
+    text = open(ART_FILES[sprite]).read()
+    return re.search(r'fill="(#[0-9A-Fa-f]{6})"', text).group(1).upper()
+
+CREAMS = [f"cream_{i}" for i in range(6)]
+ICINGS = [f"icing_{i}" for i in range(6)]
+LAYERS = [f"toplayer_{i}" for i in range(6)]
+TOPPERS = [f"topper_{i}" for i in range(6)]
+TOPPINGS = [f"topping_{i}" for i in range(13)]
+# The cream on each top layer (its first fill is the sponge): the splash takes this colour.
+LAYER_CREAMS = ["#FF8FB1", "#FFF4DC", "#8B5A3C", "#7ED9A6", "#FF8FB1", "#B78CF0"]
+CHOCOS = ["choco_cube", "choco_cube_1", "choco_cube_2", "choco_cube_3"]
+
+def random_design(f, cake):
+    two = bool(f.get("tier2"))
+    card = "Canvas/OrderCard/Cake"
+    d = {}
+    if two:
+        d.update({"Match2BaseCream": f"{card}/Match2BaseCream", "Match2FrontCream": f"{card}/Match2FrontCream",
+                  "Match2TopLayer": f"{card}/Match2TopLayer"})
+    d.update({"MatchBaseCream": f"{card}/MatchBaseCream", "MatchFrontCream": f"{card}/MatchFrontCream",
+              "MatchTopLayer": f"{card}/MatchTopLayer", "MatchToppings": f"{card}/ToppingSpot/MatchToppings",
+              "MatchDeco": f"{card}/MatchDeco", "MatchDco2": f"{card}/MatchDco2", "MatchChocoCube": f"{card}/MatchChocoCube",
+              "RefBaseCream": "Canvas/OrderCard/Refs/RefBaseCream", "RefFrontCream": "Canvas/OrderCard/Refs/RefFrontCream",
+              "RefTopLayer": "Canvas/OrderCard/Refs/RefTopLayer", "RefToppings": "Canvas/OrderCard/Refs/RefToppings",
+              "CakeCream_Sp": f"{cake}/CakeCream", "FrontIcing_Sp": f"{cake}/FrontIcing",
+              "TopLayer_Sp": f"{cake}/TopLayer0", "TopLayerChild_Sp": f"{cake}/TopLayer0/Topper",
+              "TopLayer2_Sp": f"{cake}/TopLayer1", "TopLayer2Child_Sp": f"{cake}/TopLayer1/Topper",
+              "Toppings_Sp": f"{cake}/SticksObj/Art", "Deco1_Sp": f"{cake}/TopLayer0/Deco1", "Deco2_Sp": f"{cake}/TopLayer0/Deco2"})
+    if two:
+        d.update({"Top1Layer_Sp": f"{cake}/TopLayer0/Tier2", "Top1LayerChild_Sp": f"{cake}/TopLayer0/Tier2/Topper",
+                  "Top2Layer2_Sp": f"{cake}/TopLayer1/Tier2", "Top2Layer2Child_Sp": f"{cake}/TopLayer1/Tier2/Topper"})
+    choco = next(t for t in f["toppings"] if t["name"] == "ChocoCube")
+    d["ChocoCube_Sp"] = [f"{cake}/ChocoCubeObj/R{i}" for i in range(len(choco["right"]))] + \
+                        [f"{cake}/ChocoCubeObj/L{i}" for i in range(len(choco["left"]))]
+    d.update({"GridTopItem": "World/Tray/Cont1/TopItem", "GridTopItem2": "World/Tray/Cont1/TopItem2",
+              "GridChocoCube": "World/Tray/Cont2/ChocoCube", "GridSticks": "World/Tray/Cont2/Sticks",
+              "DraggableBaseBrush": "World/BaseBrush", "DraggableCreamBrush": "World/CreamBrush",
+              "BaseCreamImgs": CREAMS, "FrontCreamImgs": ICINGS, "TopLayerImgs": LAYERS, "TopLayerChildImgs": TOPPERS,
+              "Top1LayerImgs": LAYERS, "Top1LayerChildImgs": TOPPERS, "ToppingImgs": TOPPINGS,
+              "Deco1Imgs": [f"deco_front_{i}" for i in range(4)], "Deco2Imgs": [f"deco_side_{i}" for i in range(4)],
+              "ChocoImgs": CHOCOS, "FullChocoCube_Sp": [f"choco_set_{i}" for i in range(4)],
+              "CreamBrushes": [f"brush_cream_{i}" for i in range(6)], "FrontCreamBrushes": [f"brush_icing_{i}" for i in range(6)],
+              "PBaseBrushImg": f"{cake}/PBaseBrush", "PCreamBrushImg": f"{cake}/PCreamBrush", "PTopItemImg": f"{cake}/PTopItem",
+              "PSticksImg": f"{cake}/PSticks", "PTopItem2Img": f"{cake}/PTopItem2", "PChocoCubeImg": f"{cake}/PChocoCube",
+              "CreamBaseColors": [fill_of(c) for c in CREAMS], "CreamFrontColors": [fill_of(c) for c in ICINGS],
+              "TopColors": LAYER_CREAMS})
+    return d
 
 
 # ------------------------------------------------------------------ the six families
@@ -434,6 +569,19 @@ FOOT = {"name": "Foot", "sprite": "cream_ring", "kind": "shown", "at": [0, -1.7]
 HORN = {"name": "Horn", "sprite": "unicorn_horn", "kind": "pieces", "at": [0, 3.55], "offsets": [(0, 0)], "piece_scale": 1.3, "tray_scale": 0.8,
         "ghost": [0, 3.55], "ghost_scale": 1.3}
 
+# 35 points on the bottom tier, 24 on the top one (2.25 up, 0.62 the size)
+DOUBLE_CREAM = grid(frange(-2.4, 0.8, 7), [0.4, -0.1, -0.6, -1.1, -1.6]) + \
+               [(round(x * 0.62, 3), round(2.25 + y * 0.62, 3)) for x, y in grid(frange(-2.25, 0.9, 6), [0.9, 0.2, -0.5, -1.2])]
+DOUBLE_ICING = grid(frange(-2.4, 0.8, 7), [0.45, -0.25]) + \
+               [(round(x * 0.62, 3), round(1.95 + y * 0.62, 3)) for x, y in grid(frange(-2.0, 1.0, 5), [0.45, -0.25])]
+# The random cake's two tray toppings: the drawn topping ("sticks") and the chocolate cubes
+# around the foot of the cake.
+STICKS = {"name": "Sticks", "sprite": "topping_0", "kind": "shown", "at": [0, 0.95], "art_scale": 0.8, "tray_scale": 0.55,
+          "ghost": [0, 0.95], "ghost_scale": 0.8}
+RANDOM_CUBES = {"name": "ChocoCube", "sprite": "choco_set_0", "kind": "cubes", "at": [0, -1.8], "tray_scale": 0.55,
+                "ghost": [0, -1.8], "ghost_scale": 1.0,
+                "right": [(0, -0.05), (0.6, 0), (1.2, 0.05), (1.8, 0.15)], "left": [(-0.6, 0), (-1.2, 0.05), (-1.8, 0.15)]}
+
 FAMILIES = [
     dict(file="decor_cake1", root="DecorCake1", ctrl="Cake1Obj", drag="Cake1Drag", paint="Cake1Paint", cream_mask="Cream1Mask",
          icing_mask="FrontIcing1Mask", cream="cream_0", icing="icing_1", bg="kitchen_bg_1", layers=["toplayer_1", "toplayer_3"],
@@ -445,12 +593,23 @@ FAMILIES = [
          layers=["toplayer_5", "toplayer_0"], animated=[True, False], cream_points=cream_grid(), icing_points=icing_grid(),
          toppings=[HORN, TWO_CANDLES, FOOT, STRAWBERRY], traps=["Mixer", "MixerBomb", "TimerBomb"],
          splash_colors=["#B78CF0", "#FF8FB1"], cream_color="#B78CF0"),
+    # The random cake: single-tier and two-tier. Everything these rows name is the look before the
+    # design dresses the screen from its draws.
     dict(file="decor_rand", root="DecorRand", ctrl="RandCakeObj", drag="RandCakeDrag", paint="RandCakePaint", cream_mask="RandCreamMask",
-         icing_mask="RandFrontIcingMask1", cream="cream_3", icing="icing_2", bg="kitchen_bg_6", layers=["toplayer_4", "toplayer_2"],
+         icing_mask="RandFrontIcingMask1", cream="cream_3", icing="icing_2", bg="kitchen_bg_6", layers=["toplayer_0", "toplayer_1"],
+         tray_layers=["topper_0", "topper_1"], layer_tray_scale=0.8, random=True,
          animated=[True, False], cream_points=cream_grid(), icing_points=icing_grid(), hearts=True, left=True,
          cream_extra=[{"type": "ColDetect", "SetColor": "#7ED9A6", "Prefa": "template:decor_cream_blob"}],
-         toppings=[CHERRY, SPRINKLE, CHOCO, CANDLE], traps=["Mixer", "MixerBomb", "TimerBomb"],
+         toppings=[STICKS, RANDOM_CUBES], traps=["Mixer", "MixerBomb", "TimerBomb"],
          splash_colors=["#FF8FB1", "#8B5A3C"], cream_color="#7ED9A6"),
+    dict(file="decor_rand_double", root="DecorRandDouble", ctrl="RandCakeObj", drag="RandCakeDrag", paint="RandCakePaint",
+         cream_mask="RandCreamMask", icing_mask="RandFrontIcingMask1", cream="cream_2", icing="icing_4", bg="kitchen_bg_3",
+         layers=["toplayer_0", "toplayer_1"], tray_layers=["topper_0", "topper_1"], layer_tray_scale=0.8, random=True,
+         animated=[True, False], tier2=True, top_y=3.35, top_scale=0.62,
+         cream_points=DOUBLE_CREAM, icing_points=DOUBLE_ICING, hearts=True, left=True,
+         cream_extra=[{"type": "ColDetect", "SetColor": "#FFF4DC", "Prefa": "template:decor_cream_blob"}],
+         toppings=[dict(STICKS, at=[0, 1.05], ghost=[0, 1.05]), RANDOM_CUBES], traps=["Mixer", "MixerBomb", "TimerBomb"],
+         splash_colors=["#FFF4DC", "#6EC6F5"], cream_color="#FFF4DC"),
     dict(file="decor_cake0", root="DecorCake0", ctrl="Cake0Obj", drag="Cake0Drag", paint="Cake0Paint", cream_mask="Cream0Mask",
          icing_mask="FrontIcing0Mask", cream="cream_1", icing="icing_3", bg="kitchen_bg_8", layers=["toplayer_0", "toplayer_2"],
          animated=[True, True], ghost_child=False,
@@ -460,11 +619,7 @@ FAMILIES = [
     dict(file="decor_double", root="DecorDouble", ctrl="Cake1Obj", drag="DoubleCakeDrag", paint="DoubleCakePaint",
          cream_mask="DoubleCreamMask", icing_mask="DoubleFrontIcingMask", cream="cream_2", icing="icing_4", bg="kitchen_bg_2",
          layers=["toplayer_1", "toplayer_5"], animated=[True, False], ghost_child=False, tier2=True, top_y=3.35, top_scale=0.62,
-         # 35 points on the bottom tier, 24 on the top one (2.25 up, 0.62 the size)
-         cream_points=grid(frange(-2.4, 0.8, 7), [0.4, -0.1, -0.6, -1.1, -1.6]) +
-                      [(round(x * 0.62, 3), round(2.25 + y * 0.62, 3)) for x, y in grid(frange(-2.25, 0.9, 6), [0.9, 0.2, -0.5, -1.2])],
-         icing_points=grid(frange(-2.4, 0.8, 7), [0.45, -0.25]) +
-                      [(round(x * 0.62, 3), round(1.95 + y * 0.62, 3)) for x, y in grid(frange(-2.0, 1.0, 5), [0.45, -0.25])],
+         cream_points=DOUBLE_CREAM, icing_points=DOUBLE_ICING,
          toppings=[dict(CHERRY, at=[0, 4.1], ghost=[0, 4.1]), dict(CANDLE, at=[0, 4.5], ghost=[0, 4.5]), FOOT],
          traps=["Mixer", "MixerBomb"], traps_on_tray=True,
          splash_colors=["#FFF4DC", "#6EC6F5"], cream_color="#FFF4DC"),
