@@ -232,6 +232,10 @@ void RandCakeObj::DressDesign() {
     put(TopLayer2_Sp, "TopLayer2_Sp", decoy);
     put(TopLayer2Child_Sp, "TopLayer2Child_Sp", decoyChild);
     if (twoTier) {
+        // The second tier shares the first one's cream and icing, as the card shows it: the
+        // step controller's second-tier pair.
+        put(CakeCream2, "CakeCream2", baseCream);
+        put(FrontIcing2, "FrontIcing2", frontCream);
         put(Top1Layer_Sp, "Top1Layer_Sp", top1Layer);
         put(Top1LayerChild_Sp, "Top1LayerChild_Sp", top1LayerChild);
         put(Top2Layer2_Sp, "Top2Layer2_Sp", top1Decoy);

@@ -147,6 +147,8 @@ protected:
         c->RefToppings = MakeImage("RefToppings", screen);
         c->CakeCream_Sp = MakeSprite("CakeCream", screen);
         c->CakeCream_Sp->node->Add<ColDetect>();
+        c->CakeCream2 = MakeSprite("CakeCream2", screen);
+        c->FrontIcing2 = MakeSprite("FrontIcing2", screen);
         c->FrontIcing_Sp = MakeSprite("FrontIcing", screen);
         c->TopLayer_Sp = MakeSprite("TopLayer", screen);
         c->TopLayerChild_Sp = MakeSprite("TopLayerChild", screen);
@@ -249,7 +251,8 @@ TEST_F(RandomCakeScreen, ASingleTierScreenLeavesTheSecondTierAlone) {
         EXPECT_EQ(image->sprite, authored_) << image->node->name;
         EXPECT_EQ(image->node->Rect()->sizeDelta, kAuthoredRect) << image->node->name;
     }
-    for (SpriteRenderer* sprite : {c->Top1Layer_Sp, c->Top1LayerChild_Sp, c->Top2Layer2_Sp, c->Top2Layer2Child_Sp})
+    for (SpriteRenderer* sprite : {c->Top1Layer_Sp, c->Top1LayerChild_Sp, c->Top2Layer2_Sp, c->Top2Layer2Child_Sp,
+                                   c->CakeCream2, c->FrontIcing2})
         EXPECT_EQ(sprite->sprite, authored_) << sprite->node->name;
     EXPECT_EQ(c->Top1Layer2_Num, 0);
     EXPECT_FALSE(Logged("Match2"));  // the second tier's pictures are not missed either
@@ -286,6 +289,8 @@ TEST_F(RandomCakeScreen, EveryPictureTakesTheChoiceItsIndexPicks) {
         };
         const Row rows[] = {
             {"MatchBaseCream", c->MatchBaseCream->sprite, pick("cream", c->BaseCream_Num), c->MatchBaseCream},
+            {"CakeCream2", c->CakeCream2->sprite, pick("cream", c->BaseCream_Num)},
+            {"FrontIcing2", c->FrontIcing2->sprite, pick("icing", c->FrontCream_Num)},
             {"Match2BaseCream", c->Match2BaseCream->sprite, pick("cream", c->BaseCream_Num), c->Match2BaseCream},
             {"MatchFrontCream", c->MatchFrontCream->sprite, pick("icing", c->FrontCream_Num), c->MatchFrontCream},
             {"Match2FrontCream", c->Match2FrontCream->sprite, pick("icing", c->FrontCream_Num), c->Match2FrontCream},

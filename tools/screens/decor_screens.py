@@ -524,7 +524,7 @@ def random_design(f, cake):
               "CakeCream_Sp": f"{cake}/CakeCream", "FrontIcing_Sp": f"{cake}/FrontIcing",
               "TopLayer_Sp": f"{cake}/TopLayer0", "TopLayerChild_Sp": f"{cake}/TopLayer0/Topper",
               "TopLayer2_Sp": f"{cake}/TopLayer1", "TopLayer2Child_Sp": f"{cake}/TopLayer1/Topper",
-              "Toppings_Sp": f"{cake}/SticksObj/Art", "Deco1_Sp": f"{cake}/TopLayer0/Deco1", "Deco2_Sp": f"{cake}/TopLayer0/Deco2"})
+              "Toppings_Sp": f"{cake}/SticksObj/Piece0/Art", "Deco1_Sp": f"{cake}/TopLayer0/Deco1", "Deco2_Sp": f"{cake}/TopLayer0/Deco2"})
     if two:
         d.update({"Top1Layer_Sp": f"{cake}/TopLayer0/Tier2", "Top1LayerChild_Sp": f"{cake}/TopLayer0/Tier2/Topper",
                   "Top2Layer2_Sp": f"{cake}/TopLayer1/Tier2", "Top2Layer2Child_Sp": f"{cake}/TopLayer1/Tier2/Topper"})
@@ -576,8 +576,8 @@ DOUBLE_ICING = grid(frange(-2.4, 0.8, 7), [0.45, -0.25]) + \
                [(round(x * 0.62, 3), round(1.95 + y * 0.62, 3)) for x, y in grid(frange(-2.0, 1.0, 5), [0.45, -0.25])]
 # The random cake's two tray toppings: the drawn topping ("sticks") and the chocolate cubes
 # around the foot of the cake.
-STICKS = {"name": "Sticks", "sprite": "topping_0", "kind": "shown", "at": [0, 0.95], "art_scale": 0.8, "tray_scale": 0.55,
-          "ghost": [0, 0.95], "ghost_scale": 0.8}
+STICKS = {"name": "Sticks", "sprite": "topping_0", "kind": "pieces", "at": [0, 0.95], "offsets": [(0, 0)], "piece_scale": 0.9,
+          "tray_scale": 0.55, "ghost": [0, 0.95], "ghost_scale": 0.9}
 RANDOM_CUBES = {"name": "ChocoCube", "sprite": "choco_set_0", "kind": "cubes", "at": [0, -1.8], "tray_scale": 0.55,
                 "ghost": [0, -1.8], "ghost_scale": 1.0,
                 "right": [(0, -0.05), (0.6, 0), (1.2, 0.05), (1.8, 0.15)], "left": [(-0.6, 0), (-1.2, 0.05), (-1.8, 0.15)]}
