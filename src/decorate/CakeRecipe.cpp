@@ -93,10 +93,15 @@ void CakeRecipe::DressTray(StepController& screen) {
     Node* world = cake ? cake->Parent() : nullptr;
     for (const RecipeTopping& topping : Toppings) {
         Node* item = screen.Cont2 ? screen.Cont2->Find(topping.Slot) : nullptr;
-        if (!item || !topping.Sprite) {
+        if (!item) {
             Log("CakeRecipe: '" + node->name + "' has no topping '" + topping.Slot + "' to dress");
             continue;
         }
+        if (!topping.Sprite) {
+            Log("CakeRecipe: '" + node->name + "' names no art for its topping '" + topping.Slot + "'");
+            continue;
+        }
+        if (!cardTopping_) cardTopping_ = topping.Sprite;
         SetSprite(item, topping.Sprite);
         if (auto* box = item->Get<BoxCollider2D>(); box && topping.Sprite.asset->width > 0.0f)
             box->size = {topping.Sprite.asset->width / 100.0f, topping.Sprite.asset->height / 100.0f};
@@ -124,7 +129,7 @@ void CakeRecipe::DressCard() {
     SetImage(OrderCard, "Icing", Icing);
     SetImage(OrderCard, "Icing2", Icing);
     SetImage(OrderCard, "TopLayer", TopLayer);
-    if (!Toppings.empty()) SetImage(OrderCard, "Topping", Toppings.front().Sprite);
+    SetImage(OrderCard, "Topping", cardTopping_);
 }
 
 }  // namespace cs

@@ -8,8 +8,8 @@
 // A field left empty (a sprite not named, a colour with alpha 0) keeps what the template shows.
 // Limits: runs once, when the screen is first activated (Awake), before the step controller
 // starts; a topping slot or trap the screen does not have is logged and skipped. The card is the
-// node `OrderCard` with the images "Cream", "Icing", "TopLayer", "Topping" and, on two-tier
-// screens, "Cream2" and "Icing2".
+// node `OrderCard` with the images "Cream", "Icing", "TopLayer", "Topping" (the first topping the
+// tray shows) and, on two-tier screens, "Cream2" and "Icing2".
 // Depends on the engine's public headers and StepController (the screen's references).
 #pragma once
 
@@ -70,6 +70,8 @@ private:
     void DressCake(StepController& screen);
     void DressTray(StepController& screen);
     void DressCard();
+
+    SpriteRef cardTopping_;  // the first topping dressed on the tray: the one the card shows
 };
 
 }  // namespace cs
