@@ -161,7 +161,7 @@ def write_doc_table():
     for k, (fam, what, cream, icing, layer, decoy, toppings, traps, shape) in enumerate(SERIES):
         tops = ", ".join(f"{v}" for v in toppings.values())
         rows.append(f"| {k} | {fam} | {what} | {cream} / {icing} | {layer} ({decoy}) | {tops} | {', '.join(traps) or 'none'} | "
-                    f"{shape} | ![cake {k}](cakes/cake{k:02d}.png) |")
+                    f"{shape} | <img src=\"cakes/cake{k:02d}.png\" alt=\"cake {k}\" width=\"135\"> |")
     before, rest = doc.split(start, 1)
     _, after = rest.split(end, 1)
     open(p, "w").write(before + start + "\n" + "\n".join(rows) + "\n" + end + after)
