@@ -184,10 +184,12 @@ def side_buttons(left):
     return out
 
 def hearts():
-    return node("Hearts", rect={"anchor": [0, 1], "pos": [190, -140], "size": [300, 110]}, comps=[img("button_pill", "#ffffff")],
-                children=[node("Icon", rect={"anchor": [0, 0.5], "pos": [60, 0], "size": [90, 90]}, comps=[img("heart")]),
-                          node("Count", rect={"anchor": [0.5, 0.5], "pos": [40, 0], "size": [180, 90]},
-                               comps=[{"type": "Text", "text": "0", "fontSize": 60, "color": "#d9577f", "raycastTarget": False}])])
+    # Where the game scene's own hearts counter is, at its size: in the game the two show the same
+    # number in one place; in the lab this one stands alone.
+    return node("Hearts", rect={"anchor": [0, 1], "pos": [190, -90], "size": [300, 120]}, comps=[img("button_pill", "#ffffff")],
+                children=[node("Icon", rect={"anchor": [0, 0.5], "pos": [20, 0], "size": [110, 110]}, comps=[img("heart")]),
+                          node("Count", rect={"anchor": [0.5, 0.5], "pos": [40, 0], "size": [180, 100]},
+                               comps=[{"type": "Text", "text": "0", "fontSize": 64, "color": "#d9577f", "raycastTarget": False}])])
 
 def native(name, sprite, pos, scale=None, **kw):
     # An image at its sprite's native size; the card's content is drawn as on the cake, at scale.
