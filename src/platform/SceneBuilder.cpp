@@ -93,26 +93,54 @@ bool SceneBuilder::Begin(const std::filesystem::path& file, std::string sceneNam
     scene_->name = std::move(sceneName);
     scene_->file = file.string();
     nextRoot_ = 0;
+    openRoot_ = nullptr;
+    nextChild_ = 0;
     builtNodes_ = 0;
     totalNodes_ = 0;
     for (const Json& root : doc["nodes"]) totalNodes_ += CountNodes(root);
     return true;
 }
 
+namespace {
+bool SplitsIntoChildren(const Json& j) {
+    return j.is_object() && !j.contains("template") && j.contains("children") && j["children"].is_array() &&
+           j["children"].size() > 1;
+}
+}  // namespace
+
 bool SceneBuilder::BuildSome(size_t budget, std::string& error) {
     const Json& roots = (*doc_)["nodes"];
     const size_t start = builtNodes_;
+    std::function<void(Node*)> setScene = [&](Node* n) {
+        n->scene_ = scene_.get();
+        for (const auto& c : n->children_) setScene(c.get());
+    };
     while (nextRoot_ < roots.size() && builtNodes_ - start < budget) {
-        std::unique_ptr<Node> root = BuildNode(roots[nextRoot_], nullptr, "", 0, error);
+        const Json& j = roots[nextRoot_];
+        if (openRoot_) {
+            const Json& children = j["children"];
+            std::unique_ptr<Node> child = BuildNode(children[nextChild_], openRoot_, openRootPath_, 0, error);
+            if (!child) return false;
+            setScene(child.get());
+            openRoot_->children_.push_back(std::move(child));
+            if (++nextChild_ >= children.size()) {
+                openRoot_ = nullptr;
+                ++nextRoot_;
+            }
+            continue;
+        }
+        const bool split = SplitsIntoChildren(j);
+        std::unique_ptr<Node> root = BuildNode(j, nullptr, "", 0, error, !split);
         if (!root) return false;
-        root->scene_ = scene_.get();
-        std::function<void(Node*)> setScene = [&](Node* n) {
-            n->scene_ = scene_.get();
-            for (const auto& c : n->children_) setScene(c.get());
-        };
         setScene(root.get());
+        if (split) {
+            openRoot_ = root.get();
+            openRootPath_ = root->name;
+            nextChild_ = 0;
+        } else {
+            ++nextRoot_;
+        }
         scene_->roots_.push_back(std::move(root));
-        ++nextRoot_;
     }
     return true;
 }
@@ -393,7 +421,7 @@ bool SceneBuilder::ApplyOverrides(Node& instance, const Json& set, const std::st
 }
 
 std::unique_ptr<Node> SceneBuilder::BuildNode(const Json& j, Node* parent, const std::string& parentPath, int depth,
-                                              std::string& error) {
+                                              std::string& error, bool withChildren) {
     if (!j.is_object()) {
         error = Where(parentPath.empty() ? "(top)" : parentPath, "") + ": each object must be a JSON object";
         return nullptr;
@@ -422,7 +450,7 @@ std::unique_ptr<Node> SceneBuilder::BuildNode(const Json& j, Node* parent, const
     }
     n->parent_ = parent;
     ++builtNodes_;
-    if (j.contains("children")) {
+    if (withChildren && j.contains("children")) {
         if (!j["children"].is_array()) {
             error = Where(path, "children") + ": expected a list";
             return nullptr;

@@ -101,7 +101,8 @@ private:
         std::string basePath;
     };
 
-    std::unique_ptr<Node> BuildNode(const Json& j, Node* parent, const std::string& parentPath, int depth, std::string& error);
+    std::unique_ptr<Node> BuildNode(const Json& j, Node* parent, const std::string& parentPath, int depth, std::string& error,
+                                    bool withChildren = true);
     bool ApplyNodeKeys(Node& n, const Json& j, const std::string& path, bool templateInstance, std::string& error);
     bool ApplyOverrides(Node& instance, const Json& set, const std::string& path, std::string& error);
     bool BuildComponents(Node& n, const Json& list, const std::string& path, std::string& error);
@@ -118,6 +119,11 @@ private:
     ContentCache ownCache_;
     std::shared_ptr<const Json> doc_;
     size_t nextRoot_ = 0;
+    // A plain root with children is built a child at a time, so that a big root (the game
+    // scene's decoration screens) spreads over several budgets instead of one long frame.
+    Node* openRoot_ = nullptr;
+    std::string openRootPath_;
+    size_t nextChild_ = 0;
     size_t totalNodes_ = 0;
     size_t builtNodes_ = 0;
     std::vector<Frame> frames_;

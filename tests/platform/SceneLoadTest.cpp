@@ -236,5 +236,37 @@ TEST_F(EngineTest, BackgroundLoadBuildsEveryRootEvenWhenTemplatesBuildMoreThanTh
     EXPECT_NE(engine->FindByName("Last"), nullptr);
 }
 
+TEST_F(EngineTest, BackgroundLoadSpreadsOneBigRootOverFramesAndKeepsItWhole) {
+    // One plain root holding many template instances (as the game scene's decoration screens
+    // are): it is built a child at a time, never in one frame, and ends complete and in order,
+    // with references into it resolved.
+    const std::filesystem::path content = testing::MakeTempDir("async-big-root");
+    std::filesystem::copy(testing::FixtureContent(), content, std::filesystem::copy_options::recursive);
+    std::string children;
+    for (int i = 0; i < 1500; ++i) children += std::string(i ? "," : "") + R"({"template": "marker", "name": "M)" + std::to_string(i) + R"("})";
+    testing::WriteFile(content / "scenes" / "BigRoot.json",
+                       R"({"nodes": [{"name": "Screens", "children": [)" + children +
+                           R"(]}, {"name": "Last", "components": [{"type": "Needy", "Target": "Screens/M1499"}]}]})");
+    StartEngine(content);
+    auto op = engine->LoadSceneAsync("BigRoot");
+    int frames = 0;
+    float lastProgress = 0.0f;
+    while (!op->IsDone() && frames < 60) {
+        Frames(1);
+        ++frames;
+        EXPECT_GE(op->Progress(), lastProgress);
+        lastProgress = op->Progress();
+    }
+    ASSERT_TRUE(op->IsDone());
+    ASSERT_FALSE(op->Failed()) << op->Error();
+    EXPECT_GE(frames, 5);  // 3,000 objects at 600 a frame: several frames, not one
+    Node* screens = engine->FindByName("Screens");
+    ASSERT_NE(screens, nullptr);
+    ASSERT_EQ(screens->ChildCount(), 1500u);
+    for (size_t i : {0u, 700u, 1499u}) EXPECT_EQ(screens->Child(i)->name, "M" + std::to_string(i));
+    EXPECT_EQ(screens->Child(10)->GetScene(), screens->GetScene());
+    EXPECT_NE(engine->FindByName("Last"), nullptr);
+}
+
 }  // namespace
 }  // namespace cs
