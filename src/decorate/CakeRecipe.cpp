@@ -1,8 +1,7 @@
 // The recipe of one authored cake; see CakeRecipe.h.
 #include "decorate/CakeRecipe.h"
 
-#include <algorithm>
-
+#include "decorate/DragItem.h"
 #include "decorate/StepController.h"
 #include "platform/PaintSurface.h"
 #include "platform/Particles.h"
@@ -12,8 +11,6 @@
 namespace cs {
 
 namespace {
-
-constexpr const char* kTraps[] = {"Mixer", "MixerBomb", "TimerBomb"};
 
 void SetSprite(SpriteRenderer* sprite, const SpriteRef& art) {
     if (sprite && art) sprite->sprite = art;
@@ -112,8 +109,7 @@ void CakeRecipe::DressTray(StepController& screen) {
         if (world) SetSpritesBelow(world->Find(topping.Slot + "Obj2"), topping.Sprite);
     }
     for (const std::string& trap : NoTraps) {
-        const bool known = std::find(std::begin(kTraps), std::end(kTraps), trap) != std::end(kTraps);
-        Node* item = known && screen._Grid ? screen._Grid->FindInChildren(trap) : nullptr;
+        Node* item = TrapBitOf(trap) != 0 && screen._Grid ? screen._Grid->FindInChildren(trap) : nullptr;
         if (!item) {
             Log("CakeRecipe: '" + node->name + "' has no trap '" + trap + "' to take away");
             continue;

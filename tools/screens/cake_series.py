@@ -2,7 +2,9 @@
 # family's template with a short recipe of what differs) and the random cake's two screens, under
 # content/scenes/Cake1.json's "Decorations"; and the table of docs/cakes.md between its markers.
 # Run it after changing a row: python3 tools/screens/cake_series.py
-import json, os, re
+import json, os
+
+from decor_screens import fill_of  # the main colour of a sprite, as the screens take it
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 TEMPLATE = {"cake1": "decor_cake1", "unicorn": "decor_unicorn", "cake0": "decor_cake0", "double": "decor_double",
@@ -80,13 +82,6 @@ SERIES = [
      {"Strawberry": "deco_side_2", "Candle": "candle_0"}, ["Mixer", "MixerBomb", "TimerBomb"], "tall"),
 ]
 
-FILL = {}
-for dirpath, _, files in os.walk(ROOT + "/content/art"):
-    for f in files:
-        if f.endswith(".svg"):
-            m = re.search(r'fill="(#[0-9A-Fa-f]{6})"', open(os.path.join(dirpath, f)).read())
-            FILL[f[:-4]] = m.group(1).upper() if m else "#FFFFFF"
-
 
 def served_cake(path, masks=True):
     # What the eating cake hides as it comes: the tray and, where the screen paints with masks, the
@@ -114,7 +109,7 @@ def recipe(row):
          "CakeRecipe.NoTraps": [t for t in ALL_TRAPS[fam] if t not in traps]}
     if fam != "sample":
         r.update({"CakeRecipe.CreamBrushArt": "brush_cream_" + cream[-1], "CakeRecipe.IcingBrushArt": "brush_icing_" + icing[-1],
-                  "CakeRecipe.CreamColor": FILL[cream], "CakeRecipe.IcingColor": FILL[icing]})
+                  "CakeRecipe.CreamColor": fill_of(cream), "CakeRecipe.IcingColor": fill_of(icing)})
     if SHAPES[shape] != [1, 1]:
         r["CakeRecipe.Shape"] = SHAPES[shape]
     return r
@@ -141,7 +136,8 @@ def write_scene():
     lines = open(p).read().split("\n")
     start = next(i for i, l in enumerate(lines) if l.startswith('  {"name": "Decorations", "children": ['))
     end = next(i for i in range(start + 1, len(lines)) if lines[i] == "  ]},")
-    block = ["    " + json.dumps(kid) + ("," if i + 1 < len(decorations()) else "") for i, kid in enumerate(decorations())]
+    kids = decorations()
+    block = ["    " + json.dumps(kid) + ("," if i + 1 < len(kids) else "") for i, kid in enumerate(kids)]
     lines[start + 1:end] = block
     text = "\n".join(lines)
     json.loads(text)

@@ -647,11 +647,12 @@ def write(path, doc):
     json.loads(text)
     open(path, "w").write(text)
 
-for f in FAMILIES:
-    write(f"{ROOT}/content/templates/{f['file']}.json", screen(f))
-    print(f["file"], len(f.get("cream_points", [])), len(f.get("icing_points", [])))
+if __name__ == "__main__":
+    for f in FAMILIES:
+        write(f"{ROOT}/content/templates/{f['file']}.json", screen(f))
+        print(f["file"], len(f.get("cream_points", [])), len(f.get("icing_points", [])))
 
-write(f"{ROOT}/content/templates/decor_mask_piece.json",
-      {"root": node("MaskPiece", scale=0, comps=[{"type": "SpriteMask", "sprite": "mask_blob"}])})
-write(f"{ROOT}/content/templates/decor_cream_blob.json",
-      {"root": node("CreamBlob", comps=[spr("cream_blob", 9), {"type": "CreamBlob", "lifetime": 2.5}])})
+    write(f"{ROOT}/content/templates/decor_mask_piece.json",
+          {"root": node("MaskPiece", scale=0, comps=[{"type": "SpriteMask", "sprite": "mask_blob"}])})
+    write(f"{ROOT}/content/templates/decor_cream_blob.json",
+          {"root": node("CreamBlob", comps=[spr("cream_blob", 9), {"type": "CreamBlob", "lifetime": 2.5}])})
