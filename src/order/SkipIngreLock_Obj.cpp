@@ -58,7 +58,7 @@ Sequence SkipIngreLock_Obj::SkipSequence(int n) {
 }
 
 void SkipIngreLock_Obj::Finish() {
-    Store().SetInt("GiftPercent", 0);
+    Store().SetFloat("GiftPercent", 0.0f);
     Game().LoadScene("Cake1");
 }
 

@@ -167,7 +167,7 @@ protected:
         engine->Store().SetInt("CakeNum", cakeNum);
         engine->Store().SetFloat("BarValPref", bar);
         engine->Store().SetInt("IngreToUnlock", ingredients);
-        engine->Store().SetInt("GiftPercent", 40);
+        engine->Store().SetFloat("GiftPercent", 0.4f);
         ASSERT_TRUE(engine->LoadScene("OrderLab")) << engine->lastLoadError;
         Frames(2);
         ASSERT_NE(SkipIngreLock_Obj::instance, nullptr);
@@ -191,7 +191,10 @@ TEST_F(SkipTest, SkippingAtFiveFillsTheBarOfTheNextRowAndStartsTheNextOrder) {
     EXPECT_EQ(engine->Store().GetInt("CakeNum"), 7);
     EXPECT_FLOAT_EQ(engine->Store().GetFloat("BarValPref"), 0.0f);
     EXPECT_EQ(engine->Store().GetInt("IngreToUnlock"), 7);
-    EXPECT_EQ(engine->Store().GetInt("GiftPercent"), 0);
+    // The gift bar's fill stays a float: an int under the key would read as absent to the bar.
+    ASSERT_TRUE(engine->Store().Find("GiftPercent").has_value());
+    EXPECT_EQ(engine->Store().Find("GiftPercent")->type, StoreType::Float);
+    EXPECT_FLOAT_EQ(engine->Store().GetFloat("GiftPercent", -1.0f), 0.0f);
     EXPECT_EQ(engine->ActiveScene()->name, "Cake1");
 }
 
