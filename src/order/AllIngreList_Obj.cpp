@@ -3,6 +3,7 @@
 
 #include "ads/AssignAdIds_ZK.h"
 #include "order/IngredientSchedule.h"
+#include "order/OrderResume.h"
 #include "order/ServeShared.h"
 #include "platform/Engine.h"
 
@@ -16,10 +17,13 @@ int Owned() { return Store().GetInt("IngreToUnlock"); }
 }  // namespace
 
 void AllIngreList_Obj::OnEnable() {
-    // 1. - 4.
-    if (AdIds()) AdIds()->ReportEventAM("Cake " + std::to_string(Store().GetInt("CakeNum")), "Complete");
+    // 1. - 4. Opened again after its cross, the order is already reported and its next customer
+    // chosen: both happen once.
+    const bool again = opened_;
+    opened_ = true;
+    if (AdIds() && !again) AdIds()->ReportEventAM("Cake " + std::to_string(Store().GetInt("CakeNum")), "Complete");
     serve::FadeBackdrop(node, 1.0f, 0.02f);
-    if (MainController::instance) MainController::instance->RandomCustomer_Coming();
+    if (MainController::instance && !again) MainController::instance->RandomCustomer_Coming();
     serve::ShowCustomerFace(CustImg, 0);
     // 5. - 6.
     if (FillBar) FillBar->fillAmount = kStartFill;
@@ -67,7 +71,8 @@ void AllIngreList_Obj::CrossBtnClick() {
     serve::SetActive(NextOrderBtn, false);
     if (FillBar) FillBar->fillAmount = 0.0f;
     if (BarVal) BarVal->text.clear();
-    serve::SlideOut(node, Moveable_Bg, MainPanel, Ease::InBack);
+    // Closed, the way on stays: the game scene offers to open it again.
+    serve::SlideOut(node, Moveable_Bg, MainPanel, Ease::InBack, [popup = node] { OrderResume::OfferReopen(popup); });
 }
 
 }  // namespace cs

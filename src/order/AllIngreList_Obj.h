@@ -57,6 +57,7 @@ public:
 private:
     Sequence RevealSequence();
     void ShowOwned(int count);
+    bool opened_ = false;  // opened before in this order
 };
 
 }  // namespace cs

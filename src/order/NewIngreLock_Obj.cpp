@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "order/IngredientSchedule.h"
+#include "order/OrderResume.h"
 #include "order/ServeShared.h"
 #include "platform/Device.h"
 #include "platform/Engine.h"
@@ -17,13 +18,17 @@ IngredientProgress StoredProgress(int n) {
 }  // namespace
 
 void NewIngreLock_Obj::OnEnable() {
-    n_ = Store().GetInt("CakeNum");
-    advanced_ = false;
-    settled_ = false;
-    unlocked_ = false;
+    // Opened again after its cross (the game scene's reopen button): this order is settled, so the
+    // popup shows where it ended, with its way on, and moves nothing.
+    const bool again = settled_;
+    if (!again) {
+        n_ = Store().GetInt("CakeNum");
+        advanced_ = false;
+        unlocked_ = false;
+    }
     // 1. - 2.
     serve::FadeBackdrop(node, 1.0f, 0.02f);
-    if (MainController::instance) MainController::instance->RandomCustomer_Coming();
+    if (MainController::instance && !again) MainController::instance->RandomCustomer_Coming();
     serve::ShowCustomerFace(CustImg, 0);
     // 3. A bar outside 0..1 (an edited save, or a skip's overshoot) starts from its end.
     const float stored = Store().GetFloat("BarValPref");
@@ -36,12 +41,12 @@ void NewIngreLock_Obj::OnEnable() {
         const Vec3 place = serve::PlaceOfWorldPoint(Moveable_Bg, {0.0f, 0.0f}, Moveable_Bg->Position().z);
         Tweens::Move(Moveable_Bg, place, 0.75f)->SetEase(Ease::Spring);
     }
-    progress_ = StartSequence(ProgressSequence());
+    progress_ = StartSequence(again ? ReopenedSequence() : ProgressSequence());
     // 6.
     HeartBarText = serve::CounterText(HeatBar);
     serve::ShowHearts(HeartBarText);
     // 7.
-    const int group = ScheduleGroupFor(Store().GetInt("CakeNum"));
+    const int group = ScheduleGroupFor(n_);
     if (IngreSp && group >= 0 && static_cast<size_t>(group) < AllIngre.size()) IngreSp->sprite = AllIngre[static_cast<size_t>(group)];
 }
 
@@ -107,6 +112,12 @@ Sequence NewIngreLock_Obj::ProgressSequence() {
     serve::SetActive(SettleOnce() ? CollectBtn : NextOrderBtn, true);
 }
 
+Sequence NewIngreLock_Obj::ReopenedSequence() {
+    serve::PlayShared(&MainController::sheetDown);
+    co_await Wait(0.75f);
+    serve::SetActive(unlocked_ ? CollectBtn : NextOrderBtn, true);
+}
+
 void NewIngreLock_Obj::CollectBtnClick() {
     serve::SetActive(MainPanel, true);
     serve::FadeBackdrop(node, 0.0f, 0.1f);
@@ -121,7 +132,8 @@ void NewIngreLock_Obj::CrossBtnClick() {
     serve::SetActive(NextOrderBtn, false);
     if (FillBar) FillBar->fillAmount = 0.0f;
     if (BarVal) BarVal->text.clear();
-    serve::SlideOut(node, Moveable_Bg, MainPanel, kDefaultEase);
+    // Closed, the way on stays: the game scene offers to open it again.
+    serve::SlideOut(node, Moveable_Bg, MainPanel, kDefaultEase, [popup = node] { OrderResume::OfferReopen(popup); });
 }
 
 }  // namespace cs

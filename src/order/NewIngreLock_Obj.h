@@ -66,10 +66,13 @@ public:
 
 private:
     Sequence ProgressSequence();
-    // Moves the bar by this order's step, once per opening.
+    // Moves the bar by this order's step, once per order.
     void AdvanceOnce();
-    // Writes the order's outcome to the store, once per opening; true when a group was unlocked.
+    // Writes the order's outcome to the store, once per order (the scene is loaded afresh for each);
+    // true when a group was unlocked.
     bool SettleOnce();
+    // An opening after the order was settled: the sheet comes back with its way on.
+    Sequence ReopenedSequence();
     void ShowPercent(float value);
 
     int n_ = 0;                  // "CakeNum" when the popup opened

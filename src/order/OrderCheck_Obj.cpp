@@ -3,6 +3,7 @@
 
 #include "ads/AssignAdIds_ZK.h"
 #include "app/GameManager.h"
+#include "order/OrderResume.h"
 #include "order/ServeShared.h"
 #include "platform/Device.h"
 #include "platform/Engine.h"
@@ -153,14 +154,17 @@ void OrderCheck_Obj::Retry_Click() {
 }
 
 void OrderCheck_Obj::MenuBtn_Click() {
-    serve::SetActive(MenuPop, true);
+    // The menu lives in the main screen's popup backdrop, which is off over the order check: it
+    // comes on with the menu, or the menu would open unseen (its close switches both off).
+    for (Node* n = MenuPop; n && !n->ActiveInHierarchy(); n = n->Parent()) n->SetActive(true);
     Vibration::Vibrate(40);
 }
 
 void OrderCheck_Obj::CrossBtnClick() {
     for (Node* n : {RetryBtn, ContiBtn, HeatBar})
         if (n) n->SetLocalScale({0.0f, 0.0f, n->LocalScale().z});
-    serve::SlideOut(node, Moveable_Bg, MainPanel, Ease::InBack);
+    // Closed, the way on stays: the game scene offers to open it again.
+    serve::SlideOut(node, Moveable_Bg, MainPanel, Ease::InBack, [popup = node] { OrderResume::OfferReopen(popup); });
 }
 
 void OrderCheck_Obj::HeartIns() { StartSequence(BonusFlight()); }

@@ -66,12 +66,13 @@ float WorldLengthFor(const Node* node, float worldUnits) {
     return worldUnits * (camera ? camera->PixelsPerUnit() : 100.0f);
 }
 
-void SlideOut(Node* popup, Node* sheet, Node* container, Ease ease) {
+void SlideOut(Node* popup, Node* sheet, Node* container, Ease ease, std::function<void()> closed) {
     FadeBackdrop(popup, 0.0f, 0.4f);
     PlayShared(&MainController::sheetUp);
-    auto close = [popup, container] {
+    auto close = [popup, container, closed = std::move(closed)] {
         SetActive(container, false);
         SetActive(popup, false);
+        if (closed) closed();
     };
     if (!sheet) {
         close();

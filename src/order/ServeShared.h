@@ -6,6 +6,8 @@
 // Depends on MainController (sound bank, customer catalogue) and the engine's public headers.
 #pragma once
 
+#include <functional>
+
 #include "app/MainController.h"
 #include "platform/Components.h"
 #include "platform/Tween.h"
@@ -30,8 +32,9 @@ void ShowCustomerFace(Image* image, int face);
 // Fades the Image on the popup's own node (its backdrop).
 void FadeBackdrop(Node* popup, float alpha, float seconds);
 // Closes a popup the usual way: its backdrop fades out, `sheetUp` plays, the sheet slides up out
-// of sight with `ease`, then the popup and its container switch off (at once without a sheet).
-void SlideOut(Node* popup, Node* sheet, Node* container, Ease ease);
+// of sight with `ease`, then the popup and its container switch off (at once without a sheet)
+// and `closed` runs.
+void SlideOut(Node* popup, Node* sheet, Node* container, Ease ease, std::function<void()> closed = {});
 
 // The position a node takes to stand at a world point: the point itself for world objects, the
 // point's place on the screen (through the main camera) for UI objects.

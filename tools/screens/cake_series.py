@@ -97,6 +97,7 @@ def served_cake(path, masks=True):
 def screen(template, controller, name, path, extra_set=None):
     s = {".": dict({f"{controller}.OrderComPop": "Canvas/MainPanel/OrderComPop", f"{controller}.MainPanel": "Canvas/MainPanel",
                     f"{controller}.OrderCheckPop": "Canvas/MainPanel/OrderCheckPop",
+                    f"{controller}.RetBtn": "Canvas/MainPanel/RetBtn",
                     f"{controller}.EatingCake": f"{path}/ServedCake"}, **(extra_set or {}))}
     return {"template": template, "name": name, "active": False, "set": s,
             "children": [served_cake(path, template != "decor_sample")]}

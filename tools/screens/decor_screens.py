@@ -191,6 +191,18 @@ def hearts():
                           node("Count", rect={"anchor": [0.5, 0.5], "pos": [40, 0], "size": [180, 100]},
                                comps=[{"type": "Text", "text": "0", "fontSize": 64, "color": "#d9577f", "raycastTarget": False}])])
 
+def hearts_spot():
+    # Where the hearts counter is on a screen that shows none of its own (the game scene's shows
+    # there): the painting stars' hearts fly to it.
+    return node("HeartsSpot", rect={"anchor": [0, 1], "pos": [60, -90], "size": [0, 0]})
+
+def bar_stars(counter):
+    # The star payout of the painting steps. It stays on when the bar goes at the top-layer step,
+    # so hearts still in the air finish their flight.
+    return node("BarStars", rect={"anchor": [0.5, 1], "pos": [0, -430], "size": [0, 0]},
+                comps=[{"type": "BarWork", "FillBar": "Canvas/Bar/Fill", "CoinBar": counter,
+                        "HeartToIns": "template:fx_heart", "CoinParent": "Canvas/BarStars"}])
+
 def native(name, sprite, pos, scale=None, **kw):
     # An image at its sprite's native size; the card's content is drawn as on the cake, at scale.
     w, h = ART[sprite]
@@ -410,15 +422,18 @@ def screen(f):
         p = [xs_bot[i], -0.75]
         traps.append({"Mixer": mixer, "MixerBomb": mixer_bomb, "TimerBomb": timer_bomb}[tr](p, D))
     if f.get("traps_on_tray"):
-        # Not re-parented when taken: they sit outside Cont2, which the failure ending hides at once.
+        # Not re-parented when taken: they sit outside Cont2, which the failure ending hides at once,
+        # and come with the toppings (ShowWith), not with the top layer.
         for tr in traps:
             tr["position"] = [tr["position"][0] - 3.4, tr["position"][1] + 2.8]
-        tray_kids.append(node("Traps", pos=[3.4, -2.8], children=traps))
+        tray_kids.append(node("Traps", pos=[3.4, -2.8], active=False, children=traps))
         cont2 = node("Cont2", active=False, children=c2)
+        tray_comps = [spr("tray", 5), {"type": "ShowWith", "Leader": "World/Tray/Cont2", "Target": "World/Tray/Traps"}]
     else:
         cont2 = node("Cont2", active=False, children=c2 + traps)
+        tray_comps = [spr("tray", 5)]
     tray_kids.append(cont2)
-    tray = node("Tray", pos=[0, -6.6], active=False, comps=[spr("tray", 5)], children=tray_kids)
+    tray = node("Tray", pos=[0, -6.6], active=False, comps=tray_comps, children=tray_kids)
 
     brushes = [brush("BaseBrush", f.get("cream_brush", "brush_cream_" + f["cream"][-1]), 1.4, P, [4.2, -5.0]),
                brush("CreamBrush", f.get("icing_brush", "brush_icing_" + f["icing"][-1]), 1.72, P, [4.2, -5.0])]
@@ -452,6 +467,8 @@ def screen(f):
     strip, bar, nxt = strip_and_bar(C)
     ui_kids = [strip, bar] + side_buttons(f.get("left", False))
     if f.get("hearts"): ui_kids.append(hearts())
+    else: ui_kids.append(hearts_spot())
+    ui_kids.append(bar_stars("Canvas/Hearts/Icon" if f.get("hearts") else "Canvas/HeartsSpot"))
     if f.get("splash_btn"): ui_kids.append(splash_button(C))
     ui_kids.append(order_card(f))
     ui_kids += [nxt, ends(C)]
@@ -484,7 +501,9 @@ def screen(f):
                      "TaskParticles": ["World/TaskParticles/Sparkles"]})
     if f.get("hearts"): ctrl["HeartBarText"] = "Canvas/Hearts/Count"
     if f.get("splash_btn"): ctrl["SplashBtn"] = "Canvas/SplashBtn"
-    # ObjToFalse[4] is the extra target of "Foot2"
+    # ObjToFalse[4] is the extra target of "Foot2". The card, the strip and the bar go with the
+    # cake, so nothing of the order is drawn over the splash.
+    ctrl["ObjToFalse"] = obj_to_false + ["Canvas/OrderCard", "Canvas/Strip", "Canvas/Bar"]
     comps = [ctrl]
     if f.get("random"):
         design = random_design(f, cake)
