@@ -21,6 +21,12 @@ Sequence HoldTextObj::FadeOutLater() {
         Rearm();
 }
 
+void HoldTextObj::Dismiss() {
+    if (!node->ActiveSelf()) return;
+    if (auto* picture = node->Get<Graphic>()) Tweens::Kill(picture);
+    Rearm();
+}
+
 void HoldTextObj::Rearm() {
     if (Instance) {
         Instance->HoldBool = true;

@@ -12,6 +12,7 @@
 #include "ads/AssignAdIds_ZK.h"
 #include "app/GameManager.h"
 #include "app/MainController.h"
+#include "order/HoldTextObj.h"
 #include "order/NeedleZones.h"
 #include "order/StarPayout.h"
 #include "platform/Animation.h"
@@ -162,8 +163,9 @@ Sequence OvenObj::LoadingSequence() {
 // ---------------------------------------------------------------- the fire button
 
 void OvenObj::FireBtn_Down() {
-    // 1.
+    // 1. A "Hold me!" that is still up has been obeyed: it goes, with its hand.
     SetActive(HandIndi3, false);
+    DismissHint(HoldMeObj);
     SetActive(SkipBtn, true);
     SlideSideButtonsOut();
     // 2.
@@ -193,6 +195,7 @@ void OvenObj::FireBtn_Down() {
 }
 
 void OvenObj::FireBtn_Up() {
+    DismissHint(ReleasemeObj);
     Kill(Needle);
     Kill(BarIndi);
     if (Cook_Ok) {
@@ -201,6 +204,13 @@ void OvenObj::FireBtn_Up() {
     }
     if (Node* cap = FireBtn ? FireBtn->Child(0) : nullptr) Tweens::ScaleY(cap, 1.0f, 0.1f);
     StopSound(OvenPressSound);
+}
+
+void OvenObj::DismissHint(Node* hint) {
+    if (!hint || !hint->ActiveSelf()) return;
+    if (auto* text = hint->Get<HoldTextObj>()) text->Dismiss();
+    else hint->SetActive(false);
+    SetActive(HandIndi2, false);
 }
 
 void OvenObj::SlideSideButtonsOut() {

@@ -163,6 +163,8 @@ private:
     void ShowBackground();
     void ShowCustomerFace(int face);
     void SlideSideButtonsOut();
+    // Hides a hint text the child has just obeyed (and its hand), re-arming the hints.
+    void DismissHint(Node* hint);
     void SetCakeScales();
     void EndHints();
     void ShowVerdict(bool happy);
