@@ -1,10 +1,12 @@
 // The oven screen; see OvenObj.h.
 //
-// Two rules here differ from the first design of the screen, both found in play:
+// Three rules here differ from the first design of the screen, all found in play:
 //   - The background button stops the hearts balance at 0. It is enabled by more than 4 hearts or
 //     by "BgPref" above 9; the second alone used to take a balance of 4 down to -1.
 //   - Every ending clears `OneTime`, not only the finished cake, so a press after a burnt or
 //     unbaked ending only slides the side buttons, as after a finished one.
+//   - Only the burnt cake smokes: an unbaked one is pale, raw dough, and black smoke over it told
+//     the child the wrong story.
 #include "order/OvenObj.h"
 
 #include <algorithm>
@@ -415,6 +417,7 @@ Sequence OvenObj::FailedCakeOut() {
 
 Sequence OvenObj::BurntSequence() {
     co_await FailedCakeOut();
+    if (SmokePar) SmokePar->Play();
     SlideOvenAway();
     co_await Wait(0.2f);
     ShowSadCustomer(OuchText);
@@ -469,7 +472,6 @@ void OvenObj::BringOutFailedCake() {
 }
 
 void OvenObj::SlideOvenAway() {
-    if (SmokePar) SmokePar->Play();
     if (Oven) Tweens::AnchorPosX(Oven, -1700.0f, 0.6f)->SetEase(Ease::InBack);
     if (MeterObj) Tweens::AnchorPosX(MeterObj, -1700.0f, 0.6f)->SetEase(Ease::InBack);
     if (Bar) Tweens::AnchorPosY(Bar, 1700.0f, 0.5f);

@@ -17,6 +17,7 @@ struct EndingCase {
     const char* name = "";
     const char* log = "";                         // the line the ending writes
     std::function<void(OvenObj&)> bakeTo;          // from ready to the ending
+    bool smokes = false;                           // the black smoke: only a burnt cake
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
@@ -69,6 +70,14 @@ TEST_P(OvenEndings, APressAfterTheEndOnlySlidesTheSideButtons) {
     EXPECT_FLOAT_EQ(oven->Cooked_Val, cooked);
 }
 
+TEST_P(OvenEndings, OnlyABurntCakeSmokes) {
+    GetParam().bakeTo(*oven);
+    ASSERT_TRUE(engine->GetServices().AnyContains(Channel::Logs, GetParam().log));
+    Seconds(3.0f);  // the whole ending sequence, its retry button dropped in
+    ASSERT_NE(oven->SmokePar, nullptr);
+    EXPECT_EQ(oven->SmokePar->IsPlaying(), GetParam().smokes);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Endings, OvenEndings,
     ::testing::Values(
@@ -77,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                        o.FireBtn_Down();
                        Engine& e = Engine::Current();
                        for (int i = 0; i < 330; ++i) e.Frame({}, 1.0f / 60.0f);  // 5.5 s of holding
-                   }},
+                   },
+                   true},
         EndingCase{"Unbaked", "Unbaked",
                    [](OvenObj& o) {
                        Engine& e = Engine::Current();
