@@ -284,7 +284,16 @@ void OvenObj::FixedUpdate() {
         if (Cooked_Val >= 1.0f || (FillBar && FillBar->fillAmount >= 1.0f)) EndDone();
     }
     // 8.
-    if (BgBtn) BgBtn->interactable = Store().GetInt("HeartsCollect") > 4 || Store().GetInt("BgPref") > 9;
+    if (BgBtn) ShowBgButtonUsable(Store().GetInt("HeartsCollect") > 4 || Store().GetInt("BgPref") > 9);
+}
+
+void OvenObj::ShowBgButtonUsable(bool usable) {
+    BgBtn->interactable = usable;
+    // A button that cannot be used looks so: greyed, its price faded.
+    const Color tint = usable ? Color{1.0f, 1.0f, 1.0f, 1.0f} : Color{0.72f, 0.72f, 0.72f, 1.0f};
+    if (auto* image = BgBtn->node->Get<Image>()) image->color = tint;
+    for (size_t i = 0; i < BgBtn->node->ChildCount(); ++i)
+        if (auto* child = BgBtn->node->Child(i)->Get<Image>()) child->color.a = usable ? 1.0f : 0.55f;
 }
 
 void OvenObj::StepMeterBars(float x, float dt, float& yellow, float& green) {
@@ -562,6 +571,15 @@ void OvenObj::BgBtn_Click() {
     store.SetInt("HeartsCollect", std::max(0, store.GetInt("HeartsCollect") - 5));
 }
 
+void OvenObj::BgBtn_Refused() {
+    if (!BgBtn || BgBtn->interactable) return;
+    Node* button = BgBtn->node;
+    Tweens::Kill(button, true);
+    Tweens::ShakePosition(button, 0.35f, 14.0f, 14, 0.0f, true);
+    if (auto* nope = button->Get<SoundSource>()) nope->Play();
+    Vibration::Vibrate(20);
+}
+
 // ---------------------------------------------------------------- small pieces
 
 void OvenObj::ShowHearts() {
@@ -686,6 +704,7 @@ void OvenObj::Describe(FieldSet<OvenObj>& f) {
     f.Method("TryAgain", &OvenObj::TryAgain);
     f.Method("PopOvenBtn_Click", &OvenObj::PopOvenBtn_Click);
     f.Method("BgBtn_Click", &OvenObj::BgBtn_Click);
+    f.Method("BgBtn_Refused", &OvenObj::BgBtn_Refused);
     f.Method("MenuPopClick", &OvenObj::MenuPopClick);
     f.Method("OvenApply", &OvenObj::OvenApply);
     f.Method("Loopibration", &OvenObj::Loopibration);

@@ -135,6 +135,9 @@ public:
     void TryAgain();
     void PopOvenBtn_Click();
     void BgBtn_Click();
+    // A touch on the background button while it cannot be used (too few hearts): it shakes its
+    // head with a small sound, so the child sees why nothing changed.
+    void BgBtn_Refused();
     void MenuPopClick();
     // Re-skins the oven from "OvenUsePref" (also after the player picks an oven).
     void OvenApply();
@@ -163,6 +166,7 @@ private:
     void ShowBackground();
     void ShowCustomerFace(int face);
     void SlideSideButtonsOut();
+    void ShowBgButtonUsable(bool usable);
     // Hides a hint text the child has just obeyed (and its hand), re-arming the hints.
     void DismissHint(Node* hint);
     void SetCakeScales();
