@@ -163,11 +163,13 @@ def ends(ctrl):
                              children=[node("Label", rect={"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
                                             comps=[{"type": "Text", "text": label, "fontSize": 64, "color": "#ffffff", "raycastTarget": False}])]))
         return node(name, active=False, rect={"anchor": [0.5, 0.5], "size": [860, 700]}, comps=[img("panel_sheet")], children=kids)
+    # "Again" is orange with a round arrow, so it never reads as "go on".
     retry = node("RetBtn", active=False, rect={"anchor": [0.5, 0.5], "pos": [0, -200], "size": [520, 170]},
-                 comps=[img("button_pill", ray=True), {"type": "Button", "onClick": [{"target": ".", "call": f"{ctrl}.Retry_Click"}]},
+                 comps=[img("button_pill_orange", ray=True), {"type": "Button", "onClick": [{"target": ".", "call": f"{ctrl}.Retry_Click"}]},
                         {"type": "BtnAnim", "val": 0.05}],
-                 children=[node("Label", rect={"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
-                                comps=[{"type": "Text", "text": "Try again", "fontSize": 68, "color": "#ffffff", "raycastTarget": False}])])
+                 children=[node("Icon", rect={"anchor": [0, 0.5], "pos": [85, 6], "size": [100, 100]}, comps=[img("icon_retry")]),
+                           node("Label", rect={"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-140, 0], "pos": [60, 6]},
+                                comps=[{"type": "Text", "text": "Try again", "fontSize": 64, "color": "#ffffff", "raycastTarget": False}])])
     return node("MainPanel", active=False, rect={"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
                 comps=[img("backdrop", "#2a1a2e66", ray=True)],
                 children=[pop("OrderComPop", "Yummy!", "Continue", "ContinueClick"), pop("OrderCheckPop", "Order check", "", None), retry])
