@@ -43,9 +43,21 @@ void OrderResume::Retry() {
     Game().LoadScene("Cake1");
 }
 
+Button* OrderResume::TopmostClose(Node* root) {
+    if (!root || !root->ActiveInHierarchy()) return nullptr;
+    for (size_t i = root->ChildCount(); i-- > 0;)
+        if (Button* close = TopmostClose(root->Child(i))) return close;
+    if (root->name != "Close") return nullptr;
+    Button* button = root->Get<Button>();
+    const bool grownIn = root->LocalScale().x > 0.5f && root->LocalScale().y > 0.5f;
+    return button && button->interactable && grownIn ? button : nullptr;
+}
+
 void OrderResume::Update() {
     if (!Game().BackKeyThisFrame() || leaving_) return;
-    if (closed_ && ReopenBtn && ReopenBtn->ActiveInHierarchy()) {
+    if (Button* close = TopmostClose(Popups)) {
+        InvokeActions(close->onClick);
+    } else if (closed_ && ReopenBtn && ReopenBtn->ActiveInHierarchy()) {
         Reopen();
     } else if (RetBtn && RetBtn->ActiveInHierarchy()) {
         Retry();
