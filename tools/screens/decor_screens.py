@@ -188,7 +188,7 @@ def side_buttons(left):
 def hearts():
     # Where the game scene's own hearts counter is, at its size: in the game the two show the same
     # number in one place; in the lab this one stands alone.
-    return node("Hearts", rect={"anchor": [0, 1], "pos": [190, -90], "size": [300, 120]}, comps=[img("button_pill", "#ffffff")],
+    return node("Hearts", rect={"anchor": [0, 1], "pos": [190, -90], "size": [300, 120]}, comps=[img("label_pill", "#ffffff")],
                 children=[node("Icon", rect={"anchor": [0, 0.5], "pos": [20, 0], "size": [110, 110]}, comps=[img("heart")]),
                           node("Count", rect={"anchor": [0.5, 0.5], "pos": [40, 0], "size": [180, 100]},
                                comps=[{"type": "Text", "text": "0", "fontSize": 64, "color": "#d9577f", "raycastTarget": False}])])
