@@ -451,7 +451,8 @@ def screen(f):
                   node("Shadow", pos=[0, -2.95], scale=[5.4, 0.9, 1], comps=[spr("circle_white", 0, "#3b284630")]),
                   node("Plate", pos=[0, -2.55], comps=[spr("plate_0", 1)]),
                   my_cake] + world_extra + ([cube_ring] if cube_ring else []) + brushes + [tray, pour(f.get("pour_color", "#ffffff"))] \
-                 + failure_bits(cream_color) + [confetti(), node("EatingCake", active=False)]
+                 + failure_bits(cream_color) + [confetti(), node("EatingCake", active=False),
+                                                node("IdleHand", active=False, comps=[spr("hand_hint", 70)])]
     if sample:
         # Invisible marks along one stroke over each surface: the automated scripts brush along them.
         def path(name, xs, ys, dy):
@@ -506,11 +507,11 @@ def screen(f):
     # ObjToFalse[4] is the extra target of "Foot2". The card, the strip and the bar go with the
     # cake, so nothing of the order is drawn over the splash.
     ctrl["ObjToFalse"] = obj_to_false + ["Canvas/OrderCard", "Canvas/Strip", "Canvas/Bar"]
-    comps = [ctrl]
+    comps = [ctrl, {"type": "IdleHint", "Hand": "World/IdleHand"}]
     if f.get("random"):
         design = random_design(f, cake)
         design.update({k: v for k, v in ctrl.items() if k != "type"})
-        comps = [dict({"type": C}, **design)]
+        comps = [dict({"type": C}, **design), comps[1]]
     else:
         comps.append({"type": "CakeRecipe", "OrderCard": "Canvas/OrderCard"})
     return {"root": node(root, comps=comps, children=[world, canvas])}
