@@ -3,7 +3,9 @@
 // hint ghosts, the tray and the splash tints.
 #include "decorate/RandomCake.h"
 
+#include <algorithm>
 #include <iterator>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -15,7 +17,35 @@
 
 namespace cs {
 
-RandomCakeDraw DrawRandomCake(Random& random, const RandomCakeSizes& sizes, bool twoTier) {
+namespace {
+
+// A choice's picture number; one beyond its list is a picture of its own, told apart from every
+// listed one and from the other tier's.
+int LookOf(const std::vector<int>& looks, int tier, int index) {
+    if (index >= 0 && static_cast<size_t>(index) < looks.size()) return looks[static_cast<size_t>(index)];
+    return -1 - 2 * index - tier;
+}
+
+// Redraws `decoy` from [0, count) while it looks like a topper on the card. When no choice can
+// keep off the card, it only has to differ from `ordered`. False then.
+bool RedrawOffTheCard(Random& random, int count, int& decoy, int ordered, const std::vector<int>& looks, int tier,
+                      const std::vector<int>& card) {
+    const auto onCard = [&](int index) {
+        return std::find(card.begin(), card.end(), LookOf(looks, tier, index)) != card.end();
+    };
+    bool anyOff = false;
+    for (int i = 0; i < count && !anyOff; ++i) anyOff = !onCard(i);
+    if (anyOff) {
+        while (onCard(decoy)) decoy = random.Range(0, count);
+        return true;
+    }
+    while (decoy == ordered) decoy = random.Range(0, count);
+    return false;
+}
+
+}  // namespace
+
+RandomCakeDraw DrawRandomCake(Random& random, const RandomCakeSizes& sizes, bool twoTier, const RandomCakeLooks& looks) {
     RandomCakeDraw d;
     d.BaseCream_Num = random.Range(0, sizes.baseCream);
     d.FrontCream_Num = random.Range(0, sizes.frontCream);
@@ -28,18 +58,23 @@ RandomCakeDraw DrawRandomCake(Random& random, const RandomCakeSizes& sizes, bool
     d.TopLayer2_Num = random.Range(0, sizes.topLayer);
     if (twoTier) d.Top1Layer2_Num = random.Range(0, sizes.top1Layer);
 
+    // What the card shows of the top layers: the ordered topper of each tier.
+    std::vector<int> card = {LookOf(looks.topLayer, 0, d.TopLayer_Num)};
+    if (twoTier) card.push_back(LookOf(looks.top1Layer, 1, d.Top1Layer_Num));
+
     // The decoy must differ from the ordered layer. With fewer than two layers no redraw can do
     // that, and the loop would never end.
     if (sizes.topLayer < 2) {
         d.decoyRepeats = true;
     } else {
-        while (d.TopLayer2_Num == d.TopLayer_Num) d.TopLayer2_Num = random.Range(0, sizes.topLayer);
+        d.decoyOnCard = !RedrawOffTheCard(random, sizes.topLayer, d.TopLayer2_Num, d.TopLayer_Num, looks.topLayer, 0, card);
     }
     if (twoTier) {
         if (sizes.top1Layer < 2) {
             d.top1DecoyRepeats = true;
         } else {
-            while (d.Top1Layer2_Num == d.Top1Layer_Num) d.Top1Layer2_Num = random.Range(0, sizes.top1Layer);
+            d.top1DecoyOnCard =
+                !RedrawOffTheCard(random, sizes.top1Layer, d.Top1Layer2_Num, d.Top1Layer_Num, looks.top1Layer, 1, card);
         }
     }
     return d;
@@ -128,10 +163,34 @@ RandomCakeSizes RandCakeObj::Sizes() const {
             .choco = n(ChocoImgs)};
 }
 
+RandomCakeLooks RandCakeObj::Looks() const {
+    // One number per picture, shared by both tiers' lists; an unset entry looks like no other.
+    std::map<const SpriteAsset*, int> numbers;
+    int next = 0;
+    const auto number = [&](const std::vector<SpriteRef>& toppers, size_t count) {
+        std::vector<int> out;
+        for (size_t i = 0; i < count && i < toppers.size(); ++i) {
+            const SpriteAsset* picture = toppers[i].asset;
+            if (!picture) {
+                out.push_back(next++);
+                continue;
+            }
+            const auto [at, added] = numbers.emplace(picture, next);
+            if (added) ++next;
+            out.push_back(at->second);
+        }
+        return out;
+    };
+    RandomCakeLooks looks;
+    looks.topLayer = number(TopLayerChildImgs, TopLayerImgs.size());
+    looks.top1Layer = number(Top1LayerChildImgs, Top1LayerImgs.size());
+    return looks;
+}
+
 void RandCakeObj::Awake() {
     StepController::Awake();
 
-    const RandomCakeDraw draw = DrawRandomCake(Rand(), Sizes(), TwoTier());
+    const RandomCakeDraw draw = DrawRandomCake(Rand(), Sizes(), TwoTier(), Looks());
     BaseCream_Num = draw.BaseCream_Num;
     FrontCream_Num = draw.FrontCream_Num;
     TopLayer_Num = draw.TopLayer_Num;
@@ -149,6 +208,10 @@ void RandCakeObj::Awake() {
     if (draw.top1DecoyRepeats)
         Log("RandCakeObj: the decoy needs two top layers; Top1LayerImgs of " + screen + " holds " +
             std::to_string(Top1LayerImgs.size()) + ", so the second tier's decoy repeats its order");
+    if (draw.decoyOnCard || draw.top1DecoyOnCard)
+        Log("RandCakeObj: too few toppers on " + screen + " to keep the " +
+            (draw.decoyOnCard && draw.top1DecoyOnCard ? "decoys" : draw.decoyOnCard ? "decoy" : "second tier's decoy") +
+            " off the order card; it only differs from its own tier's order");
 
     DressDesign();
 }

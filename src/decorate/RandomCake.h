@@ -11,8 +11,9 @@
 //
 // Limits: bad content never stops the screen. An empty array leaves its index at 0 and assigns
 // nothing; an index beyond a shorter array of the same group skips that one assignment; fewer
-// than two top layers leave the decoy as drawn (it cannot differ). Each is logged, one line per
-// kind, naming the screen.
+// than two top layers leave the decoy as drawn (it cannot differ); too few toppers to keep a decoy
+// off the card leave it differing from its own tier only. Each is logged, one line per kind,
+// naming the screen.
 // Depends on StepController, ColDetect (the cream blobs' colour), the engine's particles and its
 // random.
 #pragma once
@@ -36,6 +37,14 @@ struct RandomCakeSizes {
     int choco = 0;       // ChocoImgs
 };
 
+// Which picture each top-layer choice puts on the tray and the order card (its topper): choices
+// with the same number look alike, across both tiers. A choice beyond its list is a picture of its
+// own; so is every choice when the lists are empty.
+struct RandomCakeLooks {
+    std::vector<int> topLayer;   // per TopLayerImgs entry
+    std::vector<int> top1Layer;  // per Top1LayerImgs entry
+};
+
 // One drawn design; each index is in [0, its array's length), or 0 for an empty array.
 struct RandomCakeDraw {
     int BaseCream_Num = 0;
@@ -51,13 +60,20 @@ struct RandomCakeDraw {
     // Fewer than two choices: the decoy is left as drawn, equal to the ordered layer.
     bool decoyRepeats = false;      // TopLayerImgs
     bool top1DecoyRepeats = false;  // Top1LayerImgs, two-tier only
+    // Every other choice of the list looks like a topper on the card: the decoy only differs from
+    // its own tier's ordered layer.
+    bool decoyOnCard = false;
+    bool top1DecoyOnCard = false;
 };
 
 // Draws in this order, each uniform in [0, n): base cream, front cream, top layer, second-tier top
 // layer, topping, first and second decoration, chocolate, the decoy top layer and (two-tier) the
-// second-tier decoy; then redraws the decoy while it equals the ordered layer, and the same for
-// the second tier. An empty range draws nothing from the stream.
-RandomCakeDraw DrawRandomCake(Random& random, const RandomCakeSizes& sizes, bool twoTier);
+// second-tier decoy; then redraws the decoy while it looks like a topper the card shows (the
+// ordered one, and on a two-tier cake the other tier's too), and the same for the second tier's
+// decoy. Both tiers draw from the same toppers, so a decoy differing only from its own tier's
+// order could carry the other tier's wish. An empty range draws nothing from the stream.
+RandomCakeDraw DrawRandomCake(Random& random, const RandomCakeSizes& sizes, bool twoTier,
+                              const RandomCakeLooks& looks = {});
 
 class RandCakeObj final : public InstancedAs<RandCakeObj, StepController> {
 public:
@@ -160,6 +176,8 @@ public:
 
     bool TwoTier() const { return Match2BaseCream != nullptr; }
     RandomCakeSizes Sizes() const;
+    // The toppers of both tiers' choices, numbered by picture.
+    RandomCakeLooks Looks() const;
 
     // The shared creation (background and plate), then the design.
     void Awake() override;

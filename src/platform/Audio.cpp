@@ -3,9 +3,12 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <unordered_map>
@@ -54,6 +57,31 @@ float ReadWavLength(const std::string& file) {
 }
 
 int MixerVolume(float volume) { return static_cast<int>(std::lround(Clamp01(volume) * MIX_MAX_VOLUME)); }
+
+// The sound libraries under SDL (ALSA above all) print screens of their own complaints to standard
+// error when a machine has no audio device. Open says it once, in one log line with SDL's reason,
+// so standard error points at /dev/null while the device opens, and back after.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
 }  // namespace
 
 float ClipLengthSeconds(const std::string& file) {
@@ -82,13 +110,18 @@ AudioDevice::~AudioDevice() { Close(); }
 
 bool AudioDevice::Open() {
     if (open_) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log(std::string("sound is off: no audio (") + SDL_GetError() + ")");
-        return false;
+    std::string failure;
+    {
+        const QuietStandardError quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            failure = std::string("sound is off: no audio (") + SDL_GetError() + ")";
+        } else if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
+            failure = std::string("sound is off: the audio device did not open (") + Mix_GetError() + ")";
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
     }
-    if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
-        Log(std::string("sound is off: the audio device did not open (") + Mix_GetError() + ")");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!failure.empty()) {
+        Log(failure);
         return false;
     }
     const int channels = Mix_AllocateChannels(kChannels);
@@ -112,12 +145,16 @@ void AudioDevice::Close() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-Voice AudioDevice::Play(const std::string& file, bool loop, float volume) {
+bool AudioDevice::OpenIfAllowed() {
     if (!open_ && allowed_ && !triedLazyOpen_) {
         triedLazyOpen_ = true;
         Open();
     }
-    if (!open_ || file.empty()) return {};
+    return open_;
+}
+
+Voice AudioDevice::Play(const std::string& file, bool loop, float volume) {
+    if (!OpenIfAllowed() || file.empty()) return {};
     auto it = state_->chunks.find(file);
     if (it == state_->chunks.end()) {
         Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());

@@ -4,8 +4,10 @@
 // Every Play and Stop is recorded in order on the engine's Services, channel Sounds, as
 // "play NAME" / "stop NAME" with the fields {"sound": NAME, "action": "play"|"stop", "object":
 // the node's name}, whether or not anything is heard. The device opens only where the window run
-// allows it (AudioDevice::AllowOpening), lazily at the first sound; headless runs, and runs where
-// opening fails (CI has no audio device), stay silent, and a failure is one log line, never a stop.
+// allows it (AudioDevice::AllowOpening): the window opens it as it starts, and anything else that
+// allows it opens it at the first sound. Headless runs never allow it and stay silent; where
+// opening fails (a machine without an audio device) the game is silent too, with one log line,
+// never a stop.
 // Without an open device a source still knows whether it is playing: it measures the clip's length
 // (from the WAV header; 1 s when the file is missing) against the engine's unscaled time; with the
 // device open it asks the mixer channel. Engine::masterVolume multiplies every source and is applied
@@ -38,14 +40,17 @@ public:
     static AudioDevice& Get();
     ~AudioDevice();
 
-    // The window run allows the device; it then opens at the first sound played (one attempt per
-    // allowing). Headless runs never call this, so they stay silent. The window run closes the device
-    // before it shuts SDL down.
+    // The window run allows the device; it then opens at OpenIfAllowed or the first sound played,
+    // whichever comes first (one attempt per allowing). Headless runs never call this, so they stay
+    // silent. The window run closes the device before it shuts SDL down.
     void AllowOpening(bool allowed) {
         allowed_ = allowed;
         triedLazyOpen_ = false;
     }
     bool OpeningAllowed() const { return allowed_; }
+    // Makes the one attempt of this allowing now; the window does, so that its first sound does
+    // not wait for the device. True when the device is open.
+    bool OpenIfAllowed();
     // Opens now. False, with one log line, when SDL or the mixer cannot open a device.
     bool Open();
     void Close();

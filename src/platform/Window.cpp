@@ -13,6 +13,10 @@
 // second. The engine's screen is the letterboxed play area in drawable pixels, so UI and art are
 // rasterised for the real pixel density.
 //
+// Sound: the window opens the audio device as it starts and closes it before SDL shuts down; on a
+// machine without one it plays on silently after one log line. SDL_AUDIODRIVER picks the driver
+// (the window test records through "disk").
+//
 // With no display (no X11, Wayland or KMS/DRM), it says so in one line naming --headless and
 // exits with status 1; SDL's offscreen and dummy drivers are used only when SDL_VIDEODRIVER asks.
 // CAKESHOP_QUIT_AFTER_FRAMES=N closes the window after N frames (the CI smoke test under Xvfb);
@@ -26,6 +30,7 @@
 #include <string>
 
 #include "platform/App.h"
+#include "platform/Audio.h"
 #include "platform/Capture.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
@@ -165,6 +170,21 @@ struct SdlSession {
     }
 };
 
+// The audio device for the window's whole run: allowed and opened at once (a failure is the one
+// log line of Open), closed again before the SDL session shuts SDL down.
+struct AudioSession {
+    AudioSession() {
+        AudioDevice::Get().AllowOpening(true);
+        AudioDevice::Get().OpenIfAllowed();
+    }
+    ~AudioSession() {
+        AudioDevice::Get().Close();
+        AudioDevice::Get().AllowOpening(false);
+    }
+    AudioSession(const AudioSession&) = delete;
+    AudioSession& operator=(const AudioSession&) = delete;
+};
+
 }  // namespace
 
 int RunWindow(const AppOptions& options) {
@@ -206,6 +226,7 @@ int RunWindow(const AppOptions& options) {
 
     EngineConfig config;
     config.contentDir = options.contentDir;
+    config.soundsDir = options.soundsDir;
     config.dataDir = options.dataDir;
     // --seed 0 cannot be told from no --seed: both take a fresh seed.
     config.seed = options.seed != 0 ? options.seed : static_cast<uint64_t>(SDL_GetPerformanceCounter());
@@ -216,6 +237,9 @@ int RunWindow(const AppOptions& options) {
     auto engine = std::make_unique<Engine>(config);
     engine->GetServices().echoLogs = true;
     Log(std::string("window: renderer ") + (info.name ? info.name : "?") + (vsync ? " with vsync" : ", paced to 60 fps"));
+    // After the engine, so that a device that will not open says so in the game's log; before the
+    // first scene, whose first frame may already play a sound.
+    const AudioSession audio;
 
     std::string first = options.firstScene;
     if (first.empty()) first = engine->SceneNameOf(0);

@@ -9,10 +9,12 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <type_traits>
 
 #include "../platform/EngineTestSupport.h"
+#include "DecorTestSupport.h"
 #include "decorate/ColDetect.h"
 #include "decorate/Families.h"
 #include "platform/Particles.h"
@@ -20,8 +22,10 @@
 namespace cs {
 namespace {
 
-// The draws as the design lists them, one after another on the stream.
-RandomCakeDraw DrawInListedOrder(Random& r, const RandomCakeSizes& n, bool twoTier) {
+// The draws as the design lists them, one after another on the stream; `looks` numbers the toppers
+// by picture (empty: every choice of either tier a picture of its own). A decoy is drawn again
+// while its topper is one the card shows.
+RandomCakeDraw DrawInListedOrder(Random& r, const RandomCakeSizes& n, bool twoTier, const RandomCakeLooks& looks = {}) {
     RandomCakeDraw d;
     d.BaseCream_Num = r.Range(0, n.baseCream);
     d.FrontCream_Num = r.Range(0, n.frontCream);
@@ -33,10 +37,20 @@ RandomCakeDraw DrawInListedOrder(Random& r, const RandomCakeSizes& n, bool twoTi
     d.Choco_Num = r.Range(0, n.choco);
     d.TopLayer2_Num = r.Range(0, n.topLayer);
     if (twoTier) d.Top1Layer2_Num = r.Range(0, n.top1Layer);
-    while (n.topLayer > 1 && d.TopLayer2_Num == d.TopLayer_Num) d.TopLayer2_Num = r.Range(0, n.topLayer);
-    while (twoTier && n.top1Layer > 1 && d.Top1Layer2_Num == d.Top1Layer_Num) d.Top1Layer2_Num = r.Range(0, n.top1Layer);
+    const auto look = [](const std::vector<int>& list, int tier, int i) {
+        return static_cast<size_t>(i) < list.size() ? list[static_cast<size_t>(i)] : 1000 * (tier + 1) + i;
+    };
+    const auto onCard = [&](int tier, int i) {
+        const int l = look(tier == 0 ? looks.topLayer : looks.top1Layer, tier, i);
+        return l == look(looks.topLayer, 0, d.TopLayer_Num) || (twoTier && l == look(looks.top1Layer, 1, d.Top1Layer_Num));
+    };
+    while (n.topLayer > 1 && onCard(0, d.TopLayer2_Num)) d.TopLayer2_Num = r.Range(0, n.topLayer);
+    while (twoTier && n.top1Layer > 1 && onCard(1, d.Top1Layer2_Num)) d.Top1Layer2_Num = r.Range(0, n.top1Layer);
     return d;
 }
+
+// The design's own toppers: both tiers draw from the same six pictures.
+const RandomCakeLooks kSharedSix{{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}};
 
 using Indices = std::array<int, 10>;
 Indices IndicesOf(const RandomCakeDraw& d) {
@@ -54,6 +68,7 @@ TEST(RandomCakeDraws, FollowTheListedOrderAndDrawNothingFromEmptyArrays) {
         RandomCakeSizes sizes;
         bool twoTier;
         bool top1DecoyRepeats;
+        RandomCakeLooks looks = {};
     };
     // Every length different, so that two draws swapped in order give other numbers.
     const RandomCakeSizes distinct{3, 2, 4, 5, 14, 6, 7, 8};
@@ -61,18 +76,72 @@ TEST(RandomCakeDraws, FollowTheListedOrderAndDrawNothingFromEmptyArrays) {
         {"two-tier", distinct, true, false},
         {"single-tier", distinct, false, false},
         {"empty arrays", {0, 2, 4, 0, 14, 0, 7, 1}, true, true},
+        {"two tiers of the same toppers", {6, 6, 6, 6, 13, 4, 4, 4}, true, false, kSharedSix},
+        {"one tier of the same toppers", {6, 6, 6, 6, 13, 4, 4, 4}, false, false, kSharedSix},
     };
     for (const Case& c : cases) {
         for (uint64_t seed = 1; seed <= 60; ++seed) {
             Random drawn(seed), listed(seed);
-            const RandomCakeDraw d = DrawRandomCake(drawn, c.sizes, c.twoTier);
-            EXPECT_EQ(IndicesOf(d), IndicesOf(DrawInListedOrder(listed, c.sizes, c.twoTier))) << c.name << " seed " << seed;
+            const RandomCakeDraw d = DrawRandomCake(drawn, c.sizes, c.twoTier, c.looks);
+            EXPECT_EQ(IndicesOf(d), IndicesOf(DrawInListedOrder(listed, c.sizes, c.twoTier, c.looks)))
+                << c.name << " seed " << seed;
             EXPECT_EQ(drawn.NextU32(), listed.NextU32()) << c.name << " seed " << seed;  // as many draws
             EXPECT_FALSE(d.decoyRepeats) << c.name;
             EXPECT_EQ(d.top1DecoyRepeats, c.top1DecoyRepeats) << c.name;
             if (!c.twoTier) {
                 EXPECT_EQ(d.Top1Layer2_Num, 0);
             }
+        }
+    }
+}
+
+// The card shows the ordered topper of each tier; no decoy, on either tier, may look like one of
+// them. Tables of toppers shared between the tiers, listed twice, or too few to keep a decoy off
+// the card (then it differs from its own tier's order, and says so).
+TEST(RandomCakeDraws, NoDecoyLooksLikeATopperOnTheCard) {
+    struct Case {
+        const char* name;
+        int layers, tier2Layers;
+        bool twoTier;
+        RandomCakeLooks looks;
+        bool mayFallBack;  // two toppers for both tiers: the card can show both
+    };
+    const Case cases[] = {
+        {"two tiers, the same six toppers", 6, 6, true, kSharedSix, false},
+        {"one tier, six toppers", 6, 6, false, kSharedSix, false},
+        {"a topper listed twice, some shared", 4, 3, true, {{0, 1, 2, 0}, {3, 1, 4}}, false},
+        {"three shared toppers", 3, 3, true, {{0, 1, 2}, {0, 1, 2}}, false},
+        {"two shared toppers", 2, 2, true, {{0, 1}, {0, 1}}, true},
+    };
+    for (const Case& c : cases) {
+        int fellBack = 0;
+        for (uint64_t seed = 1; seed <= 300; ++seed) {
+            Random r(seed);
+            const RandomCakeDraw d = DrawRandomCake(r, {6, 6, c.layers, c.tier2Layers, 13, 4, 4, 4}, c.twoTier, c.looks);
+            const auto at = [](const std::vector<int>& list, int i) { return list.at(static_cast<size_t>(i)); };
+            std::vector<int> card = {at(c.looks.topLayer, d.TopLayer_Num)};
+            if (c.twoTier) card.push_back(at(c.looks.top1Layer, d.Top1Layer_Num));
+            const auto onCard = [&](int look) { return std::find(card.begin(), card.end(), look) != card.end(); };
+            const std::string where = std::string(c.name) + ", seed " + std::to_string(seed);
+            EXPECT_NE(d.TopLayer2_Num, d.TopLayer_Num) << where;
+            if (c.twoTier) {
+                EXPECT_NE(d.Top1Layer2_Num, d.Top1Layer_Num) << where;
+            }
+            const bool ordersDiffer = card.size() == 2 && card[0] != card[1];
+            if (c.mayFallBack && ordersDiffer) {
+                // Each decoy can only be the other tier's wish; it is, and it is flagged.
+                EXPECT_TRUE(d.decoyOnCard && d.top1DecoyOnCard) << where;
+                ++fellBack;
+                continue;
+            }
+            EXPECT_FALSE(d.decoyOnCard || d.top1DecoyOnCard) << where;
+            EXPECT_FALSE(onCard(at(c.looks.topLayer, d.TopLayer2_Num))) << where;
+            if (c.twoTier) {
+                EXPECT_FALSE(onCard(at(c.looks.top1Layer, d.Top1Layer2_Num))) << where;
+            }
+        }
+        if (c.mayFallBack) {
+            EXPECT_GT(fellBack, 0) << c.name;  // the sweep reached the fallback
         }
     }
 }
@@ -242,6 +311,38 @@ TEST_F(RandomCakeScreen, WithTwoTopLayersTheDecoyIsAlwaysTheOther) {
         EXPECT_EQ(c->GridTopItem2->sprite.Name(), "topChild" + std::to_string(1 - c->TopLayer_Num)) << seed;
     }
     EXPECT_FALSE(Logged("the decoy needs two top layers"));
+}
+
+// The screen tells toppers apart by their pictures, whatever list and place they come from: here
+// the second tier lists two of the first tier's toppers, crossed.
+TEST_F(RandomCakeScreen, ToppersSharedByTheTiersKeepEveryDecoyOffTheCard) {
+    for (uint64_t seed = 1; seed <= 120; ++seed) {
+        RandCakeObj* c = Build();
+        c->Top1LayerChildImgs = {c->TopLayerChildImgs[2], Sprite("tierChild1"), c->TopLayerChildImgs[0]};
+        Open(c, seed);
+        const std::string card[] = {c->MatchTopLayer->sprite.Name(), c->Match2TopLayer->sprite.Name()};
+        for (const SpriteRenderer* decoy : {c->GridTopItem2, c->PTopItem2Img, c->TopLayer2Child_Sp, c->Top2Layer2Child_Sp})
+            for (const std::string& shown : card) EXPECT_NE(decoy->sprite.Name(), shown) << decoy->node->name << ", seed " << seed;
+    }
+    EXPECT_FALSE(Logged("RandCakeObj"));
+
+    // Two toppers for both tiers, ordered differently: each decoy can only be the other tier's
+    // wish. It still differs from its own tier's, and the screen says why it is on the card.
+    for (uint64_t seed = 1;; ++seed) {
+        ASSERT_LT(seed, 100u) << "no seed orders the tiers differently";
+        RandCakeObj* c = Build();
+        c->TopLayerImgs.resize(2);
+        c->TopLayerChildImgs.resize(2);
+        c->TopColors.resize(2);
+        c->Top1LayerImgs.resize(2);
+        c->Top1LayerChildImgs = c->TopLayerChildImgs;
+        Open(c, seed);
+        if (c->TopLayer_Num == c->Top1Layer_Num) continue;
+        EXPECT_EQ(c->TopLayer2_Num, c->Top1Layer_Num);
+        EXPECT_EQ(c->Top1Layer2_Num, c->TopLayer_Num);
+        EXPECT_TRUE(Logged("RandCakeObj: too few toppers on RandomScreen to keep the decoys off the order card"));
+        break;
+    }
 }
 
 TEST_F(RandomCakeScreen, ASingleTierScreenLeavesTheSecondTierAlone) {
@@ -440,6 +541,70 @@ TEST_F(RandomCakeScreen, AShorterArraySkipsOnlyItsOwnAssignment) {
     EXPECT_EQ(c->SplashColors[1], c->TopColors[c->TopLayer2_Num]);
     EXPECT_TRUE(Logged("RandCakeObj on RandomScreen: no entries CreamBrushes[2], TopColors[2]"));
     EXPECT_FALSE(Logged("RandCakeObj on RandomScreen: empty"));
+}
+
+// The game's own random screens, one design per seed: the decoy, on either tier, on the tray, as
+// its hint ghost or on the cake, never shows a picture that the order card shows (the card's
+// cake and the reference pictures under it), or a child cannot tell which top layer is wished.
+class RandomCakeOnTheGamesScreens : public testing::DecorLabTest {
+protected:
+    static constexpr uint64_t kSeeds = 250;
+
+    // Every picture shown under a node.
+    static void Pictures(const Node* n, std::set<std::string>& out) {
+        if (const Image* image = n->Get<Image>(); image && image->sprite) out.insert(image->sprite.Name());
+        for (size_t i = 0; i < n->ChildCount(); ++i) Pictures(n->Child(i), out);
+    }
+
+    struct Sweep {
+        int clashes = 0;
+        std::string first;  // the first clash, for the message
+    };
+
+    // Draws `kSeeds` designs on copies of the screen, each seeded, and counts the designs whose
+    // decoy shows a card picture.
+    Sweep Run(const char* rootName, bool twoTier) {
+        Sweep sweep;
+        const Node* original = Screen(rootName);
+        EXPECT_NE(original, nullptr) << rootName;
+        if (!original) return sweep;
+        for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
+            engine->Rand().Seed(seed);
+            Node* copy = engine->Instantiate(original);
+            copy->SetActive(true);
+            const RandCakeObj* c = copy->Get<RandCakeObj>();
+            EXPECT_EQ(c->TwoTier(), twoTier) << rootName;
+            std::set<std::string> card;
+            Pictures(copy->Find("Canvas/OrderCard"), card);
+            // The ordered toppers are on the card, so the check below compares real pictures.
+            EXPECT_TRUE(card.contains(c->GridTopItem->sprite.Name())) << rootName << " seed " << seed;
+            if (twoTier) {
+                EXPECT_TRUE(card.contains(c->Top1LayerChild_Sp->sprite.Name())) << rootName << " seed " << seed;
+            }
+            std::vector<const SpriteRenderer*> decoy = {c->GridTopItem2, c->PTopItem2Img, c->TopLayer2_Sp, c->TopLayer2Child_Sp};
+            if (twoTier) decoy.insert(decoy.end(), {c->Top2Layer2_Sp, c->Top2Layer2Child_Sp});
+            for (const SpriteRenderer* shown : decoy) {
+                if (!card.contains(shown->sprite.Name())) continue;
+                if (sweep.clashes == 0)
+                    sweep.first = "seed " + std::to_string(seed) + ": " + shown->node->Path() + " shows " + shown->sprite.Name();
+                ++sweep.clashes;
+                break;
+            }
+            engine->Destroy(copy);
+            Frames(1);
+        }
+        return sweep;
+    }
+};
+
+TEST_F(RandomCakeOnTheGamesScreens, NoDecoyShowsAPictureOfTheCard) {
+    engine->Store().SetInt("LabScreen", -1);  // every screen stays as authored, off
+    ASSERT_TRUE(engine->LoadScene("DecorLab"));
+    Frames(1);
+    for (const auto& [root, twoTier] : {std::pair{"DecorRand", false}, std::pair{"DecorRandDouble", true}}) {
+        const Sweep sweep = Run(root, twoTier);
+        EXPECT_EQ(sweep.clashes, 0) << root << ": " << sweep.clashes << " of " << kSeeds << " designs, first " << sweep.first;
+    }
 }
 
 TEST(RandomCakeFields, TheDesignFieldsComeFirstInTheirOwnOrderAndKinds) {
