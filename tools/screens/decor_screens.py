@@ -312,10 +312,13 @@ def screen(f):
 
     cream_extra = f.get("cream_extra")
     if sample:
-        cake_kids.append(cream_node("CakeCream", f["cream"], extra=[{"type": "PaintSurface", "enabled": False, "brushRadius": 0.45}]))
+        # The surfaces paint at the art's own density (100 texels a unit), so the painted cream is
+        # as crisp as the sprite it shows.
+        surface = {"type": "PaintSurface", "enabled": False, "brushRadius": 0.45, "texelsPerUnit": 100}
+        cake_kids.append(cream_node("CakeCream", f["cream"], extra=[dict(surface)]))
         icing = node("FrontIcing", pos=[0, 0.3], comps=[spr(f["icing"], 5), {"type": "PolygonCollider2D", "isTrigger": True, "enabled": False,
                      "points": [[-2.6, 0.9], [0, 1.2], [2.6, 0.9], [2.6, -0.9], [0, -1.1], [-2.6, -0.9]]},
-                     {"type": "PaintSurface", "enabled": False, "brushRadius": 0.45}])
+                     dict(surface)])
         cake_kids.append(icing)
     else:
         cm = f["cream_mask"]; im = f["icing_mask"]
