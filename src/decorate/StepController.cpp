@@ -130,8 +130,20 @@ Sequence StepController::RollingWorkRun() {
     if (count == 3) {
         SetActive(Cont1, false);
         SetActive(Cont2, true);
+        SeatOnTop();
     }
     RollingBool = true;
+}
+
+void StepController::SeatOnTop() {
+    // Toppings land on whatever the cake has on top: the top layer they are authored on, or,
+    // when the footers and the next button skipped it, the cake's own top.
+    if (layerOnCake_) return;
+    for (Node* n : OnTopOfCake) {
+        if (!n) continue;
+        const Vec3 at = n->LocalPosition();
+        n->SetLocalPosition({at.x, at.y - TopLayerRise, at.z});
+    }
 }
 
 void StepController::EndPaintingStep(SpriteRenderer* sprite, SpriteRenderer* secondTier, Node* maskParent, Node* maskCols) {
@@ -182,7 +194,10 @@ void StepController::SwitchOffSurfaces() {
 
 // ---------------------------------------------------------------- top layer and toppings
 
-void StepController::TopLayer_Work() { StartSequence(TopLayerRun()); }
+void StepController::TopLayer_Work() {
+    layerOnCake_ = true;
+    StartSequence(TopLayerRun());
+}
 
 Sequence StepController::TopLayerRun() {
     Node* layer = At(TopLayer, selectedLayer);

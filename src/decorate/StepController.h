@@ -146,6 +146,12 @@ public:
     PaintSurface* FaceCream = nullptr;
     Node* Cont11 = nullptr;
     std::vector<ParticleSystem*> TaskParticles;
+    // What sits on the top of the cake (topping targets and their hint ghosts, children of
+    // MyCake), authored where it sits on a top layer; and how much higher a top layer puts the
+    // top, in MyCake's units. Step 3 without a top layer (the footers took step 2) brings them
+    // down onto the cake's own top.
+    std::vector<Node*> OnTopOfCake;
+    float TopLayerRise = 0.0f;
 
     const ControllerPolicy& Policy() const { return policy_; }
 
@@ -237,6 +243,8 @@ public:
             f.Bind("Cont11", &StepController::Cont11);
         }
         if (p.ownParticles) f.Bind("TaskParticles", &StepController::TaskParticles);
+        f.Bind("OnTopOfCake", &StepController::OnTopOfCake);
+        f.Bind("TopLayerRise", &StepController::TopLayerRise);
         f.Method("NextBtn_Click", &StepController::NextBtn_Click);
         f.Method("ContinueClick", &StepController::ContinueClick);
         f.Method("Retry_Click", &StepController::Retry_Click);
@@ -254,12 +262,14 @@ private:
     void CountTopping();
     void PopIn(Node* target, size_t piece);
     void EndPaintingStep(SpriteRenderer* sprite, SpriteRenderer* secondTier, Node* maskParent, Node* maskCols);
+    void SeatOnTop();
 
     const ControllerPolicy& policy_;
     SequenceHandle splashRun_;
     SequenceHandle confettiRun_;
     bool reloading_ = false;
     bool failedAtOnce_ = false;
+    bool layerOnCake_ = false;  // a top layer was dropped onto the cake
 };
 
 }  // namespace cs

@@ -56,8 +56,10 @@ bool PaintSurface::Prepare() {
     prepared_ = asset;
     nativeSize_ = {asset->width / 100.0f, asset->height / 100.0f};
     const float density = std::max(texelsPerUnit, 1.0f);
-    width_ = std::max(1, static_cast<int>(std::ceil(nativeSize_.x * density)));
-    height_ = std::max(1, static_cast<int>(std::ceil(nativeSize_.y * density)));
+    // A size that is a whole number of texels must stay one: 2.4f * 100 is a hair above 240, and
+    // a texture one texel too large has another aspect, which the rasteriser will not fill.
+    width_ = std::max(1, static_cast<int>(std::ceil(nativeSize_.x * density - 1e-3f)));
+    height_ = std::max(1, static_cast<int>(std::ceil(nativeSize_.y * density - 1e-3f)));
     const size_t texels = static_cast<size_t>(width_) * height_;
     if (!RasteriseSprite(*asset, width_, height_, reference_)) {
         Log("PaintSurface: cannot rasterise " + asset->file + "; the whole rectangle counts as the picture");
@@ -72,7 +74,10 @@ bool PaintSurface::Prepare() {
 
 void PaintSurface::Clear() {
     const size_t texels = static_cast<size_t>(width_) * height_;
-    painted_.assign(texels * 4, 0);
+    // Unpainted texels keep the picture's colour at alpha 0: a scaled, filtered draw then blends
+    // a stroke's edge with its own colour, not with black (a dark rim).
+    painted_ = reference_;
+    for (size_t i = 0; i < texels; ++i) painted_[i * 4 + 3] = 0;
     done_.assign(texels, 0);
     paintedCount_ = 0;
     hasLast_ = false;

@@ -9,9 +9,11 @@
 // share when the sprite is at least half opaque there. The share is kept up to date with each
 // stamp (the cost of a stamp is its own area, never the whole texture).
 //
-// Data only: this component does not draw. PaintedPixels() is the picture to draw in place of the
-// sprite: RGBA, rows from the top, the sprite's own pixels where painted and transparent
-// elsewhere; Revision() changes whenever it does, so a renderer can cache its texture.
+// Data only: this component does not draw; the renderer draws PaintedPixels() in place of the
+// sprite, enabled or not (off, the surface only stops taking strokes and keeps what was painted):
+// RGBA, rows from the top, the sprite's own pixels where painted and transparent elsewhere (its
+// colour at alpha 0).
+// Revision() changes whenever it does, so the renderer uploads it again only then.
 // Limits: the reference picture is rasterised once per sprite (SDL2_image); if that fails, the
 // whole rectangle counts as the picture and painted texels are white. Rotation of the node is
 // honoured through its world matrix; the disc is a circle in world units.
@@ -48,6 +50,9 @@ public:
     int TextureHeight() const { return height_; }
     const std::vector<uint8_t>& PaintedPixels() const { return painted_; }
     uint64_t Revision() const { return revision_; }
+    // The sprite the painted pixels are of; another sprite (or none) means nothing is painted on
+    // the node's current one yet.
+    const SpriteAsset* Picture() const { return prepared_; }
     int ReferenceTexels() const { return referenceCount_; }
     int PaintedReferenceTexels() const { return paintedCount_; }
 

@@ -607,12 +607,16 @@ struct Renderer::Impl {
         const SpriteAsset& asset = *sr.sprite.asset;
         const Affine flip{sr.flipX ? -1.0f : 1.0f, 0.0f, 0.0f, sr.flipY ? -1.0f : 1.0f, 0.0f, 0.0f};
         const Quad q = map.Of(cam.Then(item.world).Then(flip), SpriteRect(asset));
+        // A free-draw surface shows what has been painted of its sprite, never the sprite itself,
+        // whether it takes strokes now or not: switched off at the end of its step, the cake keeps
+        // the cream the child painted. Until the first stroke on this sprite there is nothing.
+        const auto* paint = item.node->Get<PaintSurface>();
+        if (paint && (paint->Picture() != &asset || paint->TextureWidth() <= 0)) return;
         if (sr.maskInteraction != MaskInteraction::None && !(sr.maskInteraction == MaskInteraction::VisibleOutsideMask && walk.masks.empty())) {
-            DrawMasked(item, sr, asset, q, cam);
+            DrawMasked(item, sr, asset, q, cam, paint);
             return;
         }
-        // A free-draw surface shows what has been painted of its sprite, not the sprite itself.
-        if (const auto* paint = item.node->Get<PaintSurface>(); paint && paint->IsActiveAndEnabled() && paint->TextureWidth() > 0) {
+        if (paint) {
             if (SDL_Texture* painted = PaintedTexture(*paint))
                 DrawQuad(painted, paint->TextureWidth(), paint->TextureHeight(), {0, 0, paint->TextureWidth(), paint->TextureHeight()}, q,
                          ToSdl(sr.color));
@@ -644,6 +648,8 @@ struct Renderer::Impl {
             e.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
             if (!e.texture) return nullptr;
             SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+            // Its texels are not the screen's pixels (the surface keeps its own density).
+            SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
             e.width = w;
             e.height = h;
             e.revision = ~paint.Revision();
@@ -651,6 +657,7 @@ struct Renderer::Impl {
         if (e.revision != paint.Revision() && paint.PaintedPixels().size() >= static_cast<size_t>(w) * h * 4) {
             SDL_UpdateTexture(e.texture, nullptr, paint.PaintedPixels().data(), w * 4);
             e.revision = paint.Revision();
+            ++stats.paintedUploads;
         }
         e.lastUsed = frame;
         return e.texture;
@@ -694,23 +701,33 @@ struct Renderer::Impl {
             }
     }
 
-    void DrawMasked(const DrawItem& item, const SpriteRenderer& sr, const SpriteAsset& asset, const Quad& q, const Affine& cam) {
+    // `paint`, when set, is the sprite's free-draw surface: its painted pixels are masked instead
+    // of the sprite's.
+    void DrawMasked(const DrawItem& item, const SpriteRenderer& sr, const SpriteAsset& asset, const Quad& q, const Affine& cam,
+                    const PaintSurface* paint) {
         const bool inside = sr.maskInteraction == MaskInteraction::VisibleInsideMask;
         if (inside && walk.masks.empty()) return;
         const int vw = viewport.w, vh = viewport.h;
         int x0, y0, x1, y1;
         Bounds(q, vw, vh, x0, y0, x1, y1);
         if (x1 <= x0 || y1 <= y0) return;
-        SpriteTexture* t = Sprite(&asset, OnScreenLongest(q, asset), true);
-        if (!t) return;
+        SpriteTexture* t = nullptr;
+        uint64_t sig = 1469598103934665603ull;
+        sig = Mix(sig, &asset);
+        if (paint) {
+            if (paint->PaintedPixels().size() < static_cast<size_t>(paint->TextureWidth()) * paint->TextureHeight() * 4) return;
+            sig = Mix(sig, paint);
+            sig = Mix(sig, paint->Revision());
+        } else {
+            t = Sprite(&asset, OnScreenLongest(q, asset), true);
+            if (!t || !t->pixels) return;
+            sig = Mix(sig, t->texture);
+        }
         struct MaskUse {
             Quad quad;
             SpriteTexture* tex = nullptr;
         };
         std::vector<MaskUse> uses;
-        uint64_t sig = 1469598103934665603ull;
-        sig = Mix(sig, &asset);
-        sig = Mix(sig, t->texture);
         sig = MixQuad(sig, q);
         sig = Mix(sig, sr.color);
         sig = Mix(sig, inside);
@@ -733,7 +750,17 @@ struct Renderer::Impl {
         Composite& comp = composites[item.component];
         comp.lastUsed = frame;
         if (!comp.texture || comp.signature != sig) {
-            if (!Compose(comp, *t, q, sr.color, inside, uses, x0, y0, x1, y1)) return;
+            SDL_Surface* painted = nullptr;
+            if (paint) {
+                // The painted pixels in place: SDL only reads them here.
+                const int w = paint->TextureWidth(), h = paint->TextureHeight();
+                painted = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(paint->PaintedPixels().data()), w, h, 32, w * 4,
+                                                             SDL_PIXELFORMAT_RGBA32);
+                if (!painted) return;
+            }
+            const bool composed = Compose(comp, painted ? painted : t->pixels, q, sr.color, inside, uses, x0, y0, x1, y1);
+            if (painted) SDL_FreeSurface(painted);
+            if (!composed) return;
             comp.signature = sig;
         }
         Copy(comp.texture, {0, 0, comp.width, comp.height},
@@ -742,7 +769,7 @@ struct Renderer::Impl {
     }
 
     template <class MaskUses>
-    bool Compose(Composite& comp, const SpriteTexture& t, const Quad& q, Color tint, bool inside, const MaskUses& uses,
+    bool Compose(Composite& comp, const SDL_Surface* picture, const Quad& q, Color tint, bool inside, const MaskUses& uses,
                  int x0, int y0, int x1, int y1) {
         const int bw = x1 - x0, bh = y1 - y0;
         coverBuffer.assign(static_cast<size_t>(bw) * bh, 1.0f);  // how much of each pixel no mask covers
@@ -752,28 +779,27 @@ struct Renderer::Impl {
             int mx0, my0, mx1, my1;
             Bounds(m.quad, viewport.w, viewport.h, mx0, my0, mx1, my1);
             mx0 = std::max(mx0, x0), my0 = std::max(my0, y0), mx1 = std::min(mx1, x1), my1 = std::min(my1, y1);
-            const SDL_Surface* s = m.tex->pixels;
+            const SDL_Surface* ms = m.tex->pixels;
             for (int y = my0; y < my1; ++y)
                 for (int x = mx0; x < mx1; ++x) {
                     const float px = x + 0.5f - m.quad.origin.x, py = y + 0.5f - m.quad.origin.y;
                     const float u = a * px + b * py, v = c * px + d * py;
                     if (u < -0.01f || v < -0.01f || u > 1.01f || v > 1.01f) continue;
                     float smp[4];
-                    Sample(s, u * s->w, v * s->h, smp);
+                    Sample(ms, u * ms->w, v * ms->h, smp);
                     coverBuffer[static_cast<size_t>(y - y0) * bw + (x - x0)] *= 1.0f - smp[3];
                 }
         }
         float a, b, c, d;
         if (!Invert(q, a, b, c, d)) return false;
         composeBuffer.assign(static_cast<size_t>(bw) * bh * 4, 0);
-        const SDL_Surface* s = t.pixels;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
                 const float px = x + 0.5f - q.origin.x, py = y + 0.5f - q.origin.y;
                 const float u = a * px + b * py, v = c * px + d * py;
                 if (u < -0.01f || v < -0.01f || u > 1.01f || v > 1.01f) continue;
                 float smp[4];
-                Sample(s, u * s->w, v * s->h, smp);
+                Sample(picture, u * picture->w, v * picture->h, smp);
                 if (smp[3] <= 0.0f) continue;
                 const float uncovered = coverBuffer[static_cast<size_t>(y - y0) * bw + (x - x0)];
                 const float keep = inside ? 1.0f - uncovered : uncovered;

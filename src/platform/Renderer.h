@@ -23,6 +23,10 @@
 // alpha, soft edges included (no alpha cut-off); every mask acts on every masked sprite; the cost
 // of a change is proportional to the masked sprite's on-screen area.
 //
+// Free-draw surfaces (PaintSurface): a sprite whose node has one is drawn as the surface's painted
+// pixels, in the sprite's place, size, order, tint and masking (nothing before the first stroke),
+// from a streaming texture uploaded again only when the surface's revision changes.
+//
 // Depends on SDL2, SDL2_image and SDL2_ttf (only in Renderer.cpp), the scene graph and the
 // engine's components. Everything runs on the thread that owns the SDL_Renderer.
 #pragma once
@@ -74,6 +78,7 @@ struct RenderStats {
     int rasterised = 0;      // SVG rasterisations since the renderer was made
     int textRendered = 0;    // text textures rendered since the renderer was made
     int maskComposed = 0;    // masked sprites composed on the CPU since the renderer was made
+    int paintedUploads = 0;  // free-draw surfaces' pictures uploaded since the renderer was made
     size_t textureBytes = 0; // cached sprite and text textures, now
 };
 

@@ -1,6 +1,7 @@
 // The free-draw surface on a small picture whose left half is opaque: the share counts only the
 // picture, each texel once, strokes leave no gaps, the painted texture holds the picture's own
-// pixels, and the brush paints through the trigger only while the surface is on.
+// pixels (also at the art's own density), and the brush paints through the trigger only while
+// the surface is on.
 #include <gtest/gtest.h>
 
 #include "../platform/EngineTestSupport.h"
@@ -66,6 +67,28 @@ TEST_F(DecorPaintSurface, ThePaintedTextureHoldsThePicturesOwnPixels) {
     EXPECT_EQ(painted[3], 255);
     EXPECT_EQ(texel(1, 1)[3], 0);  // far from it
     EXPECT_EQ(texel(30, 10)[3], 0);
+}
+
+TEST_F(DecorPaintSurface, AtTheArtsOwnDensityThePictureIsStillTheSpritesPixels) {
+    // 5.6 x 2.4 units at 100 texels a unit: 2.4f * 100 is a hair above 240 in floats, and a
+    // texture of 241 rows could not be rasterised, leaving white where the brush painted.
+    const auto dir = testing::MakeTempDir("paint-dense");
+    testing::WriteFile(dir / "band.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="560" height="240" viewBox="0 0 560 240">)"
+                                         R"(<rect x="0" y="0" width="560" height="240" fill="#0000FF"/></svg>)");
+    Node* band = engine->CreateNode("Band");
+    band->SetActive(false);  // as a scene file does: the fields are set before it wakes
+    band->Add<SpriteRenderer>()->sprite = SpriteRef{engine->GetAssets().AddSprite("band", (dir / "band.svg").string(), 560, 240)};
+    auto* dense = band->Add<PaintSurface>();
+    dense->texelsPerUnit = 100.0f;
+    band->SetActive(true);
+    dense->PaintAt({0.0f, 0.0f});
+    ASSERT_EQ(dense->TextureWidth(), 560);
+    ASSERT_EQ(dense->TextureHeight(), 240);
+    const uint8_t* middle = &dense->PaintedPixels()[(static_cast<size_t>(120) * 560 + 280) * 4];
+    EXPECT_EQ(middle[0], 0);
+    EXPECT_EQ(middle[2], 255);
+    EXPECT_EQ(middle[3], 255);
+    EXPECT_EQ(dense->ReferenceTexels(), 560 * 240);
 }
 
 TEST_F(DecorPaintSurface, AStrokeLeavesNoGapsAndFollowsTheNodesTransform) {

@@ -22,6 +22,7 @@
 #include "EngineTestSupport.h"
 #include "platform/Capture.h"
 #include "platform/Driver.h"
+#include "platform/PaintSurface.h"
 #include "platform/Particles.h"
 #include "platform/Renderer.h"
 
@@ -262,6 +263,100 @@ TEST_F(RenderTest, SwitchingMasksAndMaskInteractions) {
     screen.Render(*engine, img);
     EXPECT_LE(Distance(At(img, World(-2.5f, 1.2f)), FromHex(kBackground)), 10);
     EXPECT_LE(Distance(At(img, World(-0.8f, 1.2f)), FromHex(0x2E9E5B)), 10);
+}
+
+// ---------------------------------------------------------------- free-draw surfaces
+
+// A cream on a free-draw surface over a sponge, alone on the screen, against two pictures drawn
+// by the same renderer: the sponge alone, and the cream drawn whole as a plain sprite. Untouched,
+// the surface adds nothing; painted, it is the whole cream inside the stroke and nothing outside,
+// whether it takes strokes or not; its picture is uploaded only when it changed; masks cut it.
+TEST_F(RenderTest, AFreeDrawSurfaceShowsExactlyWhatWasPainted) {
+    for (const char* root : {"World", "Canvas", "Overlay"}) Find(root)->SetActive(false);
+    const SpriteAsset* square = engine->GetAssets().FindSprite("draw_square");
+    ASSERT_NE(square, nullptr);
+    auto sprite = [&](const char* name, Vec2 scale, uint32_t hex, int order, bool active) {
+        Node* n = engine->CreateNode(name);
+        n->SetActive(active);
+        n->SetLocalScale({scale.x, scale.y, 1.0f});
+        auto* sr = n->Add<SpriteRenderer>();
+        sr->sprite.asset = square;
+        const Rgb c = FromHex(hex);
+        sr->color = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f};
+        sr->order = order;
+        return n;
+    };
+    sprite("Sponge", {5.0f, 3.0f}, 0xF4C27A, 1, true);
+    Node* whole = sprite("WholeCream", {4.0f, 2.0f}, 0x6EC6F5, 3, false);
+    Node* cream = sprite("Cream", {4.0f, 2.0f}, 0x6EC6F5, 3, false);
+    auto* surface = cream->Add<PaintSurface>();
+    surface->texelsPerUnit = 100.0f;
+    surface->brushRadius = 0.5f;
+    surface->SetEnabled(false);  // as on the screen between strokes
+    const RgbaImage sponge = Render();
+    whole->SetActive(true);
+    const RgbaImage wholeCream = Render();
+    whole->SetActive(false);
+    cream->SetActive(true);
+
+    EXPECT_EQ(CountDifferent(Render(), sponge), 0u) << "an untouched surface draws nothing";
+
+    const Vec2 from{-1.2f, 0.3f}, to{1.2f, -0.3f};
+    surface->PaintAt(from);  // as a brush paints: a dab where it comes in, then strokes on from it
+    surface->PaintStroke(from, to);
+    // Every pixel clearly inside the stroke is the whole cream's; every pixel clearly outside it is
+    // the sponge's (or the background's); a texel of the surface and a pixel of the screen either
+    // side of the edge may blend.
+    const float pixel = 2.0f * Camera::Main()->orthographicSize / kHeight;
+    const float texel = std::max(4.0f / surface->TextureWidth(), 2.0f / surface->TextureHeight());
+    const float margin = texel + pixel;
+    auto check = [&](const RgbaImage& img, const char* when) {
+        int inside = 0, outside = 0, wrongInside = 0, wrongOutside = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const Vec2 p = Camera::Main()->ScreenToWorld({x + 0.5f, kHeight - y - 0.5f});
+                const Vec2 d = to - from;
+                const float t = std::clamp(Dot(p - from, d) / Dot(d, d), 0.0f, 1.0f);
+                const float off = (p - (from + d * t)).Length();
+                const bool inCream = std::fabs(p.x) < 2.0f - margin && std::fabs(p.y) < 1.0f - margin;
+                if (off < surface->brushRadius - margin && inCream) {
+                    ++inside;
+                    wrongInside += Distance(PixelAt(img, x, y), PixelAt(wholeCream, x, y)) > 8;
+                } else if (off > surface->brushRadius + margin) {
+                    ++outside;
+                    wrongOutside += Distance(PixelAt(img, x, y), PixelAt(sponge, x, y)) > 8;
+                }
+            }
+        EXPECT_GT(inside, 1000) << when;
+        EXPECT_EQ(wrongInside, 0) << when << ": pixels of the stroke not drawn as the cream";
+        EXPECT_EQ(wrongOutside, 0) << when << ": pixels away from the stroke not left as they were";
+    };
+    check(Render(), "switched off");
+    surface->SetEnabled(true);
+    check(Render(), "switched on");
+
+    // One upload per change of the picture: an idle frame uploads nothing.
+    OffscreenScreen screen(kWidth, kHeight);
+    RgbaImage img;
+    screen.Render(*engine, img);
+    const int uploads = screen.GetRenderer().Stats().paintedUploads;
+    EXPECT_EQ(uploads, 1);
+    screen.Render(*engine, img);
+    EXPECT_EQ(screen.GetRenderer().Stats().paintedUploads, uploads);
+    surface->PaintAt({-1.5f, -0.6f});
+    screen.Render(*engine, img);
+    EXPECT_EQ(screen.GetRenderer().Stats().paintedUploads, uploads + 1);
+
+    // Drawn inside a mask, only the painted part under the mask shows.
+    cream->Get<SpriteRenderer>()->maskInteraction = MaskInteraction::VisibleInsideMask;
+    Node* mask = engine->CreateNode("RightHalf");
+    mask->SetPosition({1.5f, 0.0f, 0.0f});
+    mask->SetLocalScale({3.0f, 3.0f, 1.0f});
+    mask->Add<SpriteMask>()->sprite.asset = square;
+    img = Render();
+    EXPECT_LE(Distance(At(img, World(0.8f, -0.1f)), FromHex(0x6EC6F5)), 10) << "painted, under the mask";
+    EXPECT_LE(Distance(At(img, World(-0.8f, 0.1f)), FromHex(0xF4C27A)), 10) << "painted, outside the mask";
+    EXPECT_LE(Distance(At(img, World(0.8f, 0.8f)), FromHex(0xF4C27A)), 10) << "under the mask, not painted";
 }
 
 TEST_F(RenderTest, PressedButtonIsDrawnDarker) {

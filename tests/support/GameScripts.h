@@ -5,7 +5,8 @@
 // happened (no advert asked for, no log line). `# seeds: A-B` plays the script once for every
 // seed from A to B (`--seed N` added to its arguments), each run from a fresh data folder. Its
 // own `expect` lines are the other checks: a failing one makes the binary exit 1 with the failed
-// check, which the test prints. Each run gets a fresh data folder.
+// check, which the test prints. Each run gets a fresh data folder and runs in it, so a script's
+// `screenshot NAME.png` lands there and goes with it (play the script by hand to look at them).
 //
 //     CAKESHOP_SCRIPT_SUITE(AppScript, "app")   // every tests/scripts/app/*.txt
 #pragma once
@@ -60,8 +61,10 @@ inline void PlayGameScriptOnce(const std::filesystem::path& script, const std::s
     namespace fs = std::filesystem;
     const fs::path data = fs::temp_directory_path() / ("cakeshop-" + suite + "-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(data);
-    const std::string command = std::string(CAKESHOP_BINARY) + " --headless --script '" + script.string() + "' --data-dir '" +
-                                data.string() + "' " + GameScriptHeader(script, "args") + extraArgs + " 2>&1";
+    fs::create_directories(data);
+    const std::string command = "cd '" + data.string() + "' && " + std::string(CAKESHOP_BINARY) + " --headless --script '" +
+                                script.string() + "' --data-dir '" + data.string() + "' " + GameScriptHeader(script, "args") +
+                                extraArgs + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

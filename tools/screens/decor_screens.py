@@ -307,6 +307,19 @@ def random_layer_parts(two_tier, with_decos):
 
 # ------------------------------------------------------------------ one screen
 
+def on_top_of_cake(f, cake):
+    # The toppings marked "on_top" (and their ghosts) are authored on the top layer; without one
+    # they come down by the layer's rise: from the cake's own top (the middle of the sponge's top
+    # ellipse, or of the upper tier's) to the layer's (0.6 above the middle of its art).
+    tops = [t for t in f["toppings"] if t.get("on_top")]
+    if not tops:
+        return {}
+    cake_top = 2.25 + 0.8 * 0.62 if f.get("tier2") else 0.8
+    rise = f.get("top_y", 1.8) + 0.6 * f.get("top_scale", 1.0) - cake_top
+    paths = [f"{cake}/{t['name']}Obj" for t in tops] + [f"{cake}/P{t['name']}" for t in tops if t.get("ghost")]
+    return {"OnTopOfCake": paths, "TopLayerRise": round(rise, 3)}
+
+
 def screen(f):
     C, D, P = f["ctrl"], f["drag"], f["paint"]
     root = f["root"]
@@ -326,10 +339,13 @@ def screen(f):
 
     cream_extra = f.get("cream_extra")
     if sample:
-        cake_kids.append(cream_node("CakeCream", f["cream"], extra=[{"type": "PaintSurface", "enabled": False, "brushRadius": 0.45}]))
+        # The surfaces paint at the art's own density (100 texels a unit), so the painted cream is
+        # as crisp as the sprite it shows.
+        surface = {"type": "PaintSurface", "enabled": False, "brushRadius": 0.45, "texelsPerUnit": 100}
+        cake_kids.append(cream_node("CakeCream", f["cream"], extra=[dict(surface)]))
         icing = node("FrontIcing", pos=[0, 0.3], comps=[spr(f["icing"], 5), {"type": "PolygonCollider2D", "isTrigger": True, "enabled": False,
                      "points": [[-2.6, 0.9], [0, 1.2], [2.6, 0.9], [2.6, -0.9], [0, -1.1], [-2.6, -0.9]]},
-                     {"type": "PaintSurface", "enabled": False, "brushRadius": 0.45}])
+                     dict(surface)])
         cake_kids.append(icing)
     else:
         cm = f["cream_mask"]; im = f["icing_mask"]
@@ -492,6 +508,7 @@ def screen(f):
             "ObjToFalse": obj_to_false, "CreamDrops": "World/CreamDrops", "DirtyPlate": "World/DirtyPlate",
             "EatingCake": "World/EatingCake", "RetBtn": "Canvas/MainPanel/RetBtn"}
     if f.get("left"): ctrl["LeftBtns"] = "Canvas/LeftBtns"
+    ctrl.update(on_top_of_cake(f, cake))
     if not sample:
         ctrl.update({"CakePlate": "World/Plate", "AllPlates": ["plate_0", "plate_0", "plate_0", "plate_0"],
                      "CreamMaskParent": f"{cake}/CreamMasks", "CreamMaksCols": f"{cake}/CreamPoints", "CakeCream": f"{cake}/CakeCream",
@@ -578,19 +595,19 @@ def cream_grid():  # 30 points: 6 columns, 5 rows over the cake's front
 def icing_grid():  # 12 points over the icing band (FrontIcing's space)
     return grid(frange(-2.25, 0.9, 6), [0.45, -0.25])
 
-CHERRY = {"name": "Cherry", "sprite": "cherry", "kind": "pieces", "at": [0, 2.9], "offsets": [(-1.1, 0.1), (0, 0.35), (1.1, 0.1)], "tray_scale": 0.9,
+CHERRY = {"name": "Cherry", "sprite": "cherry", "kind": "pieces", "at": [0, 2.9], "on_top": True, "offsets": [(-1.1, 0.1), (0, 0.35), (1.1, 0.1)], "tray_scale": 0.9,
           "ghost": [0, 3.2], "ghost_scale": 0.9}
-CHOCO = {"name": "ChocoCube", "sprite": "choco_cube", "kind": "cubes", "at": [0, 2.7], "tray_scale": 0.9,
+CHOCO = {"name": "ChocoCube", "sprite": "choco_cube", "kind": "cubes", "at": [0, 2.7], "on_top": True, "tray_scale": 0.9,
          "right": [(0.3, 0.1), (0.75, 0.2), (1.2, 0.1), (1.6, 0.2), (1.95, 0.05)], "left": [(-0.3, 0.15), (-0.8, 0.2), (-1.3, 0.1)]}
-SPRINKLE = {"name": "Sprinkle", "sprite": "sprinkle_1", "kind": "pieces", "at": [0, 2.6], "offsets": [(-0.8, 0.2), (0.8, 0.25)],
+SPRINKLE = {"name": "Sprinkle", "sprite": "sprinkle_1", "kind": "pieces", "at": [0, 2.6], "on_top": True, "offsets": [(-0.8, 0.2), (0.8, 0.25)],
             "second": [2.4, -2.45], "second_scale": 0.7, "tray_scale": 0.8}
-CANDLE = {"name": "Candle", "sprite": "candle_1", "kind": "pieces", "at": [0, 3.5], "offsets": [(-0.9, 0), (0, 0.25), (0.9, 0)], "tray_scale": 0.9,
+CANDLE = {"name": "Candle", "sprite": "candle_1", "kind": "pieces", "at": [0, 3.5], "on_top": True, "offsets": [(-0.9, 0), (0, 0.25), (0.9, 0)], "tray_scale": 0.9,
           "ghost": [0, 3.6], "ghost_scale": 0.8}
 TWO_CANDLES = dict(CANDLE, offsets=[(-1.3, -0.15), (1.3, -0.15)], ghost=None)
-STRAWBERRY = {"name": "Strawberry", "sprite": "strawberry", "kind": "pieces", "at": [0, 2.9], "offsets": [(-1.2, 0), (1.2, 0)], "tray_scale": 0.8}
+STRAWBERRY = {"name": "Strawberry", "sprite": "strawberry", "kind": "pieces", "at": [0, 2.9], "on_top": True, "offsets": [(-1.2, 0), (1.2, 0)], "tray_scale": 0.8}
 FOOT2 = {"name": "Foot2", "sprite": "cream_ring", "kind": "pieces", "at": [0, -1.7], "offsets": [(0, 0)], "piece_scale": 0.95, "tray_scale": 0.3}
 FOOT = {"name": "Foot", "sprite": "cream_ring", "kind": "shown", "at": [0, -1.7], "art_scale": 0.95, "color": "#f3dfb8", "tray_scale": 0.3}
-HORN = {"name": "Horn", "sprite": "unicorn_horn", "kind": "pieces", "at": [0, 3.55], "offsets": [(0, 0)], "piece_scale": 1.3, "tray_scale": 0.8,
+HORN = {"name": "Horn", "sprite": "unicorn_horn", "kind": "pieces", "at": [0, 3.55], "on_top": True, "offsets": [(0, 0)], "piece_scale": 1.3, "tray_scale": 0.8,
         "ghost": [0, 3.55], "ghost_scale": 1.3}
 
 # 35 points on the bottom tier, 24 on the top one (2.25 up, 0.62 the size)
