@@ -17,6 +17,7 @@
 // exits with status 1; SDL's offscreen and dummy drivers are used only when SDL_VIDEODRIVER asks.
 // CAKESHOP_QUIT_AFTER_FRAMES=N closes the window after N frames (the CI smoke test under Xvfb);
 // CAKESHOP_WINDOW_SCREENSHOT=FILE.png then saves the last frame as the window showed it, bars included.
+// Helper programs the game starts (xdg-open, notify-send) are reaped here, about once a second.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 
 #include "platform/App.h"
 #include "platform/Capture.h"
+#include "platform/ChildProcess.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
 #include "platform/WallClock.h"
@@ -284,8 +286,11 @@ int RunWindow(const AppOptions& options) {
         engine->Frame(input, dt);
         if (engine->QuitRequested()) running = false;
         // Reminders whose time has come go to the desktop's notification service, about once a second.
-        if (++framesShown % 60 == 1)
+        // Helpers started on earlier frames are reaped on the same beat.
+        if (++framesShown % 60 == 1) {
             engine->GetNotifications().DeliverDue(engine->Clock().Now().utcTicks, options.contentDir / "art" / "ui");
+            ReapFinishedChildren();
+        }
         if (quitAfter > 0 && ++frames >= quitAfter) running = false;
         if (!running && shotFile && *shotFile) SaveWindowPicture(sdl.renderer, shotFile);
         SDL_RenderPresent(sdl.renderer);
