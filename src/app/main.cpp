@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::printf("%s", cs::UsageText().c_str());
+        std::printf("%s", cs::HelpText().c_str());
         return 0;
     }
     if (options.contentDir.empty()) options.contentDir = cs::FindContentDir(argv[0]);
