@@ -47,7 +47,8 @@ std::string HelpText() {
            "Plays Cake Shop in a window, or without one under a script of commands.\n"
            "\n"
            "  --data-dir DIR          the player's data folder; by default $XDG_DATA_HOME/cakeshop, else\n"
-           "                          $HOME/.local/share/cakeshop\n"
+           "                          $HOME/.local/share/cakeshop (only an absolute path counts; with\n"
+           "                          neither, give --data-dir)\n"
            "  --scene NAME            the first scene (default: the first of the build list)\n"
            "  --seed N                seeds the game's random generator (window: a fresh seed by default)\n"
            "  --content-dir DIR       another content folder (tools and tests)\n"
@@ -175,8 +176,14 @@ std::filesystem::path FindSoundsDir(const std::filesystem::path& contentDir, con
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / "cakeshop";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local" / "share" / "cakeshop";
-    return std::filesystem::current_path() / "cakeshop-data";
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return std::filesystem::path(home) / ".local" / "share" / "cakeshop";
+    return {};
+}
+
+std::string NoDataDirMessage() {
+    return "no folder for the player's data: neither XDG_DATA_HOME nor HOME is set to an absolute path; "
+           "give one with --data-dir DIR";
 }
 
 }  // namespace cs

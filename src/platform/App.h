@@ -37,8 +37,12 @@ std::string HelpText();
 // The content folder: next to the executable's build tree, or under the install prefix.
 std::filesystem::path FindContentDir(const char* argv0);
 std::filesystem::path FindSoundsDir(const std::filesystem::path& contentDir, const char* argv0);
-// $XDG_DATA_HOME/cakeshop, else ~/.local/share/cakeshop.
+// $XDG_DATA_HOME/cakeshop, else $HOME/.local/share/cakeshop; a variable counts only when it is
+// an absolute path. Empty when neither does: the caller refuses to guess (a folder relative to
+// wherever the game was started would scatter the player's progress).
 std::filesystem::path DefaultDataDir();
+// What to tell the player when DefaultDataDir() is empty.
+std::string NoDataDirMessage();
 
 int RunHeadless(const AppOptions& options);
 int RunWindow(const AppOptions& options);

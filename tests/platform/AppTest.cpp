@@ -1,6 +1,7 @@
-// The program's command line: the window's smoke-test options parsed strictly and shown in
-// --help, and a window run that closes itself and saves its last frame (SDL's offscreen driver,
-// no display needed), played through the real binary with nothing inherited but what the case sets.
+// The program's command line and folders: the window's smoke-test options parsed strictly and
+// shown in --help, a window run that closes itself and saves its last frame (SDL's offscreen
+// driver, no display needed), and where the player's data goes for each environment, played
+// through the real binary with nothing inherited but what the case sets.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -166,6 +167,57 @@ TEST_F(AppBinaryTest, TheWindowClosesAfterTheFramesAskedForAndSavesItsLastFrame)
     EXPECT_GT(picture.width, 0);
     EXPECT_GT(picture.height, picture.width);  // portrait
     EXPECT_FALSE(fs::exists(dir / "from-env.png"));
+}
+
+TEST_F(AppBinaryTest, TheDataFolderIsNeverGuessedFromTheCurrentFolder) {
+    std::ofstream(dir / "set.txt") << "set Hearts int 3\n";
+    const fs::path cwd = dir / "started-here";
+    const fs::path home = dir / "home";
+    const fs::path xdg = dir / "xdg";
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        std::vector<std::string> extra;
+        fs::path store;  // empty: refused with status 2
+    };
+    const std::vector<Case> cases = {
+        {"nothing set", {}, {}, {}},
+        {"empty HOME", {"HOME="}, {}, {}},
+        {"relative HOME", {"HOME=home"}, {}, {}},
+        {"relative HOME and XDG_DATA_HOME", {"HOME=./home", "XDG_DATA_HOME=xdg"}, {}, {}},
+        {"absolute HOME", {"HOME=" + home.string()}, {}, home / ".local/share/cakeshop/progress.db"},
+        {"relative XDG_DATA_HOME, absolute HOME", {"HOME=" + home.string(), "XDG_DATA_HOME=xdg"}, {},
+         home / ".local/share/cakeshop/progress.db"},
+        {"absolute XDG_DATA_HOME", {"HOME=" + home.string(), "XDG_DATA_HOME=" + xdg.string()}, {},
+         xdg / "cakeshop/progress.db"},
+        {"absolute XDG_DATA_HOME alone", {"XDG_DATA_HOME=" + xdg.string()}, {}, xdg / "cakeshop/progress.db"},
+        {"--data-dir without HOME", {}, {"--data-dir", "saves"}, cwd / "saves/progress.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {cwd, home, xdg}) {
+            fs::remove_all(p);
+            fs::create_directories(p);
+        }
+        std::vector<std::string> args = {"--headless", "--script", (dir / "set.txt").string(), "--content-dir",
+                                         (dir / "content").string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const ProcessRun run = RunBinary(args, c.env, cwd, dir / "logs");
+        if (c.store.empty()) {
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_NE(run.err.find("--data-dir"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("HOME"), std::string::npos) << run.err;
+            EXPECT_TRUE(fs::is_empty(cwd)) << "something was written where the game was started";
+            EXPECT_TRUE(fs::is_empty(home));
+            EXPECT_TRUE(fs::is_empty(xdg));
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(fs::exists(c.store)) << c.store;
+            if (c.extra.empty()) {
+                EXPECT_TRUE(fs::is_empty(cwd));
+            }
+        }
+    }
 }
 
 }  // namespace
