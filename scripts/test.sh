@@ -18,6 +18,6 @@ cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
 
 echo "== the window opens and closes under Xvfb"
-CAKESHOP_QUIT_AFTER_FRAMES=30 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ./build/cakeshop --data-dir "$(mktemp -d)"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ./build/cakeshop --data-dir "$(mktemp -d)" --quit-after-frames 30
 echo "window smoke test passed"

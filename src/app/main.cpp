@@ -12,11 +12,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::printf("%s", cs::UsageText().c_str());
+        std::printf("%s", cs::HelpText().c_str());
         return 0;
     }
     if (options.contentDir.empty()) options.contentDir = cs::FindContentDir(argv[0]);
     if (options.soundsDir.empty()) options.soundsDir = cs::FindSoundsDir(options.contentDir, argv[0]);
     if (options.dataDir.empty()) options.dataDir = cs::DefaultDataDir();
+    if (options.dataDir.empty()) {
+        std::fprintf(stderr, "cakeshop: %s\n", cs::NoDataDirMessage().c_str());
+        return 2;
+    }
     return options.headless ? cs::RunHeadless(options) : cs::RunWindow(options);
 }

@@ -1,13 +1,23 @@
 // Command line and folders; see App.h.
 #include "platform/App.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 #include <unistd.h>
+
+#include "platform/Capture.h"
 
 namespace cs {
 
 namespace {
+// Digits only: no sign, no blanks, nothing after them.
+bool ParseCount(const std::string& s, uint64_t& out) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && end == s.data() + s.size();
+}
+
 bool ParseInt(const std::string& s, long long& out) {
     if (s.empty()) return false;
     char* end = nullptr;
@@ -25,8 +35,37 @@ std::filesystem::path ExecutableDir(const char* argv0) {
 }  // namespace
 
 std::string UsageText() {
-    return "usage: cakeshop [--headless --script FILE|-] [--data-dir DIR] [--scene NAME] [--seed N]\n"
+    return "usage: cakeshop [--data-dir DIR] [--scene NAME] [--seed N]\n"
+           "                [--quit-after-frames N [--screenshot-on-quit FILE.png]]\n"
+           "       cakeshop --headless --script FILE|- [--data-dir DIR] [--scene NAME] [--seed N]\n"
            "                [--size WxH] [--clock YYYY-MM-DDTHH:MM:SS]\n";
+}
+
+std::string HelpText() {
+    return UsageText() +
+           "\n"
+           "Plays Cake Shop in a window, or without one under a script of commands.\n"
+           "\n"
+           "  --data-dir DIR          the player's data folder; by default $XDG_DATA_HOME/cakeshop, else\n"
+           "                          $HOME/.local/share/cakeshop (only an absolute path counts; with\n"
+           "                          neither, give --data-dir)\n"
+           "  --scene NAME            the first scene (default: the first of the build list)\n"
+           "  --seed N                seeds the game's random generator (window: a fresh seed by default)\n"
+           "  --content-dir DIR       another content folder (tools and tests)\n"
+           "  -h, --help              this text\n"
+           "\n"
+           "The window, for smoke tests:\n"
+           "  --quit-after-frames N   closes the window after N frames (1 or more)\n"
+           "  --screenshot-on-quit FILE.png\n"
+           "                          with --quit-after-frames: saves the last frame as the window\n"
+           "                          showed it, bars included (.png, .jpg or .jpeg)\n"
+           "\n"
+           "Headless (docs/automation.md):\n"
+           "  --headless --script FILE|-\n"
+           "                          plays the script; - reads commands from standard input\n"
+           "  --size WxH              the screen in pixels (default 1080x1920)\n"
+           "  --clock T               where the wall clock starts, local time (default " +
+           std::string(kDefaultHeadlessClock) + ")\n";
 }
 
 bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error) {
@@ -74,6 +113,22 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
             out.height = static_cast<int>(h);
         } else if (arg == "--clock") {
             if (!value(out.clock)) return false;
+        } else if (arg == "--quit-after-frames") {
+            uint64_t n = 0;
+            if (!value(v)) return false;
+            if (!ParseCount(v, n) || n < 1 || n > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
+                error = "--quit-after-frames needs a whole number of frames from 1 to 2147483647, not '" + v + "'";
+                return false;
+            }
+            out.quitAfterFrames = static_cast<int>(n);
+        } else if (arg == "--screenshot-on-quit") {
+            if (!value(v)) return false;
+            ImageFormat format{};
+            if (!ImageFormatOf(v, format)) {
+                error = "--screenshot-on-quit needs a file ending in .png, .jpg or .jpeg, not '" + v + "'";
+                return false;
+            }
+            out.screenshotOnQuit = v;
         } else {
             error = "unknown option '" + arg + "'";
             return false;
@@ -85,6 +140,15 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
     }
     if (out.headless && out.script.empty()) {
         error = "--headless needs --script FILE (or - for standard input)";
+        return false;
+    }
+    if (out.headless && (out.quitAfterFrames > 0 || !out.screenshotOnQuit.empty())) {
+        error = "--quit-after-frames and --screenshot-on-quit are for the window; a script ends by itself "
+                "and takes pictures with its screenshot command";
+        return false;
+    }
+    if (!out.screenshotOnQuit.empty() && out.quitAfterFrames == 0) {
+        error = "--screenshot-on-quit works with --quit-after-frames N";
         return false;
     }
     return true;
@@ -112,8 +176,14 @@ std::filesystem::path FindSoundsDir(const std::filesystem::path& contentDir, con
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / "cakeshop";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local" / "share" / "cakeshop";
-    return std::filesystem::current_path() / "cakeshop-data";
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return std::filesystem::path(home) / ".local" / "share" / "cakeshop";
+    return {};
+}
+
+std::string NoDataDirMessage() {
+    return "no folder for the player's data: neither XDG_DATA_HOME nor HOME is set to an absolute path; "
+           "give one with --data-dir DIR";
 }
 
 }  // namespace cs

@@ -19,6 +19,10 @@ struct AppOptions {
     int width = 1080;
     int height = 1920;
     std::string clock;  // headless wall clock start, ISO-8601 local time
+    // Window runs only, for smoke tests: close after this many frames (0: when the player does),
+    // and save the last of them, as the window showed it, to this PNG or JPEG file.
+    int quitAfterFrames = 0;
+    std::filesystem::path screenshotOnQuit;
     bool help = false;
 };
 
@@ -26,13 +30,19 @@ constexpr const char* kDefaultHeadlessClock = "2026-01-05T09:00:00";
 
 // Parses argv. Returns false with a message for a usage error (exit status 2).
 bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error);
+// The usage lines (after a usage error), and the whole of --help.
 std::string UsageText();
+std::string HelpText();
 
 // The content folder: next to the executable's build tree, or under the install prefix.
 std::filesystem::path FindContentDir(const char* argv0);
 std::filesystem::path FindSoundsDir(const std::filesystem::path& contentDir, const char* argv0);
-// $XDG_DATA_HOME/cakeshop, else ~/.local/share/cakeshop.
+// $XDG_DATA_HOME/cakeshop, else $HOME/.local/share/cakeshop; a variable counts only when it is
+// an absolute path. Empty when neither does: the caller refuses to guess (a folder relative to
+// wherever the game was started would scatter the player's progress).
 std::filesystem::path DefaultDataDir();
+// What to tell the player when DefaultDataDir() is empty.
+std::string NoDataDirMessage();
 
 int RunHeadless(const AppOptions& options);
 int RunWindow(const AppOptions& options);

@@ -829,9 +829,13 @@ CommandResult CmdStore(ScriptSession& s, CommandArgs& a) {
     const ProgressStore& store = s.GetEngine().Store();
     std::string key;
     if (!a.Word(key)) {
-        OrderedJson all = OrderedJson::object();
-        for (const auto& [k, v] : store.All()) all[k] = StoreEntryJson(v);
-        return CommandResult::Answer(std::move(all));
+        // The store's keys come sorted and unique, so they are appended as they are: an ordered
+        // object's own insert looks for the key first, which made this query quadratic.
+        const auto values = store.All();
+        OrderedJson::object_t all;
+        all.reserve(values.size());
+        for (const auto& [k, v] : values) all.Container::emplace_back(k, StoreEntryJson(v));
+        return CommandResult::Answer(OrderedJson(std::move(all)));
     }
     if (!a.AtEnd()) return CommandResult::BadUsage();
     OrderedJson answer{{"key", key}};

@@ -1,13 +1,12 @@
 // Local reminders kept beside the progress store; see Notifications.h.
 #include "platform/Notifications.h"
 
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 
+#include <string_view>
+
+#include "platform/ChildProcess.h"
 #include "platform/Services.h"
-
-extern char** environ;
 
 namespace cs {
 
@@ -99,26 +98,27 @@ int Notifications::DeliverDue(int64_t nowUtcTicks, const std::filesystem::path& 
     int shown = 0;
     for (ScheduledNotification& n : items_) {
         if (n.delivered || n.dueUtcTicks > nowUtcTicks) continue;
-        // An argument vector: titles and texts are data, never shell words.
-        std::string program = "notify-send";
-        std::string appName = "--app-name=Cake Shop";
-        std::string icon = "--icon=" + (iconDir / (n.largeIcon + ".svg")).string();
-        std::string title = n.title;
-        std::string body = n.body;
-        char* argv[] = {program.data(), appName.data(), icon.data(), title.data(), body.data(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "notify-send", nullptr, nullptr, argv, environ) != 0) {
+        // An argument vector, and "--" before the texts: a stored title is never a shell word nor
+        // one of notify-send's options ("--help" is a title like any other).
+        std::vector<std::string> argv = {"notify-send", "--app-name=Cake Shop"};
+        if (IsPlainIconName(n.largeIcon)) argv.push_back("--icon=" + (iconDir / (n.largeIcon + ".svg")).string());
+        else if (!n.largeIcon.empty()) Log("reminders: icon name '" + n.largeIcon + "' is not a plain file name; shown without it");
+        argv.insert(argv.end(), {"--", n.title, n.body});
+        if (!SpawnHelper(argv)) {
             if (!serviceMissingLogged_) Log("reminders: no desktop notification service (notify-send); kept for later");
             serviceMissingLogged_ = true;
             return shown;
         }
-        int status = 0;
-        waitpid(pid, &status, WNOHANG);
         n.delivered = true;
         Save(n);
         ++shown;
     }
     return shown;
+}
+
+bool Notifications::IsPlainIconName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.size() > 200) return false;
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
 }
 
 }  // namespace cs

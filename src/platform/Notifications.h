@@ -2,7 +2,9 @@
 // (a table of their own beside the store's), so they survive restarts; when one is due and the
 // desktop has a notification service (notify-send), the window run shows it there, once. The
 // headless driver lists what is scheduled instead. Icons are named, as on phones ("icon_0");
-// the desktop shows the game's sprite of that name when there is one.
+// the desktop shows the game's sprite of that name when there is one. notify-send is started
+// without a shell (ChildProcess.h), with "--" before the title and body, and a stored icon name
+// must be a plain file name inside the icon folder: anything else is shown without an icon.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,9 @@ public:
     const std::vector<ScheduledNotification>& All() const { return items_; }
     // Shows every due reminder on the desktop (window runs only). Returns how many were shown.
     int DeliverDue(int64_t nowUtcTicks, const std::filesystem::path& iconDir);
+    // Whether a stored icon name names a file inside the icon folder: not empty, no separator,
+    // not "." or "..", no NUL. A name from the database is data and may say anything.
+    static bool IsPlainIconName(const std::string& name);
 
 private:
     void Save(ScheduledNotification& n);

@@ -1,13 +1,8 @@
 // Opening addresses behind the grown-up gate; see UrlOpener.h.
 #include "platform/UrlOpener.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "platform/ChildProcess.h"
 #include "platform/Engine.h"
-
-extern char** environ;
 
 namespace cs {
 
@@ -17,19 +12,13 @@ void Launch(const std::string& url) {
         Log("open " + url);
         return;
     }
-    // Argument vector, no shell: the address cannot become a command.
-    std::string program = "xdg-open";
-    std::string arg = url;
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+    // Argument vector, no shell: the address cannot become a command. The window loop reaps
+    // xdg-open once it has handed the address on.
+    if (!SpawnHelper({"xdg-open", url})) {
         Log("could not open " + url + ": no xdg-open on this system");
         return;
     }
     Log("open " + url);
-    // Reap it without blocking the frame: xdg-open returns quickly once the browser started.
-    int status = 0;
-    waitpid(pid, &status, WNOHANG);
 }
 
 Node* MakeUi(const std::string& name, Node* parent, Vec2 anchor, Vec2 pos, Vec2 size) {

@@ -19,8 +19,10 @@
 //
 // With no display (no X11, Wayland or KMS/DRM), it says so in one line naming --headless and
 // exits with status 1; SDL's offscreen and dummy drivers are used only when SDL_VIDEODRIVER asks.
-// CAKESHOP_QUIT_AFTER_FRAMES=N closes the window after N frames (the CI smoke test under Xvfb);
-// CAKESHOP_WINDOW_SCREENSHOT=FILE.png then saves the last frame as the window showed it, bars included.
+// --quit-after-frames N closes the window after N frames (the CI smoke test under Xvfb);
+// --screenshot-on-quit FILE.png then saves the last frame as the window showed it, bars included.
+// Nothing is read from the environment for them: a release binary has no hidden switches.
+// Helper programs the game starts (xdg-open, notify-send) are reaped here, about once a second.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -32,6 +34,7 @@
 #include "platform/App.h"
 #include "platform/Audio.h"
 #include "platform/Capture.h"
+#include "platform/ChildProcess.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
 #include "platform/WallClock.h"
@@ -140,14 +143,8 @@ private:
     SDL_FingerID finger_ = kNoFinger;
 };
 
-int QuitAfterFrames() {
-    const char* v = std::getenv("CAKESHOP_QUIT_AFTER_FRAMES");
-    if (!v || !*v) return 0;
-    return std::max(0, std::atoi(v));
-}
-
 // The whole drawable as drawn this frame (before it is presented).
-void SaveWindowPicture(SDL_Renderer* renderer, const char* file) {
+void SaveWindowPicture(SDL_Renderer* renderer, const std::filesystem::path& file) {
     RgbaImage image;
     SDL_RenderSetViewport(renderer, nullptr);
     SDL_GetRendererOutputSize(renderer, &image.width, &image.height);
@@ -270,8 +267,7 @@ int RunWindow(const AppOptions& options) {
     };
     relayout();
 
-    const int quitAfter = QuitAfterFrames();
-    const char* shotFile = std::getenv("CAKESHOP_WINDOW_SCREENSHOT");
+    const int quitAfter = options.quitAfterFrames;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     uint64_t last = SDL_GetPerformanceCounter();
     float dt = 1.0f / 60.0f;  // the first frame
@@ -308,10 +304,13 @@ int RunWindow(const AppOptions& options) {
         engine->Frame(input, dt);
         if (engine->QuitRequested()) running = false;
         // Reminders whose time has come go to the desktop's notification service, about once a second.
-        if (++framesShown % 60 == 1)
+        // Helpers started on earlier frames are reaped on the same beat.
+        if (++framesShown % 60 == 1) {
             engine->GetNotifications().DeliverDue(engine->Clock().Now().utcTicks, options.contentDir / "art" / "ui");
+            ReapFinishedChildren();
+        }
         if (quitAfter > 0 && ++frames >= quitAfter) running = false;
-        if (!running && shotFile && *shotFile) SaveWindowPicture(sdl.renderer, shotFile);
+        if (!running && !options.screenshotOnQuit.empty()) SaveWindowPicture(sdl.renderer, options.screenshotOnQuit);
         SDL_RenderPresent(sdl.renderer);
 
         const uint32_t flags = SDL_GetWindowFlags(sdl.window);

@@ -1,0 +1,27 @@
+// Starting the desktop's helper programs (xdg-open for an address, notify-send for a reminder)
+// from the window run, and reaping them once they have finished.
+//
+// A helper is started from an argument vector with posix_spawnp, never through a shell, so no
+// text of ours can become a command; its standard input is /dev/null and its signals are back to
+// their defaults. The frame never waits for it: its id is kept, and ReapFinishedChildren(), which
+// the window loop calls on later frames, collects every helper that has exited, so none lingers
+// as a zombie. No SIGCHLD handler is installed (SDL, the audio device and the tests keep the
+// process's signals as they are), and only the ids started here are ever waited for.
+// Safe to call from any thread; the game calls it from the frame loop only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace cs {
+
+// Starts the program argv[0], looked up on PATH, with argv[1...] as its arguments. False when it
+// could not be started (not installed, argv empty); nothing is left to reap then.
+bool SpawnHelper(const std::vector<std::string>& argv);
+
+// Collects every helper started by SpawnHelper that has exited, without blocking. Returns how
+// many are still running.
+size_t ReapFinishedChildren();
+
+}  // namespace cs

@@ -1,0 +1,224 @@
+// The program's command line and folders: the window's smoke-test options parsed strictly and
+// shown in --help, a window run that closes itself and saves its last frame (SDL's offscreen
+// driver, no display needed), and where the player's data goes for each environment, played
+// through the real binary with nothing inherited but what the case sets.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "platform/App.h"
+#include "platform/Capture.h"
+
+namespace cs {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ParseResult {
+    bool ok = false;
+    AppOptions options;
+    std::string error;
+};
+
+ParseResult Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "cakeshop");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    ParseResult r;
+    r.ok = ParseAppOptions(static_cast<int>(argv.size()), argv.data(), r.options, r.error);
+    return r;
+}
+
+TEST(AppOptionsTest, TheWindowsSmokeTestOptionsAreParsedStrictly) {
+    const ParseResult both = Parse({"--quit-after-frames", "30", "--screenshot-on-quit", "shots/last.png"});
+    ASSERT_TRUE(both.ok) << both.error;
+    EXPECT_EQ(both.options.quitAfterFrames, 30);
+    EXPECT_EQ(both.options.screenshotOnQuit, fs::path("shots/last.png"));
+    const ParseResult alone = Parse({"--quit-after-frames", "2147483647"});
+    ASSERT_TRUE(alone.ok) << alone.error;
+    EXPECT_EQ(alone.options.quitAfterFrames, 2147483647);
+    EXPECT_TRUE(alone.options.screenshotOnQuit.empty());
+    EXPECT_EQ(Parse({}).options.quitAfterFrames, 0);
+
+    struct Bad {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const std::vector<Bad> bad = {
+        {{"--quit-after-frames", "abc"}, "--quit-after-frames"},
+        {{"--quit-after-frames", "-3"}, "--quit-after-frames"},
+        {{"--quit-after-frames", "0"}, "--quit-after-frames"},
+        {{"--quit-after-frames", "30x"}, "--quit-after-frames"},
+        {{"--quit-after-frames", "3.5"}, "--quit-after-frames"},
+        {{"--quit-after-frames", " 30"}, "--quit-after-frames"},
+        {{"--quit-after-frames", "+30"}, "--quit-after-frames"},
+        {{"--quit-after-frames", ""}, "--quit-after-frames"},
+        {{"--quit-after-frames", "2147483648"}, "--quit-after-frames"},
+        {{"--quit-after-frames"}, "needs a value"},
+        {{"--quit-after-frames", "5", "--screenshot-on-quit", "last.bmp"}, ".png"},
+        {{"--quit-after-frames", "5", "--screenshot-on-quit"}, "needs a value"},
+        {{"--screenshot-on-quit", "last.png"}, "--quit-after-frames"},
+        {{"--headless", "--script", "-", "--quit-after-frames", "5"}, "for the window"},
+    };
+    for (const Bad& b : bad) {
+        const ParseResult r = Parse(b.args);
+        EXPECT_FALSE(r.ok) << ::testing::PrintToString(b.args);
+        EXPECT_NE(r.error.find(b.mentions), std::string::npos) << r.error;
+    }
+}
+
+struct ProcessRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs cakeshop in `cwd` with exactly this environment; killed (status -1) after 60 s.
+ProcessRun RunBinary(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& cwd,
+                     const fs::path& logs) {
+    const fs::path out = logs / "stdout.txt", err = logs / "stderr.txt";
+    std::vector<char*> argv = {const_cast<char*>(CAKESHOP_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fdIn = ::open("/dev/null", O_RDONLY);
+        const int fdOut = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fdIn, 0);
+        ::dup2(fdOut, 1);
+        ::dup2(fdErr, 2);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        ::execve(CAKESHOP_BINARY, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return {-1, ReadAll(out), ReadAll(err)};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+}
+
+class AppBinaryTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = testing::MakeTempDir("app-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir / "logs");
+        fs::create_directories(dir / "content");  // no scenes: the empty scene
+    }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(AppBinaryTest, HelpNamesTheWindowOptionsAndABadCountIsAUsageError) {
+    const ProcessRun help = RunBinary({"--help"}, {}, dir, dir / "logs");
+    EXPECT_EQ(help.status, 0) << help.err;
+    for (const char* option : {"--quit-after-frames N", "--screenshot-on-quit FILE.png", "--data-dir DIR", "--headless"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
+
+    const ProcessRun bad = RunBinary({"--quit-after-frames", "30frames", "--data-dir", (dir / "data").string()}, {}, dir,
+                                     dir / "logs");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--quit-after-frames"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("usage:"), std::string::npos) << bad.err;
+}
+
+// The window on SDL's offscreen driver: it closes itself after the frames asked for and saves
+// the last one. The old environment switches are not read any more. The video drivers SDL loads
+// keep allocations past exit (LeakSanitizer reports them in an unloaded module, never in ours),
+// so a sanitizer build of this run does not check for leaks; the rest of the suite does.
+TEST_F(AppBinaryTest, TheWindowClosesAfterTheFramesAskedForAndSavesItsLastFrame) {
+    const fs::path shot = dir / "last.png";
+    const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+                                          "CAKESHOP_WINDOW_SCREENSHOT=" + (dir / "from-env.png").string(),
+                                          "HOME=" + dir.string()};
+    const ProcessRun run = RunBinary({"--quit-after-frames", "3", "--screenshot-on-quit", shot.string(), "--content-dir",
+                                      testing::FixtureContent().string(), "--scene", "Drawing", "--data-dir",
+                                      (dir / "data").string()},
+                                     env, dir, dir / "logs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    RgbaImage picture;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(shot, picture, error)) << error;
+    EXPECT_GT(picture.width, 0);
+    EXPECT_GT(picture.height, picture.width);  // portrait
+    EXPECT_FALSE(fs::exists(dir / "from-env.png"));
+}
+
+TEST_F(AppBinaryTest, TheDataFolderIsNeverGuessedFromTheCurrentFolder) {
+    std::ofstream(dir / "set.txt") << "set Hearts int 3\n";
+    const fs::path cwd = dir / "started-here";
+    const fs::path home = dir / "home";
+    const fs::path xdg = dir / "xdg";
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        std::vector<std::string> extra;
+        fs::path store;  // empty: refused with status 2
+    };
+    const std::vector<Case> cases = {
+        {"nothing set", {}, {}, {}},
+        {"empty HOME", {"HOME="}, {}, {}},
+        {"relative HOME", {"HOME=home"}, {}, {}},
+        {"relative HOME and XDG_DATA_HOME", {"HOME=./home", "XDG_DATA_HOME=xdg"}, {}, {}},
+        {"absolute HOME", {"HOME=" + home.string()}, {}, home / ".local/share/cakeshop/progress.db"},
+        {"relative XDG_DATA_HOME, absolute HOME", {"HOME=" + home.string(), "XDG_DATA_HOME=xdg"}, {},
+         home / ".local/share/cakeshop/progress.db"},
+        {"absolute XDG_DATA_HOME", {"HOME=" + home.string(), "XDG_DATA_HOME=" + xdg.string()}, {},
+         xdg / "cakeshop/progress.db"},
+        {"absolute XDG_DATA_HOME alone", {"XDG_DATA_HOME=" + xdg.string()}, {}, xdg / "cakeshop/progress.db"},
+        {"--data-dir without HOME", {}, {"--data-dir", "saves"}, cwd / "saves/progress.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {cwd, home, xdg}) {
+            fs::remove_all(p);
+            fs::create_directories(p);
+        }
+        std::vector<std::string> args = {"--headless", "--script", (dir / "set.txt").string(), "--content-dir",
+                                         (dir / "content").string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const ProcessRun run = RunBinary(args, c.env, cwd, dir / "logs");
+        if (c.store.empty()) {
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_NE(run.err.find("--data-dir"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("HOME"), std::string::npos) << run.err;
+            EXPECT_TRUE(fs::is_empty(cwd)) << "something was written where the game was started";
+            EXPECT_TRUE(fs::is_empty(home));
+            EXPECT_TRUE(fs::is_empty(xdg));
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(fs::exists(c.store)) << c.store;
+            if (c.extra.empty()) {
+                EXPECT_TRUE(fs::is_empty(cwd));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cs
