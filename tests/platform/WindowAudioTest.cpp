@@ -170,11 +170,11 @@ protected:
     int RunWindow(int frames, const std::string& driver, const std::string& env = "") {
         const int display = 200 + static_cast<int>(::getpid() % 500);
         const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                    env + " CAKESHOP_QUIT_AFTER_FRAMES=" +
-                                    std::to_string(frames) + " SDL_AUDIODRIVER=" + driver + " SDL_DISKAUDIOFILE='" +
+                                    env + " SDL_AUDIODRIVER=" + driver + " SDL_DISKAUDIOFILE='" +
                                     raw.string() + "' xvfb-run -a -n " + std::to_string(display) +
                                     " -s '-screen 0 1280x1024x24' '" + std::string(CAKESHOP_BINARY) +
-                                    "' --scene Cake1 --seed 7 --data-dir '" + data.string() + "' >'" + log.string() +
+                                    "' --quit-after-frames " + std::to_string(frames) +
+                                    " --scene Cake1 --seed 7 --data-dir '" + data.string() + "' >'" + log.string() +
                                     "' 2>&1";
         return Shell(command);
     }
