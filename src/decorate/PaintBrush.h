@@ -44,6 +44,7 @@ public:
     void Update() override;
 
     template <class F> static void DescribeShared(F& f, const PaintPolicy&) {
+        f.PollsPointer();  // a press anywhere grabs it: it reads the pointer in Update
         f.State("offset", &PaintBrush::offset);
         f.State("Pos", &PaintBrush::Pos);
         f.State("Cpos", &PaintBrush::Cpos);

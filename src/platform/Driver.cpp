@@ -922,6 +922,141 @@ CommandResult CmdNotifications(ScriptSession& s, CommandArgs& a) {
     return CommandResult::Answer(OrderedJson{{"notifications", NotificationsJson(s)}});
 }
 
+// ---- pressables ----
+
+// A step of a path REF: the name when it finds this node and stays one word, else the index.
+std::string PathStep(const Node& node, size_t index, bool nameFindsIt) {
+    const bool plainWord = !node.name.empty() && node.name.find_first_of("/\" \t\r\n") == std::string::npos;
+    return plainWord && nameFindsIt ? node.name : std::to_string(index);
+}
+
+// The `/Scene/Root/Child/...` REF of a shown node, written so that it is one word; empty when no
+// such REF finds the node again (a sibling named like another's index).
+std::string PathRefOf(ScriptSession& s, Node& node) {
+    std::vector<std::string> steps;
+    const Node* n = &node;
+    for (; n->Parent(); n = n->Parent()) {
+        const Node* parent = n->Parent();
+        size_t index = 0;
+        bool first = true;  // the first live child of that name is this one
+        for (size_t i = 0; i < parent->ChildCount(); ++i) {
+            const Node* c = parent->Child(i);
+            if (c == n) {
+                index = i;
+                break;
+            }
+            if (c->name == n->name && !c->IsDestroyed()) first = false;
+        }
+        steps.push_back(PathStep(*n, index, first));
+    }
+    const Scene* scene = n->GetScene();
+    if (!scene) return {};
+    size_t rootIndex = 0;
+    for (size_t i = 0; i < scene->Roots().size(); ++i)
+        if (scene->Roots()[i].get() == n) rootIndex = i;
+    steps.push_back(PathStep(*n, rootIndex, scene->FindRoot(n->name) == n));
+    if (scene->name.find_first_of("/\" \t\r\n") != std::string::npos) return {};
+    std::string ref = "/" + scene->name;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) ref += "/" + *it;
+    std::string ignored;
+    return s.Resolve(ref, ignored) == &node ? ref : std::string();
+}
+
+OrderedJson ActionNames(std::initializer_list<const ActionList*> lists) {
+    OrderedJson names = OrderedJson::array();
+    for (const ActionList* list : lists)
+        for (const Action& a : *list) names.push_back(a.typeName + "." + a.method);
+    return names;
+}
+
+// The nearest enabled component on the node or above it that reads the pointer itself.
+const Component* PollerAbove(const Node& node) {
+    for (const Node* n = &node; n; n = n->Parent())
+        for (const auto& c : n->Components())
+            if (c->Type() && c->Type()->pollsPointer && c->IsActiveAndEnabled()) return c.get();
+    return nullptr;
+}
+
+bool HasShownCollider(const Node& node) {
+    if (!node.ActiveInHierarchy()) return false;
+    if (const auto* col = node.Get<Collider2D>(); col && col->IsActiveAndEnabled()) return true;
+    for (const auto& child : node.Children())
+        if (HasShownCollider(*child)) return true;
+    return false;
+}
+
+// What kind of touch the shown node takes, and through which component; false when none.
+bool PressableKind(const Node& node, std::string& kind, const Component*& by, OrderedJson& calls) {
+    if (const auto* button = node.Get<Button>(); button && button->IsActiveAndEnabled() && button->interactable) {
+        kind = "button", by = button, calls = ActionNames({&button->onClick});
+        return true;
+    }
+    if (const auto* trigger = node.Get<PointerTrigger>(); trigger && trigger->IsActiveAndEnabled()) {
+        kind = "trigger", by = trigger, calls = ActionNames({&trigger->onDown, &trigger->onUp, &trigger->onDrag});
+        return true;
+    }
+    calls = OrderedJson::array();
+    // A behaviour's own pointer callbacks get the touch when the touch lands on its node: on its
+    // collider in the world, on its graphic in the UI.
+    const auto* col = node.Get<Collider2D>();
+    const bool touchable = node.IsUi() ? node.Get<Graphic>() != nullptr : (col && col->IsActiveAndEnabled());
+    if (touchable)
+        for (const auto& c : node.Components()) {
+            if (!c->Type() || !c->IsActiveAndEnabled() || c->Type()->pointerHandlers == 0) continue;
+            // A switched-off button still swallows the touch, but nothing comes of it.
+            if (dynamic_cast<const Button*>(c.get()) || dynamic_cast<const PointerTrigger*>(c.get())) continue;
+            kind = (c->Type()->pointerHandlers & kHandlesPointerDrag) ? "drag" : "touch";
+            by = c.get();
+            return true;
+        }
+    // A behaviour that reads the pointer itself is pressed through its colliders (or through its
+    // own node when it has none).
+    if (const Component* poller = PollerAbove(node)) {
+        const bool ownNode = poller->node == &node;
+        if ((col && col->IsActiveAndEnabled()) || (ownNode && !HasShownCollider(node))) {
+            kind = "polled", by = poller;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CollectPressables(ScriptSession& s, Node& node, OrderedJson& list) {
+    if (!node.ActiveInHierarchy() || node.IsDestroyed()) return;
+    std::string kind;
+    const Component* by = nullptr;
+    OrderedJson calls;
+    if (PressableKind(node, kind, by, calls)) {
+        if (std::string ref = PathRefOf(s, node); !ref.empty()) {
+            Engine& engine = s.GetEngine();
+            const Vec2 p = s.ScreenPointOf(&node);
+            const Vec2 scale = node.LossyScale();
+            const bool onScreen = p.x >= 0.0f && p.y >= 0.0f && p.x <= static_cast<float>(engine.ScreenWidth()) &&
+                                  p.y <= static_cast<float>(engine.ScreenHeight());
+            bool reached = onScreen && scale.x != 0.0f && scale.y != 0.0f;
+            if (reached && kind != "polled") reached = engine.HitTest(p) == &node;
+            list.push_back(OrderedJson{{"ref", std::move(ref)},
+                                       {"name", node.name},
+                                       {"kind", kind},
+                                       {"by", by->TypeName()},
+                                       {"x", RoundForOutput(p.x)},
+                                       {"y", RoundForOutput(p.y)},
+                                       {"reached", reached},
+                                       {"calls", std::move(calls)}});
+        }
+    }
+    for (size_t i = 0; i < node.ChildCount(); ++i) CollectPressables(s, *node.Child(i), list);
+}
+
+// Every shown object that takes a touch, in scene order (the active scene first, depth first).
+CommandResult CmdPressables(ScriptSession& s, CommandArgs& a) {
+    if (!a.AtEnd()) return CommandResult::BadUsage();
+    OrderedJson list = OrderedJson::array();
+    for (Scene* scene : s.GetEngine().LoadedScenes())
+        for (size_t i = 0; i < scene->Roots().size(); ++i) CollectPressables(s, *scene->Roots()[i], list);
+    return CommandResult::Answer(OrderedJson{{"pressables", std::move(list)}});
+}
+
 // Draws the current frame with the software renderer and writes it (.png, .jpg or .jpeg).
 CommandResult CmdScreenshot(ScriptSession& s, CommandArgs& a) {
     std::string file;
@@ -1046,6 +1181,7 @@ const std::vector<DriverCommand>& DriverCommands() {
             {"field", "field Type.Field", CmdField},
             {"time", "time", CmdTime},
             {"notifications", "notifications", CmdNotifications},
+            {"pressables", "pressables", CmdPressables},
             {"screenshot", "screenshot FILE.png", CmdScreenshot},
         };
         for (const ChannelCommand& c : kChannels) t.push_back({c.name, c.name, ChannelQuery(c.channel)});

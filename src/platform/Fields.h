@@ -363,10 +363,14 @@ public:
     }
     // UI objects: pointer events bubble up from the touched graphic to the first node that takes them.
     void TakesPointer() { takesPointer_ = true; }
+    // The behaviour reads the pointer itself every frame (a brush that a press anywhere grabs)
+    // instead of taking touches on its node; the driver's `pressables` lists its colliders.
+    void PollsPointer() { pollsPointer_ = true; }
 
     std::vector<FieldInfo>& Fields() { return fields_; }
     std::vector<MethodInfo>& Methods() { return methods_; }
     bool TakesPointerEvents() const { return takesPointer_; }
+    bool PollsPointerItself() const { return pollsPointer_; }
 
 private:
     template <class C, class M> FieldInfo& Add(std::string name, M C::*member, bool editor) {
@@ -395,6 +399,7 @@ private:
     std::vector<FieldInfo> fields_;
     std::vector<MethodInfo> methods_;
     bool takesPointer_ = false;
+    bool pollsPointer_ = false;
 };
 
 template <class R>
@@ -408,12 +413,35 @@ const std::vector<FieldInfo>& FieldCodec<R, std::enable_if_t<HasDescribe<R> && !
 }
 
 // ---- the registry of component classes ----
+
+// The pointer callbacks a component class overrides, as bits (ComponentType::pointerHandlers).
+enum PointerHandlerBits : unsigned {
+    kHandlesPointerDown = 1u << 0,
+    kHandlesPointerDrag = 1u << 1,
+    kHandlesPointerUp = 1u << 2,
+    kHandlesPointerClick = 1u << 3,
+};
+
+// Which of Component's pointer callbacks T overrides: a member pointer taken through T has the
+// class that last declared the member as its class, so Component's own means "not overridden".
+template <class T> constexpr unsigned PointerHandlersOf() {
+    using Handler = void (Component::*)(const PointerEvent&);
+    unsigned bits = 0;
+    if constexpr (!std::is_same_v<decltype(&T::OnPointerDown), Handler>) bits |= kHandlesPointerDown;
+    if constexpr (!std::is_same_v<decltype(&T::OnPointerDrag), Handler>) bits |= kHandlesPointerDrag;
+    if constexpr (!std::is_same_v<decltype(&T::OnPointerUp), Handler>) bits |= kHandlesPointerUp;
+    if constexpr (!std::is_same_v<decltype(&T::OnPointerClick), Handler>) bits |= kHandlesPointerClick;
+    return bits;
+}
+
 class ComponentType {
 public:
     std::string name;
     std::type_index type = typeid(void);
     bool isBehaviour = false;
     bool takesPointer = false;
+    bool pollsPointer = false;       // reads the pointer itself (FieldSet::PollsPointer)
+    unsigned pointerHandlers = 0;    // PointerHandlerBits of the callbacks it overrides
     std::function<std::unique_ptr<Component>()> create;
     std::function<void*(Component*)> self;
     std::function<const void*(const Component*)> selfConst;
@@ -441,6 +469,8 @@ public:
         type->fields = std::move(set.Fields());
         type->methods = std::move(set.Methods());
         type->takesPointer = set.TakesPointerEvents();
+        type->pollsPointer = set.PollsPointerItself();
+        type->pointerHandlers = PointerHandlersOf<T>();
         return Add(std::move(type));
     }
 

@@ -452,6 +452,81 @@ TEST_F(DriverTest, ExpectComparesNumbersTextsAndNulls) {
     EXPECT_EQ(failed.lines, std::vector<std::string>{R"({"expect":"failed","line":4,"check":"store Int != 3","actual":3})"});
 }
 
+TEST_F(DriverTest, PressablesListsWhatWouldTakeATouchWithARefThatReachesIt) {
+    const ScriptRun run = Play(R"(pressables
+tap /Pressables/Canvas/Twins/1
+tap /Pressables/Canvas/2
+tap /Pressables/World/Pad
+expect field AppProbe.reports == 1
+drag /Pressables/World/Ball /Pressables/World/Pad 0.2
+pressables
+logs
+pressables now
+)",
+                               Options("Pressables"));
+    EXPECT_EQ(run.status, kExitScriptError);
+    ASSERT_EQ(run.lines.size(), 4u);
+    // One object per entry, always these keys in this order.
+    const std::string first =
+        R"({"pressables":[{"ref":"/Pressables/World/Ball","name":"Ball","kind":"drag","by":"Dragger","x":540.0,"y":560.0,)"
+        R"("reached":true,"calls":[]},)";
+    EXPECT_EQ(run.lines[0].substr(0, first.size()), first);
+    struct Entry {
+        const char* ref;
+        const char* kind;
+        const char* by;
+        bool reached;
+        std::vector<std::string> calls;
+    };
+    // Scene order. Not listed: a hidden object, a handler without a collider, a switched-off button.
+    const std::vector<Entry> expected = {
+        {"/Pressables/World/Ball", "drag", "Dragger", true, {}},
+        {"/Pressables/World/Pad", "touch", "ClickLog", true, {}},
+        {"/Pressables/World/Brush/Tip", "polled", "PointerTrail", true, {}},  // a poller's collider
+        {"/Pressables/World/Pen", "polled", "PointerTrail", true, {}},        // a poller without one
+        {"/Pressables/Canvas/Start", "button", "Button", true, {"AppProbe.Report"}},
+        {"/Pressables/Canvas/Twins/Key", "button", "Button", true, {}},
+        {"/Pressables/Canvas/Twins/1", "button", "Button", true, {"AppProbe.Report"}},  // the second "Key"
+        {"/Pressables/Canvas/2", "button", "Button", true, {}},  // "Big Key": one word, by index
+        {"/Pressables/Canvas/Hold", "trigger", "PointerTrigger", true, {"AppProbe.Report"}},
+        {"/Pressables/Canvas/Away", "button", "Button", false, {}},    // off the screen
+        {"/Pressables/Canvas/Shrunk", "button", "Button", false, {}},  // scaled to nothing
+        {"/Pressables/Canvas/Under", "button", "Button", false, {}},   // covered by an image
+    };
+    auto check = [&](const std::string& line, const std::vector<Entry>& entries) {
+        const OrderedJson list = Parse(line)["pressables"];
+        ASSERT_EQ(list.size(), entries.size()) << line;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(entries[i].ref);
+            EXPECT_EQ(list[i]["ref"], entries[i].ref);
+            EXPECT_EQ(list[i]["kind"], entries[i].kind);
+            EXPECT_EQ(list[i]["by"], entries[i].by);
+            EXPECT_EQ(list[i]["reached"], entries[i].reached);
+            EXPECT_EQ(list[i]["calls"].get<std::vector<std::string>>(), entries[i].calls);
+        }
+    };
+    check(run.lines[0], expected);
+    // Where a touch aimed at it lands, as `tap` aims: Hold's rectangle centre, 300 px below the middle.
+    EXPECT_EQ(Parse(run.lines[0])["pressables"][8]["x"], 540.0);
+    EXPECT_EQ(Parse(run.lines[0])["pressables"][8]["y"], 660.0);
+    // The ball dropped on the pad covers it: the pad is listed but a touch would not reach it.
+    std::vector<Entry> after = expected;
+    after[1].reached = false;
+    check(run.lines[1], after);
+    EXPECT_EQ(run.lines[2], R"({"logs":["Tapped Pad","Grab Ball","Drop Ball"]})");
+    EXPECT_EQ(Parse(run.lines[3])["error"], "usage: pressables");
+    // The example of docs/automation.md, byte for byte.
+    EXPECT_EQ(PlayDriverScene("pressables\n").lines,
+              std::vector<std::string>{
+                  R"({"pressables":[{"ref":"/Driver/Pads/Right","name":"Right","kind":"drag","by":"PointerLog","x":840.0,)"
+                  R"("y":960.0,"reached":true,"calls":[]},{"ref":"/Driver/Pads/Left","name":"Left","kind":"drag",)"
+                  R"("by":"PointerLog","x":240.0,"y":960.0,"reached":true,"calls":[]},{"ref":"/Driver/Row/A","name":"A",)"
+                  R"("kind":"polled","by":"PointerTrail","x":340.0,"y":460.0,"reached":true,"calls":[]},)"
+                  R"({"ref":"/Driver/Row/C","name":"C","kind":"polled","by":"PointerTrail","x":740.0,"y":460.0,)"
+                  R"("reached":true,"calls":[]},{"ref":"/Driver/Canvas/Report","name":"Report","kind":"button",)"
+                  R"("by":"Button","x":540.0,"y":1260.0,"reached":true,"calls":["AppProbe.Report"]}]})"});
+}
+
 // ---------------------------------------------------------------- exit statuses and modes
 
 TEST_F(DriverTest, AScriptStopsAtTheFirstFailureButAnInteractiveSessionGoesOn) {
