@@ -1,12 +1,13 @@
 // The oven screen; see OvenObj.h.
 //
-// Three rules here differ from the first design of the screen, all found in play:
+// Four rules here differ from the first design of the screen, all found in play:
 //   - The background button stops the hearts balance at 0. It is enabled by more than 4 hearts or
 //     by "BgPref" above 9; the second alone used to take a balance of 4 down to -1.
 //   - Every ending clears `OneTime`, not only the finished cake, so a press after a burnt or
 //     unbaked ending only slides the side buttons, as after a finished one.
 //   - Only the burnt cake smokes: an unbaked one is pale, raw dough, and black smoke over it told
 //     the child the wrong story.
+//   - Past the tenth kitchen the background button never draws the kitchen already on show.
 #include "order/OvenObj.h"
 
 #include <algorithm>
@@ -94,8 +95,10 @@ void OvenObj::Start() {
     FireBtnPress = false;
     OneTime = true;
     HoldBool = ReleaseBool = StopBool = true;
-    // 2.
+    // 2. The background button shows whether it can be used from the first frame, not only from the
+    // first fixed step (a touch in between met a button that looked and acted usable).
     ShowHearts();
+    if (BgBtn) ShowBgButtonUsable(Store().GetInt("HeartsCollect") > 4 || Store().GetInt("BgPref") > 9);
     if (LetsPlayText) Tweens::AnchorPosY(LetsPlayText, 108.0f, 0.4f)->SetEase(Ease::OutBounce);
     // 3.
     ShowBackground();
@@ -562,7 +565,15 @@ void OvenObj::MenuPopClick() {
     SetActive(MenuPop, true);
 }
 
-int OvenObj::NextBackground(int bgPref) { return bgPref > 9 ? Rand().Range(0, 11) : bgPref + 1; }
+int OvenObj::NextBackground(int bgPref) {
+    if (bgPref <= 9) return bgPref + 1;
+    // Past the tenth, any kitchen but the one on show: a paid press that changed nothing would
+    // look broken to the child. (A stored value beyond the kitchens shows none of them.)
+    constexpr int kKitchens = 11;
+    if (bgPref >= kKitchens) return Rand().Range(0, kKitchens);
+    const int other = Rand().Range(0, kKitchens - 1);
+    return other >= bgPref ? other + 1 : other;
+}
 
 void OvenObj::BgBtn_Click() {
     ProgressStore& store = Store();

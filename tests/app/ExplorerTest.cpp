@@ -63,6 +63,9 @@ constexpr bool kSanitized = false;
 constexpr int kFramesPerSeed = kSanitized ? 5000 : 20000;
 constexpr int kWayOnFrames = 60 * 60;     // the finish routine's 60 s of game time
 constexpr int kIdleBeforeBackKey = 8 * 60;  // a screen that shows nothing new gets this long before the back key
+// Starting again is a way on only where nothing leads forward: the screen has stood still this
+// long (a failed cake's splash settles in about 4 s; a step advance or a bake ending moves sooner).
+constexpr int kIdleBeforeAgain = 2 * 60;
 constexpr int kMaxTapsPerButton = 3;      // a way-on button that does nothing is left alone after this
 constexpr int kGuideFrames = 20 * 60;     // at most this far along the way on before random play
 
@@ -88,11 +91,16 @@ const std::set<std::string>& ControllerClasses() {
     return names;
 }
 
-// Click methods that lead on to the next order or back to a fresh oven, most wanted first.
+// Click methods that lead on towards the next order, most wanted first.
 const std::vector<std::string>& WayOnMethods() {
-    static const std::vector<std::string> methods = {
-        "NextOrder_Click", "CollectBtnClick", "Contnue_Click", "ContinueClick", "OrderResume.Reopen",
-        "NextBtn_Click",   "Retry_Click",     "TryAgain",      "BeaterRetry_Click"};
+    static const std::vector<std::string> methods = {"NextOrder_Click", "CollectBtnClick", "Contnue_Click",
+                                                     "ContinueClick",   "OrderResume.Reopen", "NextBtn_Click"};
+    return methods;
+}
+// Click methods that start the order again (a retry after a failure, the decorating bar's retry):
+// a way on too, but only where nothing leads forward, or the routine would never serve an order.
+const std::vector<std::string>& AgainMethods() {
+    static const std::vector<std::string> methods = {"OrderResume.Retry", "TryAgain", "Retry_Click", "BeaterRetry_Click"};
     return methods;
 }
 // Click methods that close an overlay (a greeting popup, the settings, the cake menu) and give the
@@ -520,18 +528,19 @@ private:
         return node && (*node)["shown"] == true;
     }
 
-    // A tap; a button that calls something must show something for it within half a second:
-    // what can be pressed changes, the store changes, or a toast, an advert or an address opens.
+    // A tap; a button that calls something must answer within half a second: what can be pressed
+    // changes, the store changes, a sound plays (a refused press answers with one), or a toast, an
+    // advert or an address opens.
     void Tap(const Screen& before, const Pressable& p) {
         const bool checked = p.kind == "button" && !p.calls.empty() &&
                              std::none_of(p.calls.begin(), p.calls.end(), [](const std::string& c) { return QuietOnPurpose().count(c) > 0; });
         if (!checked) return Act("tap " + p.ref);
-        for (const char* channel : {"toasts", "ads", "opened"}) Query(channel);
+        for (const char* channel : {"toasts", "ads", "opened", "sounds"}) Query(channel);
         const std::string store = Query("store").dump();
         Act("tap " + p.ref);
         auto answered = [&] {
             if (Observe().Signature() != before.Signature() || Query("store").dump() != store) return true;
-            for (const char* channel : {"toasts", "ads", "opened"})
+            for (const char* channel : {"toasts", "ads", "opened", "sounds"})
                 if (!Query(channel)[channel].empty()) return true;
             return false;
         };
@@ -628,6 +637,8 @@ private:
         if (const Pressable* p = PickButton(s, w, CloseMethods())) return TapOn(*p, w, "0.5");
         if (s.oven && s.controller.empty() && Bake(s)) return;
         if (!s.controller.empty() && Decorate(s, w)) return;
+        if (g_.frame - w.lastChange >= kIdleBeforeAgain)
+            if (const Pressable* p = PickButton(s, w, AgainMethods())) return TapOn(*p, w, "0.2");
         // A screen the routine does not know: give it time, then the back key now and then.
         const bool idle = g_.frame - w.lastChange >= kIdleBeforeBackKey;
         if (idle && g_.frame - w.lastBackKey >= kIdleBeforeBackKey) {

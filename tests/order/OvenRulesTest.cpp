@@ -94,15 +94,20 @@ TEST(OvenMeterBarsOverTime, HoverAtTheirMarksInTheMiddle) {
 
 using OvenBackground = testing::EngineTest;
 
-TEST_F(OvenBackground, TenStepsInOrderThenAnyOfTheEleven) {
+TEST_F(OvenBackground, TenStepsInOrderThenAnyOtherOfTheEleven) {
     for (int bg = 0; bg <= 9; ++bg) EXPECT_EQ(OvenObj::NextBackground(bg), bg + 1);
+    // From the last kitchen: every other one comes, never the one on show.
     std::set<int> seen;
     for (int i = 0; i < 300; ++i) {
         const int next = OvenObj::NextBackground(10);
         ASSERT_GE(next, 0);
-        ASSERT_LE(next, 10);
+        ASSERT_LE(next, 9);
         seen.insert(next);
     }
+    EXPECT_EQ(seen.size(), 10u);
+    // A stored value beyond the kitchens shows none of them: any of the eleven may come.
+    seen.clear();
+    for (int i = 0; i < 300; ++i) seen.insert(OvenObj::NextBackground(40));
     EXPECT_EQ(seen.size(), 11u);
 }
 
