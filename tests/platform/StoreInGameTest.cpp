@@ -25,8 +25,10 @@
 // come up on the game scene with a clean store (no recovery, nothing in memory only) and a
 // "CakeNum" that never went back. In the end every order has its hearts: none was lost.
 //
-// CAKESHOP_SOAK_KILLS and CAKESHOP_SOAK_SEED make a longer or another run by hand. Depends on the
-// game binary, POSIX processes and SQLite (to look at the file from outside).
+// It takes about 9 s on 2 cores. Under the sanitizers, where the game is some fifteen times slower,
+// it plays the first 8 orders with 12 kills. CAKESHOP_SOAK_KILLS, CAKESHOP_SOAK_ORDERS and
+// CAKESHOP_SOAK_SEED make a longer or another run by hand. Depends on the game binary, POSIX
+// processes and SQLite (to look at the file from outside).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -53,6 +55,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+
+// Under the sanitizers the game runs about fifteen times slower; the soak is cut to fit CI there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 fs::path ThirtyFiveOrders() {
     return fs::path(CAKESHOP_TEST_FIXTURES).parent_path() / "scripts" / "serve" / "thirty_five_orders_in_the_game.txt";
@@ -283,12 +298,23 @@ protected:
         std::ifstream in(errors_);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    // Plays the whole 35-order script into the data folder.
-    void PlayThirtyFiveOrders() {
-        const std::string command = std::string(CAKESHOP_BINARY) + " --headless --scene Cake1 --script '" +
-                                    ThirtyFiveOrders().string() + "' --data-dir '" + data_.string() + "' >> '" +
-                                    errors_.string() + "' 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << Errors();
+    // The store the 35-order script leaves, written through the game itself: the values go in
+    // after the first start has laid the file out as every start does (the values, their key
+    // index, then the reminders' table on the last page).
+    void MakeThirtyFiveOrderStore() {
+        GameSession game(data_, errors_);
+        std::vector<std::string> sets = {
+            "set CustPref int 0",      "set GiftPref int 33",      "set IngreToUnlock int 20",  "set \"Leo,1\" int 1",
+            "set \"Mia,0\" int 1",     "set OnlyOneTime int 35",   "set _FirstTime int 1",      "set oneTime int 35",
+            "set HeartsCollect int 404", "set BarValPref float 0", "set CakeNum int 35",
+            "set StartHour text -8584340032854609141"};
+        for (int order = 0; order < 35; ++order) {
+            sets.push_back("set CakeHeart" + std::to_string(order) + " int " + (order % 5 == 4 ? "2" : "3"));
+        }
+        for (const std::string& set : sets) {
+            ASSERT_TRUE(Passed(game.Ask(set))) << set;
+        }
+        ASSERT_EQ(game.Finish(), 0) << Errors();
     }
 
     fs::path dir_ = {};
@@ -297,9 +323,12 @@ protected:
 };
 
 TEST_F(StoreInGameTest, TruncatedStoreOfThirtyFiveOrdersComesBackWhole) {
-    PlayThirtyFiveOrders();
+    MakeThirtyFiveOrderStore();
     const auto values = Query(File(), "SELECT key || '=' || coalesce(ival, tval) FROM kv ORDER BY key");
     ASSERT_EQ(values.size(), 47u);
+    ASSERT_EQ(fs::file_size(File()), 16384u);
+    ASSERT_EQ(Query(File(), "SELECT rootpage FROM sqlite_master WHERE name = 'notifications'"),
+              std::vector<std::string>{"4"});
     // The reminders' table is the file's last page: cut off, SQLite refuses every statement until
     // it is told to ignore the schema entry that points past the end.
     fs::resize_file(File(), 12288);
@@ -368,8 +397,10 @@ TEST_F(StoreInGameTest, KilledAtFiftyRandomMomentsTheStoreHoldsAndEveryOrderIsSe
     const auto sections = OrderSections();
     ASSERT_EQ(sections.size(), 35u);
     const char* killsText = std::getenv("CAKESHOP_SOAK_KILLS");
+    const char* ordersText = std::getenv("CAKESHOP_SOAK_ORDERS");
     const char* seedText = std::getenv("CAKESHOP_SOAK_SEED");
-    const int kills = killsText != nullptr ? std::atoi(killsText) : 50;
+    const int kills = killsText != nullptr ? std::atoi(killsText) : (kSanitized ? 12 : 50);
+    const int orders = std::clamp(ordersText != nullptr ? std::atoi(ordersText) : (kSanitized ? 8 : 35), 1, 35);
     std::mt19937 random(seedText != nullptr ? static_cast<unsigned>(std::atoi(seedText)) : 21u);
 
     // The kills in the order they fire. One that falls in an order already served when it comes
@@ -378,7 +409,7 @@ TEST_F(StoreInGameTest, KilledAtFiftyRandomMomentsTheStoreHoldsAndEveryOrderIsSe
     std::vector<Kill> schedule;
     for (int i = 0; i < kills; ++i) {
         Kill k;
-        k.order = std::uniform_int_distribution<int>(0, 34)(random);
+        k.order = std::uniform_int_distribution<int>(0, orders - 1)(random);
         k.command = std::uniform_int_distribution<int>(-1, static_cast<int>(sections[k.order].size()) - 1)(random);
         k.delayUs = std::uniform_int_distribution<int>(0, k.command < 0 ? 150000 : 4000)(random);
         schedule.push_back(k);
@@ -397,10 +428,10 @@ TEST_F(StoreInGameTest, KilledAtFiftyRandomMomentsTheStoreHoldsAndEveryOrderIsSe
             failures.push_back("integrity check failed after a kill " + when);
         }
     };
-    while ((cakeNum < 35 || next < schedule.size()) && failures.empty()) {
+    while ((cakeNum < orders || next < schedule.size()) && failures.empty()) {
         GameSession game(data_, errors_);
         ++starts;
-        if (const Kill* k = due(cakeNum); (k != nullptr && k->command < 0) || cakeNum >= 35) {
+        if (const Kill* k = due(cakeNum); (k != nullptr && k->command < 0) || cakeNum >= orders) {
             std::this_thread::sleep_for(std::chrono::microseconds(k != nullptr && k->command < 0 ? k->delayUs : 60000));
             ++next;
             killed += game.Kill() ? 1 : 0;
@@ -433,7 +464,7 @@ TEST_F(StoreInGameTest, KilledAtFiftyRandomMomentsTheStoreHoldsAndEveryOrderIsSe
             killed += game.Kill() ? 1 : 0;
             wasKilled = true;
         };
-        while (cakeNum < 35 && !wasKilled && failures.empty()) {
+        while (cakeNum < orders && !wasKilled && failures.empty()) {
             const int order = cakeNum;
             const Kill* k = due(order);
             if (k != nullptr && k->command < 0) {
@@ -475,16 +506,16 @@ TEST_F(StoreInGameTest, KilledAtFiftyRandomMomentsTheStoreHoldsAndEveryOrderIsSe
         ADD_FAILURE() << failure;
     }
     ASSERT_TRUE(failures.empty());
-    std::cout << "soak: " << killed << " kills, " << starts << " starts, 35 orders in " << seconds << " s\n";
+    std::cout << "soak: " << killed << " kills, " << starts << " starts, " << orders << " orders in " << seconds << " s\n";
     RecordProperty("kills", killed);
     RecordProperty("starts", starts);
 
     EXPECT_EQ(killed, kills) << "every kill found the game running";
     EXPECT_EQ(Query(File(), "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-    EXPECT_EQ(Query(File(), "SELECT ival FROM kv WHERE key = 'CakeNum'"), std::vector<std::string>{"35"});
+    EXPECT_EQ(Query(File(), "SELECT ival FROM kv WHERE key = 'CakeNum'"), std::vector<std::string>{std::to_string(orders)});
     // No order was lost: each one's hearts were written when it was served.
     EXPECT_EQ(Query(File(), "SELECT count(*) FROM kv WHERE key LIKE 'CakeHeart%' AND ival BETWEEN 1 AND 3"),
-              std::vector<std::string>{"35"});
+              std::vector<std::string>{std::to_string(orders)});
     EXPECT_FALSE(fs::exists(data_ / "progress.db.corrupt-1"));
 }
 
