@@ -893,6 +893,24 @@ struct PlayerView {
     char log[2048] = {};  // the log lines, joined
 };
 
+// Whether a child can become the player: as root it must be allowed to switch users.
+bool CanBecomePlayer() {
+    if (geteuid() != 0) {
+        return true;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(setresgid(PlayerGid(), PlayerGid(), PlayerGid()) == 0 && setresuid(PlayerUid(), PlayerUid(), PlayerUid()) == 0
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+constexpr const char* kCannotBecomePlayer =
+    "running as root without the right to switch users, and file modes do not stop root";
+
 // Runs `work` in a child, as the player when asPlayer (else as the test's own user).
 PlayerView RunAsPlayer(bool asPlayer, const std::function<void(PlayerView&, std::vector<std::string>&)>& work) {
     int channel[2] = {-1, -1};
@@ -1053,6 +1071,9 @@ TEST_P(StoreAccessTest, CannotOpenIsNotDamage) {
     if (c.needsRoot && geteuid() != 0) {
         GTEST_SKIP() << "giving the store to another user needs root; the unreadable case runs as ModeZero";
     }
+    if (c.asPlayer && !CanBecomePlayer()) {
+        GTEST_SKIP() << kCannotBecomePlayer;
+    }
     MakeThirtyFiveOrderStore(file_);
     Own(Save(), PlayerUid(), PlayerGid());
     Own(File(), PlayerUid(), PlayerGid());
@@ -1098,6 +1119,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoreAccessTest, ::testing::ValuesIn(AccessCases
                          [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFilesProgress) {
+    if (!CanBecomePlayer()) {
+        GTEST_SKIP() << kCannotBecomePlayer;
+    }
     using Play = std::function<void(ProgressStore&)>;
     struct Case {
         const char* name;
