@@ -61,8 +61,8 @@ void MainController::Awake() {
     // 4.
     if (store.GetInt("IngreToUnlock") == 0) store.SetInt("IngreToUnlock", 1);
     // 5.
-    store.SetInt("GiftPref", store.GetInt("GiftPref") + 1);
-    store.SetInt("oneTime", store.GetInt("oneTime") + 1);
+    store.AddInt("GiftPref", 1);
+    store.AddInt("oneTime", 1);
     // 6.
     Game().masterVolume = store.GetInt("SoundPref") != 0 ? 0.0f : 1.0f;
     // 7. The first two customers are always unlocked.
@@ -108,7 +108,7 @@ void MainController::Start() {
         if (giftPref % 5 == 0 && store.GetInt("CakeNum") >= 3 && store.GetInt("oneTime") != 1 && store.GetInt("RateClick") != 1)
             ShowPopup(RateUs_Pop, _GiftPop, nullptr);
     }
-    store.SetInt("OnlyOneTime", earlierLoads + 1);
+    store.SetInt("OnlyOneTime", SaturatingAdd(earlierLoads, 1));
     if (store.GetInt("_FirstTime") == 0) {
         RandomCustomer_Coming();
         store.SetInt("_FirstTime", 1);

@@ -101,7 +101,7 @@ Sequence StepController::RollingWorkRun() {
     }
     Vibration::Vibrate(70);
     count += 1;
-    if (policy_.heartsPerAdvance) Store().SetInt("HeartsCollect", Store().GetInt("HeartsCollect") + policy_.heartsPerAdvance);
+    if (policy_.heartsPerAdvance) Store().AddInt("HeartsCollect", policy_.heartsPerAdvance);
     if (RollContainer) Tweens::AnchorPosX(RollContainer, -90.0f * static_cast<float>(count), 0.3f);
     for (size_t i = 0; i < RoolItems.size(); ++i) {
         Node* icon = RoolItems[i];
@@ -388,7 +388,7 @@ Sequence StepController::ConfettiRun() {
     }
     if (policy_.confettiHidesSplashBtn) SetActive(SplashBtn, false);
     co_await Wait(2.0f);
-    if (policy_.confettiHearts) Store().SetInt("HeartsCollect", Store().GetInt("HeartsCollect") + policy_.confettiHearts);
+    if (policy_.confettiHearts) Store().AddInt("HeartsCollect", policy_.confettiHearts);
     if (policy_.confettiShowsEatingCake) SetActive(EatingCake, true);
     SetActive(MainPanel, true);
     SetActive(OrderComPop, true);

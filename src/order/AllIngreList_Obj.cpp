@@ -65,7 +65,7 @@ Sequence AllIngreList_Obj::RevealSequence() {
     serve::SetActive(Btn, true);
 }
 
-void AllIngreList_Obj::CollectBtnClick() { Store().SetInt("CakeNum", Store().GetInt("CakeNum") + 1); }
+void AllIngreList_Obj::CollectBtnClick() { Store().AddInt("CakeNum", 1); }
 
 void AllIngreList_Obj::CrossBtnClick() {
     serve::SetActive(NextOrderBtn, false);

@@ -29,13 +29,13 @@ void OrderComp_Obj::OnEnable() {
     const std::string key = HeartKey(Store().GetInt("CakeNum"));
     // Rewritten from 0 each time: a retried order keeps only the hearts of its last completion.
     Store().SetInt(key, 0);
-    Store().SetInt(key, Store().GetInt(key) + 1);
+    Store().AddInt(key, 1);
     if (gm.perfectBake) {
-        Store().SetInt(key, Store().GetInt(key) + 1);
+        Store().AddInt(key, 1);
         ShowThought(Think1Imgs);
     }
     if (gm.perfectCream && gm.CreamBool) {
-        Store().SetInt(key, Store().GetInt(key) + 1);
+        Store().AddInt(key, 1);
         ShowThought(Think2Imgs);
     }
     if (!gm.perfectBake && !gm.perfectCream) ShowThought(Think1Imgs);
@@ -111,7 +111,7 @@ Sequence OrderComp_Obj::NextWork() {
             Tweens::LocalRotate(heart, angle, 0.6f);
         }
         if (image) Tweens::Fade(image, 0.0f, 0.5f)->SetDelay(0.4f);
-        Store().SetInt("HeartsCollect", Store().GetInt("HeartsCollect") + 1);
+        Store().AddInt("HeartsCollect", 1);
         serve::PlayShared(&MainController::HeartSound);
     }
 

@@ -61,7 +61,7 @@ void OrderLabObj::BonusReward() {
         return;
     }
     button->interactable = false;
-    Store().SetInt("HeartsCollect", Store().GetInt("HeartsCollect") + check->dumm);
+    Store().AddInt("HeartsCollect", check->dumm);
     check->HeartIns();
 }
 

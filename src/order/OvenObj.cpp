@@ -579,7 +579,7 @@ void OvenObj::BgBtn_Click() {
     ProgressStore& store = Store();
     store.SetInt("BgPref", NextBackground(store.GetInt("BgPref")));
     ShowBackground();
-    store.SetInt("HeartsCollect", std::max(0, store.GetInt("HeartsCollect") - 5));
+    store.SetInt("HeartsCollect", std::max(0, SaturatingAdd(store.GetInt("HeartsCollect"), -5)));
 }
 
 void OvenObj::BgBtn_Refused() {

@@ -54,7 +54,7 @@ Sequence StarPayout::HeartFlight(StarPayoutMember member, StarPayoutParts parts)
         co_await Wait(0.1f);
         if (heart)
             if (auto* image = heart->Get<Image>()) Tweens::Fade(image, 0.0f, 1.3f);
-        Store().SetInt("HeartsCollect", Store().GetInt("HeartsCollect") + 1);
+        Store().AddInt("HeartsCollect", 1);
     }
 }
 

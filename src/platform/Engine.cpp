@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/SceneBuilder.h"
+#include "platform/ScreenNotice.h"
 
 namespace cs {
 
@@ -77,9 +78,11 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
         for (const std::string& p : assets_.problems) Log("content: " + p);
         LoadBuildList();
     }
+    std::string storeNotice;
     if (!config_.dataDir.empty()) {
+        // The store logs its own trouble, once; the grown-up also sees a notice when saving cannot work.
         const ProgressStore::OpenReport report = store_.Open(config_.dataDir / "progress.db");
-        if (!report.ok || report.recovered) Log(report.message);
+        storeNotice = report.notice;
         if (report.ok) notifications_.Open(config_.dataDir / "progress.db");
     }
     auto keep = std::make_unique<Scene>();
@@ -92,6 +95,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     activeScene_ = first.get();
     scenes_.push_back(std::move(first));
     sequences_.SetClock(0, 0.0, 0.0);
+    if (!storeNotice.empty()) ShowScreenNotice(*this, storeNotice);
 }
 
 Engine::~Engine() {
@@ -800,9 +804,10 @@ void Engine::UnloadSceneNow(Scene* scene) {
 void Engine::SetFocus(bool focused) {
     if (focused_ == focused) return;
     focused_ = focused;
-    if (!focused) CommitStore();
+    // Leaving the app is the moment to save: a file that could not be written is tried again at once.
+    if (!focused) store_.CommitNow();
     for (Component* c : ActiveComponents(false)) c->OnApplicationFocus(focused);
-    if (!focused) CommitStore();  // what the focus handlers wrote is kept too
+    if (!focused) store_.CommitNow();  // what the focus handlers wrote is kept too
 }
 
 }  // namespace cs

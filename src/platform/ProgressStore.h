@@ -4,10 +4,15 @@
 // one type: a 32-bit int, a 32-bit float or a text; writing another type under a key replaces it. Reads
 // are served from memory and see every write at once; writes are collected and land on disk together
 // when Commit runs (the engine calls it at the end of every frame and on pause and close). Nothing is
-// ever deleted.
+// ever deleted. Counters grow through AddInt, which stops at the 32-bit limits instead of wrapping.
 //
 // Reading a key that is absent, or that holds another type than the one asked for, returns the
 // caller's default: a wrong-type read is treated exactly like an absent key, never converted.
+//
+// The player's progress is never thrown away. A file that cannot be reached (no permission, a
+// read-only folder, another program's lock) stays exactly where it is: the store reads what it can,
+// keeps the game's changes in memory and writes them as soon as writing works again. Only a file
+// whose content SQLite reports damaged is moved aside, and what it still holds is salvaged (see Open).
 //
 // Limits: one thread; one process per file (a second process is not locked out but will not see this
 // one's values until it reopens). Nothing throws: problems come back as results and log lines.
@@ -41,16 +46,31 @@ struct StoreValue {
     friend bool operator==(const StoreValue&, const StoreValue&) = default;
 };
 
+// a + b, held at INT32_MIN / INT32_MAX instead of wrapping: every stored counter grows through it.
+constexpr int32_t SaturatingAdd(int32_t a, int64_t b) {
+    // Both bounds are exact in 64 bits because a is a 32-bit value.
+    if (b >= int64_t{INT32_MAX} - a) {
+        return INT32_MAX;
+    }
+    if (b <= int64_t{INT32_MIN} - a) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(a + b);
+}
+
 class ProgressStore {
 public:
     using Logger = std::function<void(const std::string&)>;
 
     struct OpenReport {
-        bool ok = false;          // a file is open and every later Commit goes to it
-        bool recovered = false;   // the file was unusable, moved aside, and a fresh one was started
-        std::string movedAside;   // where the unusable file now is, when recovered
-        int salvaged = 0;         // rows read back from the unusable file into the fresh one
+        bool ok = false;          // a file is open for writing and every later Commit goes to it
+        bool readOnly = false;    // the file's values were read, but it cannot be written now
+        bool recovered = false;   // the file was damaged, moved aside, and a fresh one was started
+        std::string movedAside;   // where the damaged file now is, when recovered
+        int salvaged = 0;         // rows read back from the damaged file
+        int restored = 0;         // values taken back from an older moved-aside file with more progress
         std::string message;      // one line for the log or a bug report; empty when all went well
+        std::string notice;       // a short line for the grown-up on screen; empty unless progress cannot be saved
     };
 
     // An empty store in memory only, until Open.
@@ -67,15 +87,28 @@ public:
     // into memory, replacing the values of any file opened before. Writes not yet committed anywhere
     // (made before Open, or left over by a failed Commit) are kept and win over the file's values.
     //
-    // A file that cannot be opened as a database, is not one, fails its quick check or has another
-    // layout is never dropped silently: it is renamed to "<file>.corrupt-<N>" (N the first free number
-    // from 1), the rows that can still be read are copied into a fresh file at the original place, and
-    // the report says so. If no file can be used at all (the path is a folder, the disk refuses),
-    // ok is false and the store keeps working in memory.
+    // What can go wrong, and what happens (each is said once in the log; the report's notice is for
+    // the screen):
+    // - The file cannot be written (read-only file or folder, another program's lock): its values are
+    //   read (from a scratch copy outside the data folder when SQLite cannot read it in place), the
+    //   report says readOnly, and the changes wait in memory until a later Commit can write them.
+    // - The file cannot be read at all (no permission): the store starts empty and waits in the same
+    //   way. Its first changes never overwrite progress they did not see: when the file can be read
+    //   again, its values win unless this run has served more orders ("CakeNum").
+    // - SQLite reports the content damaged (corrupt, not a database, a failing quick check, another
+    //   layout): the file is renamed to "<file>.corrupt-<N>" (N the first free number from 1), the
+    //   rows that can still be read are copied table by table into a fresh file at the original
+    //   place, and the report says so. If it cannot be renamed, the salvaged values are used in
+    //   memory and the file is left alone until writing works again.
+    // - At every open, each moved-aside file is salvaged again; when one holds more progress (a
+    //   higher "CakeNum") than the store, its values are taken back.
+    // A path that is empty is never retried: the store then works in memory only.
     OpenReport Open(const std::filesystem::path& file);
 
     int32_t GetInt(std::string_view key, int32_t def = 0) const;
     void SetInt(std::string_view key, int32_t value);
+    // Adds to the int under key (def when absent), saturating at the 32-bit limits; returns the result.
+    int32_t AddInt(std::string_view key, int64_t delta, int32_t def = 0);
     float GetFloat(std::string_view key, float def = 0.0f) const;
     void SetFloat(std::string_view key, float value);
     std::string GetText(std::string_view key, std::string_view def = {}) const;
@@ -88,31 +121,52 @@ public:
     std::vector<std::pair<std::string, StoreValue>> All() const;
 
     // Writes every change since the last commit in one transaction. No-op when nothing changed, and
-    // when no file is open (the changes wait in memory for Open). On failure returns false, logs, and
-    // keeps the changes for the next try; a failure repeated every frame is logged once.
+    // when no file was asked for (the changes wait in memory for Open). While the file cannot be
+    // written, the changes are kept and the write (or, with no usable file, the whole open) is tried
+    // again every kRetryEveryCommits calls, so a frame never waits on a lock every time. Returns false
+    // while changes are waiting; a failure is logged once, and once more when saving works again.
     bool Commit();
+    // The same, but tries at once (focus loss, close): the moment to catch a file that came back.
+    bool CommitNow();
     bool HasPendingChanges() const;
     // Commits and closes the file. Values stay readable and writable in memory afterwards.
     void Close();
-    // The open file, or an empty path when none is open.
+    // The file open for writing, or an empty path when none is.
     const std::filesystem::path& File() const;
+
+    // About five seconds of frames at 60 per second.
+    static constexpr int kRetryEveryCommits = 300;
 
 private:
     enum class Verdict { Usable, Damaged, Unreachable };
     struct Probe {
         Verdict verdict = Verdict::Unreachable;
         std::string reason;
+        bool canRead = false;  // Unreachable only: the connection passed its checks and can read
     };
+    using Rows = std::map<std::string, StoreValue, std::less<>>;
 
+    // One try at the wanted file: open it for writing, else read it, else salvage it. Fills the
+    // report; `retry` is true when it runs again for a file that was out of reach.
+    void Attach(OpenReport& report, bool retry);
     Probe OpenConnection(const std::filesystem::path& file);
-    bool LoadRows(std::map<std::string, StoreValue, std::less<>>& rows, std::string& reason);
+    bool LoadRows(Rows& rows, std::string& reason, int& code);
     void CloseConnection(bool checkpoint);
+    // Takes the file's rows into memory: changes not yet saved win, except over a file that could
+    // not be read when they were made (see Open).
+    void Adopt(Rows& rows);
+    // Takes back the values of the moved-aside file with the most progress, when it has more.
+    int RestoreFromAsides(const std::filesystem::path& skip);
+    bool WriteChanges();
     void Put(std::string_view key, StoreValue value);
     void Log(const std::string& line) const;
 
-    std::map<std::string, StoreValue, std::less<>> values_ = {};
+    Rows values_ = {};
     std::set<std::string, std::less<>> dirty_ = {};
-    std::filesystem::path file_ = {};
+    std::filesystem::path file_ = {};    // open for writing
+    std::filesystem::path wanted_ = {};  // asked for by Open, while it cannot be written
+    bool blind_ = false;                 // the wanted file could not be read: its values are unknown
+    int retryIn_ = 0;                    // commits until the next try, while changes cannot be saved
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     Logger logger_ = {};

@@ -9,15 +9,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -85,10 +89,34 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         file_ = dir_ / "save" / "progress.db";
+        // The store's scratch copies go under TMPDIR: a folder of the test's own shows what is left.
+        // Both are open to everyone, so that a child running as another user can reach them.
+        scratch_ = dir_ / "tmp";
+        fs::create_directories(scratch_);
+        fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(scratch_, fs::perms::all | fs::perms::sticky_bit);
+        const char* tmpdir = std::getenv("TMPDIR");
+        oldTmpdir_ = tmpdir != nullptr ? std::optional<std::string>(tmpdir) : std::nullopt;
+        setenv("TMPDIR", scratch_.c_str(), 1);
     }
     void TearDown() override {
+        if (oldTmpdir_) {
+            setenv("TMPDIR", oldTmpdir_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
         std::error_code error;
         fs::remove_all(dir_, error);
+    }
+
+    // Whatever the store's scratch copies left behind (nothing, if it cleans up).
+    std::vector<std::string> ScratchLeftovers() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
     }
 
     // A store that records its log lines in log_.
@@ -130,6 +158,8 @@ protected:
 
     fs::path dir_ = {};
     fs::path file_ = {};
+    fs::path scratch_ = {};
+    std::optional<std::string> oldTmpdir_ = {};
     std::vector<std::string> log_ = {};
 };
 
@@ -284,7 +314,7 @@ TEST_F(ProgressStoreTest, WritesBetweenCommitsLandTogether) {
     EXPECT_TRUE(store->HasPendingChanges());
 }
 
-TEST_F(ProgressStoreTest, FailedCommitKeepsChangesForTheNextTry) {
+TEST_F(ProgressStoreTest, FailedCommitKeepsChangesAndTriesAgainEveryFewSeconds) {
     auto store = MakeStore();
     ASSERT_TRUE(store->Open(file_).ok);
 
@@ -294,14 +324,21 @@ TEST_F(ProgressStoreTest, FailedCommitKeepsChangesForTheNextTry) {
 
     store->SetInt("HeartsCollect", 9);
     EXPECT_FALSE(store->Commit());
-    EXPECT_FALSE(store->Commit());
+    EXPECT_FALSE(store->CommitNow());  // tries at once, and fails the same way
     EXPECT_TRUE(store->HasPendingChanges());
-    EXPECT_EQ(log_.size(), 1u) << "a failure repeated every frame is logged once";
+    EXPECT_EQ(log_.size(), 1u) << "a failure repeated is logged once";
     EXPECT_TRUE(LogMentions("cannot save 1 changes"));
 
     ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
-    EXPECT_TRUE(store->Commit());
+    // Frame commits do not knock on a locked file every frame: the next try comes after a while.
+    int commits = 0;
+    bool saved = false;
+    while (!saved && commits < 10 * ProgressStore::kRetryEveryCommits) {
+        saved = store->Commit();
+        ++commits;
+    }
+    EXPECT_EQ(commits, ProgressStore::kRetryEveryCommits);
     EXPECT_FALSE(store->HasPendingChanges());
     EXPECT_TRUE(LogMentions("works again"));
     EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"), std::vector<std::string>{"9"});
@@ -497,44 +534,67 @@ TEST_F(ProgressStoreTest, UnusableFilesAreMovedAsideAndAFreshStoreStarts) {
 
 TEST_F(ProgressStoreTest, SalvageKeepsTheReadableRowsOfADamagedDatabase) {
     constexpr int kRows = 2000;
-    MakeDatabase(file_, kRows);
-    const auto leaves = RawQuery(file_, "SELECT pageno FROM dbstat WHERE name = 'kv' AND pagetype = 'leaf' "
-                                        "ORDER BY pageno");
-    ASSERT_GT(leaves.size(), 10u);
-    // The game's last commit is still in the -wal when it is killed...
-    RunChildUntilKilled([this] {
-        ProgressStore store;
-        store.SetLogger([](const std::string&) {});
-        if (!store.Open(file_).ok) {
-            _exit(3);
+    // Where the bad leaf pages are, as fractions of the way through the table. With two, the rows
+    // between them are out of reach of a scan from either end: they come back rowid by rowid.
+    struct Case { const char* name; std::vector<double> badLeaves; };
+    const std::vector<Case> cases = {
+        {"one bad leaf in the middle", {0.5}},
+        {"two bad leaves, a third and two thirds in", {1.0 / 3, 2.0 / 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "save");
+        MakeDatabase(file_, kRows);
+        const auto leaves = RawQuery(file_, "SELECT pageno FROM dbstat WHERE name = 'kv' AND pagetype = 'leaf' "
+                                            "ORDER BY pageno");
+        ASSERT_GT(leaves.size(), 10u);
+        const int rowsPerLeaf = kRows / static_cast<int>(leaves.size()) + 1;
+        // The game's last commit is still in the -wal when it is killed...
+        RunChildUntilKilled([this] {
+            ProgressStore store;
+            store.SetLogger([](const std::string&) {});
+            if (!store.Open(file_).ok) {
+                _exit(3);
+            }
+            store.SetText(RowKey(kRows), RowValue(kRows));
+            store.Commit();
+            raise(SIGKILL);
+        });
+        // ...and leaf pages of the table in the main file go bad.
+        std::string bytes = ReadBytes(file_);
+        for (const double at : c.badLeaves) {
+            const long page = std::stol(leaves[static_cast<size_t>(at * static_cast<double>(leaves.size()))]);
+            bytes.replace(static_cast<size_t>(page - 1) * 4096, 4096, std::string(4096, '\xA5'));
         }
-        store.SetText(RowKey(kRows), RowValue(kRows));
-        store.Commit();
-        raise(SIGKILL);
-    });
-    // ...and a leaf page of the table in the middle of the main file goes bad.
-    const long page = std::stol(leaves[leaves.size() / 2]);
-    std::string bytes = ReadBytes(file_);
-    bytes.replace(static_cast<size_t>(page - 1) * 4096, 4096, std::string(4096, '\xA5'));
-    WriteBytes(file_, bytes);
+        WriteBytes(file_, bytes);
 
-    auto store = MakeStore();
-    const auto report = store->Open(file_);
-    ASSERT_TRUE(report.ok) << report.message;
-    EXPECT_TRUE(report.recovered);
-    EXPECT_TRUE(ReadBytes(Aside(1)) == bytes) << "closing the damaged file must not checkpoint the -wal into it";
-    EXPECT_GT(report.salvaged, kRows / 2);
-    EXPECT_LT(report.salvaged, kRows);
-    EXPECT_TRUE(LogMentions("salvaged " + std::to_string(report.salvaged)));
-    // Rows on both sides of the bad page come back, the one in the -wal too, and only genuine ones.
-    EXPECT_TRUE(store->HasKey(RowKey(0)));
-    EXPECT_TRUE(store->HasKey(RowKey(kRows - 1)));
-    EXPECT_TRUE(store->HasKey(RowKey(kRows)));
-    for (const auto& [key, value] : store->All()) {
-        EXPECT_EQ(value.s, RowValue(std::stoi(key.substr(3)))) << key;
+        log_.clear();
+        auto store = MakeStore();
+        const auto report = store->Open(file_);
+        ASSERT_TRUE(report.ok) << report.message;
+        EXPECT_TRUE(report.recovered);
+        EXPECT_TRUE(ReadBytes(Aside(1)) == bytes) << "closing the damaged file must not checkpoint the -wal into it";
+        // Only the rows on the bad pages are lost: one unbroken run of rows per bad page, with the
+        // rows between them back. (A leaf holds a run of rowids; leaves vary in fill, hence the 2.)
+        EXPECT_GE(report.salvaged, kRows - 2 * rowsPerLeaf * static_cast<int>(c.badLeaves.size()));
+        EXPECT_LT(report.salvaged, kRows);
+        EXPECT_TRUE(LogMentions("salvaged " + std::to_string(report.salvaged)));
+        size_t lostRuns = 0;
+        for (int i = 0; i < kRows; ++i) {
+            lostRuns += !store->HasKey(RowKey(i)) && (i == 0 || store->HasKey(RowKey(i - 1))) ? 1 : 0;
+        }
+        EXPECT_EQ(lostRuns, c.badLeaves.size());
+        // The rows at both ends come back, the one in the -wal too, and only genuine ones.
+        EXPECT_TRUE(store->HasKey(RowKey(0)));
+        EXPECT_TRUE(store->HasKey(RowKey(kRows - 1)));
+        EXPECT_TRUE(store->HasKey(RowKey(kRows)));
+        for (const auto& [key, value] : store->All()) {
+            EXPECT_EQ(value.s, RowValue(std::stoi(key.substr(3)))) << key;
+        }
+        EXPECT_FALSE(store->HasPendingChanges()) << "salvaged rows go straight into the fresh file";
+        EXPECT_EQ(RawQuery(file_, "SELECT count(*) FROM kv"), std::vector<std::string>{std::to_string(report.salvaged)});
+        EXPECT_TRUE(ScratchLeftovers().empty());
     }
-    EXPECT_FALSE(store->HasPendingChanges()) << "salvaged rows go straight into the fresh file";
-    EXPECT_EQ(RawQuery(file_, "SELECT count(*) FROM kv"), std::vector<std::string>{std::to_string(report.salvaged)});
 }
 
 TEST_F(ProgressStoreTest, MovedAsideFileTakesTheFirstFreeNumberAndItsLog) {
@@ -572,12 +632,13 @@ TEST_F(ProgressStoreTest, MovedAsideFileTakesTheFirstFreeNumberAndItsLog) {
 }
 
 TEST_F(ProgressStoreTest, UnusablePathLeavesAWorkingStoreInMemory) {
-    struct Case { const char* name; fs::path file; std::function<void()> make; };
+    // waits: a file is wanted there, so changes wait for it and are reported as not saved.
+    struct Case { const char* name; fs::path file; std::function<void()> make; bool waits; };
     const std::vector<Case> cases = {
-        {"a folder where the file should be", file_, [this] { fs::create_directories(file_); }},
+        {"a folder where the file should be", file_, [this] { fs::create_directories(file_); }, true},
         {"a file where the folder should be", dir_ / "blocker" / "progress.db",
-         [this] { WriteBytes(dir_ / "blocker", "x"); }},
-        {"no file name", fs::path(), [] {}},
+         [this] { WriteBytes(dir_ / "blocker", "x"); }, true},
+        {"no file name", fs::path(), [] {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -591,17 +652,20 @@ TEST_F(ProgressStoreTest, UnusablePathLeavesAWorkingStoreInMemory) {
         EXPECT_FALSE(report.recovered);
         EXPECT_TRUE(report.movedAside.empty());
         EXPECT_FALSE(report.message.empty());
-        EXPECT_TRUE(LogMentions("memory only"));
+        EXPECT_EQ(report.notice.empty(), !c.waits);
+        EXPECT_EQ(log_.size(), 1u);
+        EXPECT_TRUE(LogMentions("memory"));
         EXPECT_TRUE(store->File().empty());
         store->SetInt("HeartsCollect", 5);
         EXPECT_EQ(store->GetInt("HeartsCollect"), 5);
-        EXPECT_TRUE(store->Commit());
+        EXPECT_EQ(store->CommitNow(), !c.waits);
+        EXPECT_EQ(log_.size(), 1u) << "trying again is not news";
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), entriesBefore);
     }
     EXPECT_TRUE(fs::is_directory(file_));
 }
 
-TEST_F(ProgressStoreTest, FileLockedByAnotherProgramIsLeftAlone) {
+TEST_F(ProgressStoreTest, FileLockedByAnotherProgramIsReadAndWrittenOnceTheLockGoes) {
     MakeDatabase(file_, 10);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
@@ -611,14 +675,525 @@ TEST_F(ProgressStoreTest, FileLockedByAnotherProgramIsLeftAlone) {
     auto store = MakeStore();
     const auto report = store->Open(file_);
     EXPECT_FALSE(report.ok);
+    EXPECT_TRUE(report.readOnly);
     EXPECT_FALSE(report.recovered);
+    EXPECT_FALSE(report.notice.empty());
     EXPECT_FALSE(fs::exists(Aside(1)));
+    EXPECT_EQ(store->All().size(), 10u) << "the player's progress is shown while another program holds the file";
+    store->SetInt("HeartsCollect", 7);
+    EXPECT_FALSE(store->CommitNow());
 
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    const auto retry = store->Open(file_);
-    EXPECT_TRUE(retry.ok) << retry.message;
-    EXPECT_EQ(store->All().size(), 10u);
+    EXPECT_TRUE(store->CommitNow());
+    EXPECT_EQ(store->File(), file_);
+    EXPECT_TRUE(LogMentions("works again"));
+    EXPECT_EQ(RawQuery(file_, "SELECT count(*) FROM kv"), std::vector<std::string>{"11"});
+}
+
+// ---- the store of a player who has served 35 orders
+
+// The values the game leaves after 35 orders.
+std::vector<std::pair<std::string, StoreValue>> ThirtyFiveOrderValues() {
+    std::vector<std::pair<std::string, StoreValue>> values = {
+        {"CustPref", IntValue(0)},     {"GiftPref", IntValue(33)},     {"IngreToUnlock", IntValue(20)},
+        {"Leo,1", IntValue(1)},        {"Mia,0", IntValue(1)},         {"OnlyOneTime", IntValue(35)},
+        {"_FirstTime", IntValue(1)},   {"oneTime", IntValue(35)},      {"HeartsCollect", IntValue(404)},
+        {"BarValPref", FloatValue(0)}, {"CakeNum", IntValue(35)},      {"StartHour", TextValue("-8584340032854609141")},
+    };
+    for (int order = 0; order < 35; ++order) {
+        values.emplace_back("CakeHeart" + std::to_string(order), IntValue(order % 5 == 4 ? 2 : 3));
+    }
+    return values;
+}
+
+// That store as the game leaves it, closed: the values on page 2, their key index on page 3 and the
+// reminders' table (with one reminder) on page 4.
+void MakeThirtyFiveOrderStore(const fs::path& file) {
+    {
+        ProgressStore store;
+        store.SetLogger([](const std::string&) {});
+        ASSERT_TRUE(store.Open(file).ok);
+        for (const auto& [key, value] : ThirtyFiveOrderValues()) {
+            Put(store, key, value);
+        }
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE notifications(id INTEGER PRIMARY KEY, title TEXT, body TEXT, due INTEGER, "
+                           "small_icon TEXT, large_icon TEXT, data TEXT, delivered INTEGER);"
+                           "INSERT INTO notifications VALUES(1, 'The oven is warm!', 'Come back', 639000000000000000, "
+                           "'icon_0', 'icon_1', 'Opened from Minimized Notification', 0);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+void OverwritePage(const fs::path& file, int page) {
+    std::string bytes = ReadBytes(file);
+    bytes.replace(static_cast<size_t>(page - 1) * 4096, 4096, std::string(4096, '\x5A'));
+    WriteBytes(file, bytes);
+}
+
+void ExpectThirtyFiveOrders(const ProgressStore& store) {
+    for (const auto& [key, value] : ThirtyFiveOrderValues()) {
+        const auto found = store.Find(key);
+        EXPECT_TRUE(found && SameStored(*found, value)) << key;
+    }
+}
+
+TEST_F(ProgressStoreTest, OneDamagedTableNeverStopsTheOthersFromBeingSalvaged) {
+    // remindersKept: the reminder comes back in the fresh file too.
+    struct Case { const char* name; std::function<void(const fs::path&)> damage; bool remindersKept; };
+    const std::vector<Case> cases = {
+        {"truncated to 12288 bytes: the reminders' root page lies past the end",
+         [](const fs::path& f) { fs::resize_file(f, 12288); }, false},
+        {"the reminders' page overwritten", [](const fs::path& f) { OverwritePage(f, 4); }, false},
+        {"the key index's page overwritten", [](const fs::path& f) { OverwritePage(f, 3); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "save");
+        log_.clear();
+        MakeThirtyFiveOrderStore(file_);
+        ASSERT_EQ(fs::file_size(file_), 16384u);
+        ASSERT_EQ(RawQuery(file_, "SELECT rootpage FROM sqlite_master WHERE name = 'notifications'"),
+                  std::vector<std::string>{"4"});
+        c.damage(file_);
+        const std::string damaged = ReadBytes(file_);
+
+        auto store = MakeStore();
+        const auto report = store->Open(file_);
+        ASSERT_TRUE(report.ok) << report.message;
+        EXPECT_TRUE(report.recovered);
+        EXPECT_EQ(report.salvaged, 47) << report.message;
+        EXPECT_TRUE(ReadBytes(Aside(1)) == damaged);
+        ExpectThirtyFiveOrders(*store);
+        EXPECT_EQ(static_cast<int>(store->All().size()), 47);
+        store->Close();
+        EXPECT_TRUE(IntegrityOk(file_));
+        EXPECT_EQ(RawQuery(file_, "SELECT count(*) FROM notifications WHERE title = 'The oven is warm!'") ==
+                      std::vector<std::string>{"1"},
+                  c.remindersKept);
+        EXPECT_TRUE(ScratchLeftovers().empty());
+    }
+}
+
+TEST_F(ProgressStoreTest, MovedAsideFileWithMoreProgressIsTakenBack) {
+    auto truncatedThirtyFive = [](const fs::path& f) {
+        MakeThirtyFiveOrderStore(f);
+        fs::resize_file(f, 12288);
+    };
+    auto served = [](int32_t orders, int32_t hearts) {
+        return [orders, hearts](const fs::path& f) {
+            ProgressStore store;
+            store.SetLogger([](const std::string&) {});
+            ASSERT_TRUE(store.Open(f).ok);
+            store.SetInt("CakeNum", orders);
+            store.SetInt("HeartsCollect", hearts);
+            store.SetInt("SoundPref", 1);  // a setting: the store's own is kept
+        };
+    };
+    using Maker = std::function<void(const fs::path&)>;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, Maker>> asides;  // by number
+        int32_t orders;                             // the store's own
+        int32_t expectedOrders;
+        int32_t expectedHearts;
+    };
+    const std::vector<Case> cases = {
+        {"an earlier salvage read nothing from it", {{1, truncatedThirtyFive}}, 2, 35, 404},
+        {"it holds less progress than the store", {{1, served(1, 3)}}, 5, 5, 9},
+        {"several: the one with the most progress",
+         {{1, served(20, 100)}, {2, truncatedThirtyFive}, {3, served(10, 50)}}, 2, 35, 404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "save");
+        log_.clear();
+        std::vector<std::string> asideBytes;
+        for (const auto& [number, make] : c.asides) {
+            make(Aside(number));
+            asideBytes.push_back(ReadBytes(Aside(number)));
+        }
+        served(c.orders, 9)(file_);
+
+        auto store = MakeStore();
+        const auto report = store->Open(file_);
+        ASSERT_TRUE(report.ok) << report.message;
+        EXPECT_FALSE(report.recovered);
+        EXPECT_EQ(report.restored > 0, c.expectedOrders != c.orders);
+        EXPECT_EQ(store->GetInt("CakeNum"), c.expectedOrders);
+        EXPECT_EQ(store->GetInt("HeartsCollect"), c.expectedHearts);
+        EXPECT_EQ(store->GetInt("SoundPref"), 1);
+        EXPECT_FALSE(store->HasPendingChanges());
+        EXPECT_EQ(log_.size(), report.restored > 0 ? 1u : 0u);
+        store->Close();
+        EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'CakeNum'"),
+                  std::vector<std::string>{std::to_string(c.expectedOrders)});
+        for (size_t i = 0; i < c.asides.size(); ++i) {
+            EXPECT_TRUE(ReadBytes(Aside(c.asides[i].first)) == asideBytes[i]) << "moved-aside files are only read";
+        }
+        EXPECT_EQ(store->Open(file_).restored, 0) << "progress taken back is not taken again";
+        EXPECT_TRUE(ScratchLeftovers().empty());
+    }
+}
+
+TEST(ProgressStoreCounters, AddIntSaturatesAtTheLimits) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case { std::optional<int32_t> start; int64_t delta; int32_t expected; };
+    const std::vector<Case> cases = {
+        {kMax - 1, 1, kMax},
+        {kMax - 1, 5, kMax},
+        {kMax, 1, kMax},
+        {kMax, std::numeric_limits<int64_t>::max(), kMax},
+        {kMax, -1, kMax - 1},
+        {kMin, -1, kMin},
+        {kMin + 2, -5, kMin},
+        {kMin, std::numeric_limits<int64_t>::min(), kMin},
+        {5, -10, -5},
+        {std::nullopt, 3, 10},  // an absent key starts from the default, 7 here
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start.value_or(-1)) + " + " + std::to_string(c.delta));
+        ProgressStore store;
+        if (c.start) {
+            store.SetInt("HeartsCollect", *c.start);
+        }
+        EXPECT_EQ(store.AddInt("HeartsCollect", c.delta, 7), c.expected);
+        EXPECT_EQ(store.GetInt("HeartsCollect"), c.expected);
+        EXPECT_EQ(SaturatingAdd(c.start.value_or(7), c.delta), c.expected);
+    }
+}
+
+// ---- files the player cannot open or write
+//
+// File modes do not stop root, so when the tests run as root the store runs in a child process as
+// the user "nobody" (65534); otherwise the child is the test's own user, and only the case that
+// needs the file to belong to someone else is skipped.
+
+uid_t PlayerUid() { return geteuid() == 0 ? 65534 : geteuid(); }
+gid_t PlayerGid() { return geteuid() == 0 ? 65534 : getegid(); }
+
+// What the store showed in the child, sent back through a pipe.
+struct PlayerView {
+    bool ran = false;
+    bool ok = false;
+    bool readOnly = false;
+    bool recovered = false;
+    bool notice = false;
+    int32_t cakeNum = -1;  // -1: absent
+    int32_t hearts = -1;
+    bool savedAtOnce = false;
+    int commitsUntilSaved = 0;  // counted from the first, with writing put right after it; 0: never
+    int logLines = 0;           // while the store was open
+    char log[2048] = {};  // the log lines, joined
+};
+
+// Whether a child can become the player: as root it must be allowed to switch users.
+bool CanBecomePlayer() {
+    if (geteuid() != 0) {
+        return true;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(setresgid(PlayerGid(), PlayerGid(), PlayerGid()) == 0 && setresuid(PlayerUid(), PlayerUid(), PlayerUid()) == 0
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+constexpr const char* kCannotBecomePlayer =
+    "running as root without the right to switch users, and file modes do not stop root";
+
+// Runs `work` in a child, as the player when asPlayer (else as the test's own user).
+PlayerView RunAsPlayer(bool asPlayer, const std::function<void(PlayerView&, std::vector<std::string>&)>& work) {
+    int channel[2] = {-1, -1};
+    PlayerView view;
+    if (pipe(channel) != 0) {
+        return view;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (asPlayer && geteuid() == 0 &&
+            (setresgid(PlayerGid(), PlayerGid(), PlayerGid()) != 0 || setresuid(PlayerUid(), PlayerUid(), PlayerUid()) != 0)) {
+            _exit(7);
+        }
+        PlayerView seen;
+        std::vector<std::string> lines;
+        work(seen, lines);
+        std::string joined;
+        for (const std::string& line : lines) {
+            joined += line + "\n";
+        }
+        std::snprintf(seen.log, sizeof seen.log, "%s", joined.c_str());
+        seen.ran = true;
+        (void)!write(channel[1], &seen, sizeof seen);
+        _exit(0);
+    }
+    close(channel[1]);
+    if (child > 0) {
+        if (read(channel[0], &view, sizeof view) != static_cast<ssize_t>(sizeof view)) {
+            view = PlayerView{};
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    close(channel[0]);
+    return view;
+}
+
+// Every file of a folder with its bytes; for -shm files (which readers write to) only the name.
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        contents[name] = name.ends_with("-shm") ? std::string() : ReadBytes(entry.path());
+    }
+    return contents;
+}
+
+class StoreAccessTest;
+
+struct AccessCase {
+    const char* name;
+    bool asPlayer;   // the store runs as the player; false: as the test's own user (a lock is the problem)
+    bool needsRoot;  // the file must belong to another user than the player
+    std::function<void(StoreAccessTest&)> block;
+    std::function<void(StoreAccessTest&)> unblock;
+    bool readable;   // the player's progress can be read, and is shown
+    int32_t hearts;  // the hearts the file holds
+    bool damaged;    // the file is damaged as well: it is moved aside once it can be written
+};
+
+// Test names show the case, not its bytes.
+void PrintTo(const AccessCase& c, std::ostream* out) { *out << c.name; }
+
+class StoreAccessTest : public ProgressStoreTest, public ::testing::WithParamInterface<AccessCase> {
+public:
+    void TearDown() override {
+        if (other != nullptr) {
+            sqlite3_close(other);
+        }
+        ProgressStoreTest::TearDown();
+    }
+    fs::path Save() const { return file_.parent_path(); }
+    fs::path File() const { return file_; }
+    void Mode(const fs::path& path, mode_t mode) { ASSERT_EQ(chmod(path.c_str(), mode), 0) << path; }
+    void Own(const fs::path& path, uid_t uid, gid_t gid) { ASSERT_EQ(chown(path.c_str(), uid, gid), 0) << path; }
+    // Another program's connection, holding the lock the case asks for after one commit of its own.
+    void HoldLock(const char* sql) {
+        ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    }
+    void ReleaseLock() {
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        other = nullptr;
+    }
+    // The game was killed with its last commit (one more heart) still in the -wal.
+    void KillAfterOneMoreHeart() {
+        RunChildUntilKilled([this] {
+            ProgressStore store;
+            store.SetLogger([](const std::string&) {});
+            if (!store.Open(file_).ok) {
+                _exit(3);
+            }
+            store.AddInt("HeartsCollect", 1);
+            store.Commit();
+            raise(SIGKILL);
+        });
+        for (const char* sidecar : {"-wal", "-shm"}) {
+            Own(fs::path(file_) += sidecar, PlayerUid(), PlayerGid());
+        }
+    }
+    sqlite3* other = nullptr;
+};
+
+const std::vector<AccessCase>& AccessCases() {
+    static const std::vector<AccessCase> cases = {
+        {"ModeZero", true, false, [](StoreAccessTest& t) { t.Mode(t.File(), 0); },
+         [](StoreAccessTest& t) { t.Mode(t.File(), 0644); }, false, 404, false},
+        {"ModeSixHundredOwnedByAnotherUser", true, true,
+         [](StoreAccessTest& t) {
+             t.Own(t.File(), 0, 0);
+             t.Mode(t.File(), 0600);
+         },
+         [](StoreAccessTest& t) { t.Own(t.File(), PlayerUid(), PlayerGid()); }, false, 404, false},
+        {"ReadOnlyFile", true, false, [](StoreAccessTest& t) { t.Mode(t.File(), 0444); },
+         [](StoreAccessTest& t) { t.Mode(t.File(), 0644); }, true, 404, false},
+        {"ReadOnlyFileWithItsLastCommitsInTheWal", true, false,
+         [](StoreAccessTest& t) {
+             t.KillAfterOneMoreHeart();
+             t.Mode(t.File(), 0444);
+         },
+         [](StoreAccessTest& t) { t.Mode(t.File(), 0644); }, true, 405, false},
+        {"ReadOnlyDataFolder", true, false, [](StoreAccessTest& t) { t.Mode(t.Save(), 0555); },
+         [](StoreAccessTest& t) { t.Mode(t.Save(), 0755); }, true, 404, false},
+        {"AnotherProgramHoldsTheWriteLock", false, false,
+         [](StoreAccessTest& t) {
+             t.HoldLock("UPDATE kv SET ival = 405 WHERE key = 'HeartsCollect'; BEGIN IMMEDIATE;");
+         },
+         [](StoreAccessTest& t) { t.ReleaseLock(); }, true, 405, false},
+        {"AnotherProgramHoldsAnExclusiveLock", false, false,
+         [](StoreAccessTest& t) {
+             t.HoldLock("PRAGMA locking_mode = EXCLUSIVE; UPDATE kv SET ival = 405 WHERE key = 'HeartsCollect';"
+                        "BEGIN EXCLUSIVE;");
+         },
+         [](StoreAccessTest& t) { t.ReleaseLock(); }, true, 405, false},
+        {"DamagedFileInAReadOnlyDataFolder", true, false,
+         [](StoreAccessTest& t) {
+             fs::resize_file(t.File(), 12288);
+             t.Mode(t.Save(), 0555);
+         },
+         [](StoreAccessTest& t) { t.Mode(t.Save(), 0755); }, true, 404, true},
+        {"DamagedReadOnlyFile", true, false,
+         [](StoreAccessTest& t) {
+             fs::resize_file(t.File(), 12288);
+             t.Mode(t.File(), 0444);
+         },
+         [](StoreAccessTest& t) { t.Mode(t.File(), 0644); }, true, 404, true},
+    };
+    return cases;
+}
+
+// A file that cannot be opened or written is not damaged: it stays exactly as it is, never
+// renamed, even when it is damaged too; what can be read is shown; the log says so once and the
+// grown-up gets one notice; and once the owner puts it right, the progress is all there.
+TEST_P(StoreAccessTest, CannotOpenIsNotDamage) {
+    const AccessCase& c = GetParam();
+    if (c.needsRoot && geteuid() != 0) {
+        GTEST_SKIP() << "giving the store to another user needs root; the unreadable case runs as ModeZero";
+    }
+    if (c.asPlayer && !CanBecomePlayer()) {
+        GTEST_SKIP() << kCannotBecomePlayer;
+    }
+    MakeThirtyFiveOrderStore(file_);
+    Own(Save(), PlayerUid(), PlayerGid());
+    Own(File(), PlayerUid(), PlayerGid());
+    c.block(*this);
+    const auto before = FolderContents(Save());
+
+    const PlayerView view = RunAsPlayer(c.asPlayer, [this](PlayerView& seen, std::vector<std::string>& lines) {
+        ProgressStore store;
+        store.SetLogger([&lines](const std::string& line) { lines.push_back(line); });
+        const auto report = store.Open(file_);
+        seen.ok = report.ok;
+        seen.readOnly = report.readOnly;
+        seen.recovered = report.recovered;
+        seen.notice = !report.notice.empty();
+        seen.cakeNum = store.HasKey("CakeNum") ? store.GetInt("CakeNum") : -1;
+        seen.hearts = store.HasKey("HeartsCollect") ? store.GetInt("HeartsCollect") : -1;
+        store.AddInt("HeartsCollect", 1);
+        seen.savedAtOnce = store.CommitNow();
+        seen.logLines = static_cast<int>(lines.size());
+    });
+    ASSERT_TRUE(view.ran) << "the child could not become the player";
+    EXPECT_FALSE(view.ok);
+    EXPECT_EQ(view.readOnly, c.readable);
+    EXPECT_FALSE(view.recovered);
+    EXPECT_TRUE(view.notice);
+    EXPECT_EQ(view.cakeNum, c.readable ? 35 : -1);
+    EXPECT_EQ(view.hearts, c.readable ? c.hearts : -1);
+    EXPECT_FALSE(view.savedAtOnce);
+    EXPECT_EQ(view.logLines, 1) << view.log;
+    EXPECT_TRUE(FolderContents(Save()) == before) << "the file must stay exactly as it is, and nothing be added";
+    EXPECT_TRUE(ScratchLeftovers().empty());
+
+    c.unblock(*this);
+    auto store = MakeStore();
+    const auto report = store->Open(file_);
+    ASSERT_TRUE(report.ok) << report.message;
+    EXPECT_EQ(report.recovered, c.damaged);
+    EXPECT_EQ(store->GetInt("CakeNum"), 35);
+    EXPECT_EQ(store->GetInt("HeartsCollect"), c.hearts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoreAccessTest, ::testing::ValuesIn(AccessCases()),
+                         [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFilesProgress) {
+    if (!CanBecomePlayer()) {
+        GTEST_SKIP() << kCannotBecomePlayer;
+    }
+    using Play = std::function<void(ProgressStore&)>;
+    struct Case {
+        const char* name;
+        bool thirtyFive;  // the file holds 35 orders; else 2 orders and 7 hearts
+        mode_t blocked;
+        Play play;        // what this run does while the file is out of reach
+        int32_t orders;   // what the file holds in the end
+        int32_t hearts;
+    };
+    const std::vector<Case> cases = {
+        {"a read-only file made writable: this run's changes land", true, 0444,
+         [](ProgressStore& s) { s.AddInt("HeartsCollect", 5); }, 35, 409},
+        {"an unreadable file with more progress: it is kept", true, 0000,
+         [](ProgressStore& s) {
+             s.SetInt("CakeNum", 1);
+             s.AddInt("HeartsCollect", 3);
+         },
+         35, 404},
+        {"an unreadable file with less progress than this run: this run's is kept", false, 0000,
+         [](ProgressStore& s) {
+             s.SetInt("CakeNum", 3);
+             s.AddInt("HeartsCollect", 20);
+         },
+         3, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "save");
+        if (c.thirtyFive) {
+            MakeThirtyFiveOrderStore(file_);
+        } else {
+            ProgressStore store;
+            ASSERT_TRUE(store.Open(file_).ok);
+            store.SetInt("CakeNum", 2);
+            store.SetInt("HeartsCollect", 7);
+        }
+        ASSERT_EQ(chown(file_.parent_path().c_str(), PlayerUid(), PlayerGid()), 0);
+        ASSERT_EQ(chown(file_.c_str(), PlayerUid(), PlayerGid()), 0);
+        ASSERT_EQ(chmod(file_.c_str(), c.blocked), 0);
+
+        const PlayerView view = RunAsPlayer(true, [&](PlayerView& seen, std::vector<std::string>& lines) {
+            ProgressStore store;
+            store.SetLogger([&lines](const std::string& line) { lines.push_back(line); });
+            seen.readOnly = store.Open(file_).readOnly;
+            c.play(store);
+            store.SetInt("SoundPref", 1);  // a key the file does not have: kept in every case
+            // Frame commits; the player puts the file right after the first.
+            int commits = 0;
+            bool saved = false;
+            while (!saved && commits < 10 * ProgressStore::kRetryEveryCommits) {
+                saved = store.Commit();
+                if (++commits == 1 && chmod(file_.c_str(), 0644) != 0) {
+                    return;
+                }
+            }
+            seen.commitsUntilSaved = saved ? commits : 0;
+            seen.cakeNum = store.GetInt("CakeNum");
+            seen.hearts = store.GetInt("HeartsCollect");
+        });
+        ASSERT_TRUE(view.ran);
+        EXPECT_EQ(view.readOnly, c.blocked != 0);
+        EXPECT_EQ(view.commitsUntilSaved, ProgressStore::kRetryEveryCommits) << view.log;
+        EXPECT_EQ(view.cakeNum, c.orders);
+        EXPECT_EQ(view.hearts, c.hearts);
+        EXPECT_NE(std::string(view.log).find("works again"), std::string::npos) << view.log;
+        EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'CakeNum'"),
+                  std::vector<std::string>{std::to_string(c.orders)});
+        EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"),
+                  std::vector<std::string>{std::to_string(c.hearts)});
+        EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'SoundPref'"), std::vector<std::string>{"1"});
+        EXPECT_FALSE(fs::exists(Aside(1)));
+    }
 }
 
 }  // namespace
