@@ -74,7 +74,8 @@ void ScrollView::OnPointerDrag(const PointerEvent& e) {
 }
 
 void ScrollView::OnPointerUp(const PointerEvent& e) {
-    OnPointerDrag(e);
+    // A release where the finger already was keeps the speed it moved at: that is the fling.
+    if (e.screenY != lastY_) OnPointerDrag(e);
     dragging_ = false;
 }
 
