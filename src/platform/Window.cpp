@@ -323,8 +323,11 @@ int RunWindow(const AppOptions& options) {
         const Vec2 jolt = shake.OffsetAt(seconds, static_cast<float>(play.w) * 0.012f);
         renderer->SetViewport(play.x + static_cast<int>(std::lround(jolt.x)), play.y, play.w, play.h);
         engine->Frame(input, dt);
-        for (const auto& v = engine->GetServices().All(Channel::Vibrations); vibrationsSeen < v.size(); ++vibrationsSeen)
-            shake.Vibrate(static_cast<int>(std::get<int64_t>(v[vibrationsSeen].fields.at(0).second)), seconds);
+        for (const auto& v = engine->GetServices().All(Channel::Vibrations); vibrationsSeen < v.size(); ++vibrationsSeen) {
+            const auto& fields = v[vibrationsSeen].fields;
+            const auto* ms = fields.empty() ? nullptr : std::get_if<int64_t>(&fields.front().second);
+            shake.Vibrate(ms ? static_cast<int>(*ms) : 0, seconds);
+        }
         if (engine->QuitRequested()) running = false;
         // Reminders whose time has come go to the desktop's notification service, about once a second.
         if (++framesShown % 60 == 1)
