@@ -64,7 +64,7 @@ void MainController::Awake() {
     store.AddInt("GiftPref", 1);
     store.AddInt("oneTime", 1);
     // 6.
-    Game().masterVolume = store.GetInt("SoundPref") != 0 ? 0.0f : 1.0f;
+    Game().masterVolume = SettingIsOff("SoundPref") ? 0.0f : 1.0f;
     // 7. The first two customers are always unlocked.
     for (size_t i = 0; i < 2 && i < AllCustImgs.size(); ++i)
         if (AllCustImgs[i]) store.SetInt(AllCustImgs[i]->name, 1);

@@ -69,17 +69,37 @@ void OrderCheck_Obj::PaceAdverts() {
 
 void OrderCheck_Obj::OnEnable() {
     serve::FadeBackdrop(node, 0.8f, 0.35f);
-    CountText = 0;
-    val = 0.0f;
-    dumm = 0;
+    // Opened again after its cross (the game scene's reopen button): the ticks and the bonus were
+    // counted already, so the check comes back as it was, with its way on at once.
+    const bool again = opened_;
+    opened_ = true;
+    if (!again) {
+        CountText = 0;
+        val = 0.0f;
+        dumm = 0;
+    }
     if (Moveable_Bg) {
         const Vec3 at = Moveable_Bg->LocalPosition();
         Tweens::LocalMove(Moveable_Bg, {0.0f, 110.0f, at.z}, 0.75f)->SetEase(Ease::Spring);
     }
-    StartSequence(CheckSequence());
+    StartSequence(again ? ReopenedSequence() : CheckSequence());
     HeartBarText = serve::CounterText(HeatBar);
     serve::ShowHearts(HeartBarText);
     ShowBonus(HeartCountText, CountText);
+}
+
+Sequence OrderCheck_Obj::ReopenedSequence() {
+    serve::PlayShared(&MainController::sheetDown);
+    co_await Wait(0.75f);
+    ShowWayOn();
+}
+
+void OrderCheck_Obj::ShowWayOn() {
+    if (auto* button = VideoBtn ? VideoBtn->Get<Button>() : nullptr) button->interactable = true;
+    SpringScale(RetryBtn, 1.0f, 1.0f, 0.42f);
+    SpringScale(ContiBtn, 1.0f, 1.0f, 0.32f);
+    SpringScale(HeatBar, 1.15f, 1.25f, 0.32f);
+    SpringScale(Menubtn, 1.15f, 1.25f, 0.32f);
 }
 
 void OrderCheck_Obj::FixedUpdate() { serve::ShowHearts(HeartBarText); }
@@ -133,11 +153,7 @@ Sequence OrderCheck_Obj::CheckSequence() {
     co_await Wait(2.0f);
 
     // 9. The way on.
-    if (auto* button = VideoBtn ? VideoBtn->Get<Button>() : nullptr) button->interactable = true;
-    SpringScale(RetryBtn, 1.0f, 1.0f, 0.42f);
-    SpringScale(ContiBtn, 1.0f, 1.0f, 0.32f);
-    SpringScale(HeatBar, 1.15f, 1.25f, 0.32f);
-    SpringScale(Menubtn, 1.15f, 1.25f, 0.32f);
+    ShowWayOn();
 }
 
 void OrderCheck_Obj::Contnue_Click() {

@@ -89,6 +89,9 @@ public:
     }
 
 private:
+    Sequence ReopenedSequence();
+    void ShowWayOn();
+    bool opened_ = false;  // opened before in this order
     Sequence CheckSequence();
     Sequence BonusFlight();
 };

@@ -5,8 +5,20 @@
 
 namespace cs {
 
+bool SettingIsOff(std::string_view key) {
+    const std::optional<StoreValue> v = Store().Find(key);
+    if (!v) return false;
+    switch (v->type) {
+        case StoreType::Int: return v->i != 0;
+        case StoreType::Float: return v->f != 0.0f;
+        case StoreType::Text: break;
+    }
+    Log("setting " + std::string(key) + " holds the text '" + v->s + "', not 0 or 1: it stays on");
+    return false;
+}
+
 void Vibration::Vibrate(int milliseconds) {
-    if (Store().GetInt("VibrationPref") != 0) return;
+    if (SettingIsOff("VibrationPref")) return;
     GameServices().Record(Channel::Vibrations, "vibrate " + std::to_string(milliseconds),
                           {{"ms", static_cast<int64_t>(milliseconds)}});
 }

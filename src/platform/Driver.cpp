@@ -375,6 +375,8 @@ void ScriptSession::MakeEngine() {
     config.screenHeight = options_.height;
     config.headless = true;
     config.clock = clock_;
+    config.network = network_;
+    config.remote = remote_;
     engine_ = std::make_unique<Engine>(std::move(config));
 }
 
@@ -412,6 +414,8 @@ void ScriptSession::RunFrames(int64_t count) {
         input.pointer = pointer_;
         input.backKey = backKey_;
         backKey_ = false;
+        input.wheel = wheel_;
+        wheel_ = 0.0f;
         engine_->Frame(input, kFrameSeconds);
     }
 }
@@ -772,6 +776,22 @@ CommandResult CmdKey(ScriptSession& s, CommandArgs& a) {
     return CommandResult::Done();
 }
 
+// The pointer goes over REF and the wheel turns N notches there, in one frame.
+CommandResult CmdWheel(ScriptSession& s, CommandArgs& a) {
+    std::string ref, word;
+    if (!a.Word(ref) || !a.Word(word) || !a.AtEnd()) return CommandResult::BadUsage();
+    double notches = 0.0;
+    if (!ParseDouble(word, notches) || std::fabs(notches) > 1000.0)
+        return CommandResult::Error("wheel needs notches (a number, negative towards the player), not '" + word + "'");
+    std::string error;
+    Node* node = s.ResolveShown(ref, error);
+    if (!node) return CommandResult::Error(error);
+    s.SetPointer(s.ScreenPointOf(node), s.PointerHeld());
+    s.TurnWheel(static_cast<float>(notches));
+    s.RunFrames(1);
+    return CommandResult::Done();
+}
+
 // ---- app ----
 
 CommandResult CmdLoad(ScriptSession& s, CommandArgs& a) {
@@ -820,6 +840,38 @@ CommandResult CmdSet(ScriptSession& s, CommandArgs& a) {
         return CommandResult::BadUsage();
     }
     s.GetEngine().CommitStore();
+    return CommandResult::Done();
+}
+
+// ---- the device and the publisher ----
+
+// `network` answers whether the device is online; `network online|offline` changes it.
+CommandResult CmdNetwork(ScriptSession& s, CommandArgs& a) {
+    std::string state;
+    if (!a.Word(state)) return CommandResult::Answer(OrderedJson{{"network", s.Network().IsReachable() ? "online" : "offline"}});
+    if (!a.AtEnd() || (state != "online" && state != "offline")) return CommandResult::BadUsage();
+    s.Network().SetOnline(state == "online");
+    return CommandResult::Done();
+}
+
+// `remote` lists what was delivered; `remote KEY` answers the value a read gets; `remote KEY
+// VALUE` delivers VALUE (the rest of the line).
+CommandResult CmdRemote(ScriptSession& s, CommandArgs& a) {
+    RemoteSettings& remote = s.Remote();
+    std::string key;
+    if (!a.Word(key)) {
+        OrderedJson all = OrderedJson::object();
+        for (const auto& [k, v] : remote.Delivered()) all[k] = v;
+        return CommandResult::Answer(OrderedJson{{"remote", std::move(all)}});
+    }
+    if (a.AtEnd()) {
+        bool known = remote.IsDelivered(key);
+        for (const RemoteKey& k : KnownRemoteKeys()) known = known || k.key == key;
+        return CommandResult::Answer(OrderedJson{{"key", key},
+                                                 {"value", known ? OrderedJson(remote.GetString(key)) : OrderedJson(nullptr)},
+                                                 {"delivered", remote.IsDelivered(key)}});
+    }
+    remote.Deliver(key, a.Rest());
     return CommandResult::Done();
 }
 
@@ -1167,12 +1219,16 @@ const std::vector<DriverCommand>& DriverCommands() {
             {"drag", "drag REF TO [SECONDS]", CmdDrag},
             {"visit", "visit REF [SECONDS]", CmdVisit},
             {"key", "key back", CmdKey},
+            {"wheel", "wheel REF NOTCHES", CmdWheel},
             // app
             {"load", "load SCENE", CmdLoad},
             {"focus", "focus lost|gained", CmdFocus},
             {"restart", "restart", CmdRestart},
             // state
             {"set", "set KEY int|float|text VALUE", CmdSet},
+            // the device and the publisher
+            {"network", "network [online|offline]", CmdNetwork},
+            {"remote", "remote [KEY [VALUE]]", CmdRemote},
             // queries
             {"store", "store [KEY]", CmdStore},
             {"node", "node REF", CmdNode},

@@ -120,6 +120,9 @@ public:
 
     Engine& GetEngine() { return *engine_; }
     ManualWallClock& Clock() { return *clock_; }
+    // The device's network and the publisher's remote settings: kept across restarts.
+    ManualReachability& Network() { return *network_; }
+    RemoteSettings& Remote() { return *remote_; }
     const AppOptions& Options() const { return options_; }
 
     // --- time ---
@@ -136,6 +139,8 @@ public:
     }
     // The next frame reports the back key.
     void PressBackKey() { backKey_ = true; }
+    // The next frame reports the mouse wheel turned by `notches` (positive away from the player).
+    void TurnWheel(float notches) { wheel_ = notches; }
 
     // --- references (REF) to scene objects; see docs/automation.md ---
     Node* Resolve(std::string_view ref, std::string& error);
@@ -162,10 +167,13 @@ private:
 
     AppOptions options_;
     std::shared_ptr<ManualWallClock> clock_;
+    std::shared_ptr<ManualReachability> network_ = std::make_shared<ManualReachability>();
+    std::shared_ptr<RemoteSettings> remote_ = std::make_shared<RemoteSettings>();
     std::unique_ptr<Engine> engine_;
     Vec2 pointer_{};
     bool held_ = false;
     bool backKey_ = false;
+    float wheel_ = 0.0f;
     // Entries of engines already closed: all of them, and those no query has taken yet.
     std::vector<ServiceEntry> closedAll_[static_cast<int>(Channel::Count)];
     std::vector<ServiceEntry> closedUnread_[static_cast<int>(Channel::Count)];

@@ -8,6 +8,7 @@
 
 #include "platform/SceneBuilder.h"
 #include "platform/ScreenNotice.h"
+#include "platform/ScrollView.h"
 
 namespace cs {
 
@@ -66,6 +67,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     g_services = &services_;
     RegisterEngineComponents();
     clock_ = config_.clock ? config_.clock : std::make_shared<SystemWallClock>();
+    network_ = config_.network ? config_.network : std::make_shared<ManualReachability>();
+    remote_ = config_.remote ? config_.remote : std::make_shared<RemoteSettings>();
     random_.Seed(config_.seed);
     tweens_.random = &random_;
     store_.SetLogger([this](const std::string& line) { services_.Record(Channel::Logs, line); });
@@ -277,6 +280,9 @@ constexpr int kNotInCanvas = std::numeric_limits<int>::min();
 void Engine::CollectHits(Node* node, Vec2 screen, std::vector<std::pair<std::pair<int, uint64_t>, Node*>>& hits,
                          uint64_t& counter, int canvasOrder, bool behindWorld) const {
     if (!node->ActiveInHierarchy()) return;
+    // A scrolling viewport clips: what is scrolled out of it takes no touches.
+    if (const ScrollView* view = node->Get<ScrollView>(); view && view->Enabled() && node->IsUi() && !UiContains(node, screen))
+        return;
     if (const Canvas* canvas = node->Get<Canvas>()) {
         if (!canvas->Enabled()) return;  // a switched-off canvas shows nothing, so it takes no touches
         if (canvas->behindWorld != behindWorld) return;

@@ -26,6 +26,8 @@
 #include "platform/Physics2D.h"
 #include "platform/ProgressStore.h"
 #include "platform/Random.h"
+#include "platform/Reachability.h"
+#include "platform/RemoteSettings.h"
 #include "platform/Sequence.h"
 #include "platform/SceneBuilder.h"
 #include "platform/Services.h"
@@ -46,12 +48,16 @@ struct EngineConfig {
     int screenHeight = 1920;
     bool headless = true;
     std::shared_ptr<WallClock> clock;  // default: the system clock
+    // The device's network and the publisher's settings outlive the app: a restart keeps them.
+    std::shared_ptr<Reachability> network;  // default: a ManualReachability, online
+    std::shared_ptr<RemoteSettings> remote;  // default: nothing delivered
 };
 
 struct FrameInput {
     bool pointerHeld = false;  // the pointer (mouse button or finger) is down this frame
     Vec2 pointer{};            // screen pixels, origin at the bottom left
     bool backKey = false;      // the device back key was pressed this frame
+    float wheel = 0.0f;        // mouse-wheel notches turned this frame, positive away from the player
 };
 
 struct GameTime {
@@ -138,6 +144,8 @@ public:
     Assets& GetAssets() { return assets_; }
     Notifications& GetNotifications() { return notifications_; }
     WallClock& Clock() { return *clock_; }
+    Reachability& Network() { return *network_; }
+    RemoteSettings& Remote() { return *remote_; }
     const EngineConfig& Config() const { return config_; }
     int ScreenWidth() const { return config_.screenWidth; }
     int ScreenHeight() const { return config_.screenHeight; }
@@ -190,6 +198,7 @@ public:
     Vec2 PointerScreen() const { return input_.pointer; }
     Vec2 PointerWorld() const;
     bool BackKeyThisFrame() const { return input_.backKey; }
+    float WheelThisFrame() const { return input_.wheel; }
     // The node a touch at this screen point would reach: the topmost UI graphic (bubbled up to
     // the node that takes pointer events), else the topmost world collider.
     Node* HitTest(Vec2 screen) const;
@@ -225,6 +234,8 @@ private:
 
     EngineConfig config_;
     std::shared_ptr<WallClock> clock_;
+    std::shared_ptr<Reachability> network_;
+    std::shared_ptr<RemoteSettings> remote_;
     GameTime time_;
     Random random_;
     ProgressStore store_;

@@ -20,6 +20,7 @@
 #include "platform/Engine.h"
 #include "platform/PaintSurface.h"
 #include "platform/Particles.h"
+#include "platform/ScrollView.h"
 
 namespace cs {
 
@@ -93,6 +94,7 @@ struct KnownTypes {
     const ComponentType* button = nullptr;
     const ComponentType* mask = nullptr;
     const ComponentType* particles = nullptr;  // null until the particle system is registered
+    const ComponentType* scroll = nullptr;
     static const KnownTypes& Get() {
         static const KnownTypes t = [] {
             RegisterEngineComponents();
@@ -106,6 +108,7 @@ struct KnownTypes {
             k.button = r.Find(typeid(Button));
             k.mask = r.Find(typeid(SpriteMask));
             k.particles = r.Find(typeid(ParticleSystem));
+            k.scroll = r.Find(typeid(ScrollView));
             return k;
         }();
         return t;
@@ -132,7 +135,22 @@ struct SceneWalk {
         int sortingOrder = 0;
         bool behindWorld = false;
         float scale = 1.0f;
+        bool clipped = false;  // inside a scrolling viewport: only `clip` shows
+        Rect clip;
     };
+
+    // Narrows the state's clip to a viewport's rectangle on the screen.
+    static void ClipTo(CanvasState& state, const Node* n, const Affine& world) {
+        const Vec2 a = world.Apply(n->RectMin()), b = world.Apply(n->RectMin() + n->RectSize());
+        Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+        if (state.clipped) {
+            const float x0 = std::max(r.x, state.clip.x), y0 = std::max(r.y, state.clip.y);
+            const float x1 = std::min(r.x + r.w, state.clip.x + state.clip.w), y1 = std::min(r.y + r.h, state.clip.y + state.clip.h);
+            r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+        }
+        state.clipped = true;
+        state.clip = r;
+    }
 
     void Visit(const Node* n, const Affine* parentWorld, CanvasState state) {
         if (!n->ActiveInHierarchy() || n->IsDestroyed()) return;
@@ -151,6 +169,11 @@ struct SceneWalk {
             if (!state.inCanvas) state.scale = std::fabs(world.LossyScale().y);
             state.inCanvas = true;
         }
+        // A scrolling viewport clips what is drawn below it (itself included: its own graphic is
+        // inside its rectangle anyway).
+        if (t.scroll && n->IsUi())
+            for (const auto& c : n->Components())
+                if (c->Type() == t.scroll && c->Enabled() && !c->IsDestroyed()) ClipTo(state, n, world);
         for (const auto& owned : n->Components()) {
             const Component* c = owned.get();
             if (!c->Enabled() || c->IsDestroyed()) continue;
@@ -196,6 +219,8 @@ struct SceneWalk {
                     item.ui = true;
                     item.sortKey = state.sortingOrder;
                     item.canvasScale = state.scale;
+                    item.clipped = state.clipped;
+                    item.clip = state.clip;
                     (state.behindWorld ? back : ui).push_back(item);
                 }
                 continue;
@@ -217,6 +242,8 @@ struct SceneWalk {
                 item.ui = true;
                 item.sortKey = state.sortingOrder;
                 item.canvasScale = state.scale;
+                item.clipped = state.clipped;
+                item.clip = state.clip;
                 (state.behindWorld ? back : ui).push_back(item);
             }
         }
@@ -1016,12 +1043,14 @@ struct Renderer::Impl {
         Fill({0.0f, 0.0f, static_cast<float>(viewport.w), static_cast<float>(viewport.h)}, ToSdl({background.r, background.g, background.b, 1.0f}));
         auto drawUi = [&](const std::vector<DrawItem>& items) {
             for (const DrawItem& item : items) {
+                ClipFor(item);
                 if (item.kind == DrawKind::Image) DrawImage(item);
                 else if (item.kind == DrawKind::Text) DrawText(item);
                 else if (item.kind == DrawKind::Particles) DrawParticles(item, nullptr);
             }
         };
         drawUi(walk.back);  // backdrop canvases, below the world
+        ClipFor(DrawItem{});
         if (cam) {
             const Affine camAffine = CameraAffine(*cam, engine);
             for (const DrawItem& item : walk.world) {
@@ -1030,7 +1059,29 @@ struct Renderer::Impl {
             }
         }
         drawUi(walk.ui);
+        ClipFor(DrawItem{});
         Prune();
+    }
+
+    // SDL's clip rectangle for the item: its viewport's rectangle in output pixels, or none.
+    bool clipOn = false;
+    SDL_Rect clipRect{0, 0, 0, 0};
+    void ClipFor(const DrawItem& item) {
+        if (!item.clipped) {
+            if (clipOn) SDL_RenderSetClipRect(sdl, nullptr);
+            clipOn = false;
+            return;
+        }
+        const Vec2 topLeft = map.Point({item.clip.x, item.clip.y + item.clip.h});
+        const Vec2 bottomRight = map.Point({item.clip.x + item.clip.w, item.clip.y});
+        const SDL_Rect r{static_cast<int>(std::floor(topLeft.x)), static_cast<int>(std::floor(topLeft.y)),
+                         std::max(0, static_cast<int>(std::ceil(bottomRight.x) - std::floor(topLeft.x))),
+                         std::max(0, static_cast<int>(std::ceil(bottomRight.y) - std::floor(topLeft.y)))};
+        if (clipOn && r.x == clipRect.x && r.y == clipRect.y && r.w == clipRect.w && r.h == clipRect.h) return;
+        // SDL takes an empty rectangle as "no clip": a viewport scrolled out of sight gets one pixel off-screen.
+        clipRect = r.w > 0 && r.h > 0 ? r : SDL_Rect{-2, -2, 1, 1};
+        SDL_RenderSetClipRect(sdl, &clipRect);
+        clipOn = true;
     }
 
     void Prune() {

@@ -58,6 +58,8 @@ struct DrawItem {
     uint64_t hierarchyIndex = 0;  // depth-first position across the loaded scenes
     Affine world;                 // the node's world matrix
     float canvasScale = 1.0f;     // UI: the scale factor of its root canvas
+    bool clipped = false;         // UI under a scrolling viewport: drawn only inside `clip`
+    Rect clip;                    // screen pixels, y up
 };
 
 // The draw list of the engine's loaded scenes, bottom first. Inactive nodes, disabled components,

@@ -13,6 +13,10 @@
 // second. The engine's screen is the letterboxed play area in drawable pixels, so UI and art are
 // rasterised for the real pixel density.
 //
+// Vibration: a short shake of the picture (WindowShake.h). The network is the machine's
+// (SystemReachability: CAKESHOP_NETWORK_FILE can say offline); remote settings come from
+// remote_settings.json in the data folder. The mouse wheel scrolls lists.
+//
 // Sound: the window opens the audio device as it starts and closes it before SDL shuts down; on a
 // machine without one it plays on silently after one log line. SDL_AUDIODRIVER picks the driver
 // (the window test records through "disk").
@@ -26,6 +30,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -38,6 +43,7 @@
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
 #include "platform/WallClock.h"
+#include "platform/WindowShake.h"
 
 namespace cs {
 
@@ -231,9 +237,13 @@ int RunWindow(const AppOptions& options) {
     config.screenHeight = play.h;
     config.headless = false;
     config.clock = std::make_shared<SystemWallClock>();
+    config.network = std::make_shared<SystemReachability>();
+    config.remote = std::make_shared<RemoteSettings>();
+    const std::string remoteProblem = options.dataDir.empty() ? "" : config.remote->LoadFile(options.dataDir / "remote_settings.json");
     auto engine = std::make_unique<Engine>(config);
     engine->GetServices().echoLogs = true;
     Log(std::string("window: renderer ") + (info.name ? info.name : "?") + (vsync ? " with vsync" : ", paced to 60 fps"));
+    if (!remoteProblem.empty()) Log(remoteProblem);
     // After the engine, so that a device that will not open says so in the game's log; before the
     // first scene, whose first frame may already play a sound.
     const AudioSession audio;
@@ -256,6 +266,8 @@ int RunWindow(const AppOptions& options) {
     };
 
     Pointer pointer;
+    WindowShake shake;  // the desktop's vibrator
+    size_t vibrationsSeen = 0;
     auto relayout = [&] {
         int winW = 1, winH = 1;
         SDL_GetWindowSize(sdl.window, &winW, &winH);
@@ -294,6 +306,8 @@ int RunWindow(const AppOptions& options) {
                 } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     relayout();
                 }
+            } else if (e.type == SDL_MOUSEWHEEL) {
+                input.wheel += static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
             } else {
                 pointer.OnEvent(e, outW, outH);
             }
@@ -301,7 +315,15 @@ int RunWindow(const AppOptions& options) {
         if (!running) break;
         relayout();  // cheap; catches drawable changes that come without an event (moving to a HiDPI screen)
         pointer.Fill(input);
+        const double seconds = static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
+        const Vec2 jolt = shake.OffsetAt(seconds, static_cast<float>(play.w) * 0.012f);
+        renderer->SetViewport(play.x + static_cast<int>(std::lround(jolt.x)), play.y, play.w, play.h);
         engine->Frame(input, dt);
+        for (const auto& v = engine->GetServices().All(Channel::Vibrations); vibrationsSeen < v.size(); ++vibrationsSeen) {
+            const auto& fields = v[vibrationsSeen].fields;
+            const auto* ms = fields.empty() ? nullptr : std::get_if<int64_t>(&fields.front().second);
+            shake.Vibrate(ms ? static_cast<int>(*ms) : 0, seconds);
+        }
         if (engine->QuitRequested()) running = false;
         // Reminders whose time has come go to the desktop's notification service, about once a second.
         // Helpers started on earlier frames are reaped on the same beat.

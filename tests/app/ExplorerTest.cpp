@@ -106,8 +106,10 @@ const std::vector<std::string>& AgainMethods() {
 // Click methods that close an overlay (a greeting popup, the settings, the cake menu) and give the
 // screen below back. An order popup's cross is not one of them: it closes the order.
 const std::vector<std::string>& CloseMethods() {
-    static const std::vector<std::string> methods = {"SimplePopup.Close", "MainController.CrossPop_Click",
-                                                     "ActiveSwitch.Deactivate", "ParentalGate.Close"};
+    static const std::vector<std::string> methods = {"SimplePopup.Close",       "MainController.CrossPop_Click",
+                                                     "ActiveSwitch.Deactivate", "ParentalGate.Close",
+                                                     "SettingsObj.CrossBtnClick", "CakeMenuObj.CrossBtnClick",
+                                                     "unlockPop.Cross_Click",   "NoInternetPopup.Retry"};
     return methods;
 }
 // Buttons whose click is known to show nothing yet (screenshot sharing: docs/serving.md).
@@ -531,15 +533,21 @@ private:
     // A tap; a button that calls something must answer within half a second: what can be pressed
     // changes, the store changes, a sound plays (a refused press answers with one), or a toast, an
     // advert or an address opens.
-    void Tap(const Screen& before, const Pressable& p) {
+    void Tap(const Screen& /*picked on*/, const Pressable& p) {
         const bool checked = p.kind == "button" && !p.calls.empty() &&
                              std::none_of(p.calls.begin(), p.calls.end(), [](const std::string& c) { return QuietOnPurpose().count(c) > 0; });
         if (!checked) return Act("tap " + p.ref);
+        // Judged only where a finger can reach it now: the screen seen when the action was picked
+        // may have moved on (a sheet sliding, buttons still growing in).
+        const Screen now = Observe();
+        const bool reachable = std::any_of(now.pressables.begin(), now.pressables.end(),
+                                           [&](const Pressable& q) { return q.ref == p.ref && q.reached; });
+        if (!reachable) return Act("tap " + p.ref);
         for (const char* channel : {"toasts", "ads", "opened", "sounds"}) Query(channel);
         const std::string store = Query("store").dump();
         Act("tap " + p.ref);
         auto answered = [&] {
-            if (Observe().Signature() != before.Signature() || Query("store").dump() != store) return true;
+            if (Observe().Signature() != now.Signature() || Query("store").dump() != store) return true;
             for (const char* channel : {"toasts", "ads", "opened", "sounds"})
                 if (!Query(channel)[channel].empty()) return true;
             return false;

@@ -1,5 +1,8 @@
-// The vibrator obeys the player's setting on every call; toasts are recorded in order.
+// The vibrator obeys the player's setting on every call; an on/off setting reads any number but 0
+// as off and a text as on, with a log line; toasts are recorded in order.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "EngineTestSupport.h"
 #include "platform/Device.h"
@@ -20,6 +23,34 @@ TEST_F(EngineTest, VibrationReadsTheSettingOnEveryCall) {
     EXPECT_EQ(v[0].text, "vibrate 20");
     EXPECT_EQ(v[1].text, "vibrate 30");
     EXPECT_EQ(std::get<int64_t>(v[1].fields[0].second), 30);
+}
+
+TEST_F(EngineTest, AnOnOffSettingIsOffForAnyNumberButZeroAndOnForAText) {
+    struct Case {
+        const char* what;
+        std::function<void(ProgressStore&)> store;
+        bool off;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"absent", [](ProgressStore&) {}, false, false},
+        {"0", [](ProgressStore& s) { s.SetInt("VibrationPref", 0); }, false, false},
+        {"1", [](ProgressStore& s) { s.SetInt("VibrationPref", 1); }, true, false},
+        {"2", [](ProgressStore& s) { s.SetInt("VibrationPref", 2); }, true, false},
+        {"-1", [](ProgressStore& s) { s.SetInt("VibrationPref", -1); }, true, false},
+        {"0.0", [](ProgressStore& s) { s.SetFloat("VibrationPref", 0.0f); }, false, false},
+        {"0.25", [](ProgressStore& s) { s.SetFloat("VibrationPref", 0.25f); }, true, false},
+        {"text 1", [](ProgressStore& s) { s.SetText("VibrationPref", "1"); }, false, true},
+        {"empty text", [](ProgressStore& s) { s.SetText("VibrationPref", ""); }, false, true},
+    };
+    for (const Case& c : cases) {
+        StartEngine();
+        c.store(engine->Store());
+        EXPECT_EQ(SettingIsOff("VibrationPref"), c.off) << c.what;
+        EXPECT_EQ(engine->GetServices().AnyContains(Channel::Logs, "setting VibrationPref holds the text"), c.logged) << c.what;
+        Vibration::Vibrate(10);
+        EXPECT_EQ(engine->GetServices().All(Channel::Vibrations).size(), c.off ? 0u : 1u) << c.what;
+    }
 }
 
 TEST_F(EngineTest, ToastsAreRecordedInOrder) {

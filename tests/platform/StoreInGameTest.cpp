@@ -198,6 +198,18 @@ bool Shown(GameSession& game, const std::string& ref) {
     return answer.is_object() && answer.value("shown", false);
 }
 
+// Waits (at most 6 s, in steps of 0.2 s) until a popup's close button has grown in: the greetings
+// offer it a second or more after they open (the rate-us notice after its wobble).
+bool WaitForClose(GameSession& game, const std::string& close) {
+    for (int i = 0; i < 30; ++i) {
+        const Json answer = Json::parse(game.Ask("node " + close), nullptr, false);
+        if (answer.is_object() && answer.value("shown", false) && answer["sx"].is_number() && answer["sx"].get<double>() >= 0.99)
+            return true;
+        if (!Passed(game.Ask("wait 0.2"))) return false;
+    }
+    return false;
+}
+
 // The commands of each order's section of the 35-order script. Left to the soak, which plays them
 // as the game is at the time: the greeting popup at the start (whichever is shown is closed) and the
 // way out of the ingredient-unlock popup at the end, "@ending". Left out: the checks of the hearts
@@ -219,7 +231,7 @@ std::vector<std::vector<std::string>> OrderSections() {
         if (sections.empty() || line.empty() || line[0] == '#') {
             continue;
         }
-        const bool popupLine = line == "wait 2.2" || line == "wait 0.5" || line == "wait 1.7" ||
+        const bool popupLine = line == "wait 2.2" || line == "wait 0.5" || line == "wait 1.7" || line == "wait 3.6" ||
                                line.rfind("expect node /Cake1/Canvas/Pop_MainPanel shown", 0) == 0 ||
                                line.rfind("tap /Cake1/Canvas/Pop_MainPanel/", 0) == 0;
         if (prelude && popupLine) {
@@ -263,7 +275,7 @@ std::vector<std::string> Prelude(GameSession& game) {
     if (Shown(game, "/Cake1/Canvas/Pop_MainPanel")) {
         for (const char* popup : {"HourlyGiftPop", "GiftPop", "RateUsPop"}) {
             const std::string ref = std::string("/Cake1/Canvas/Pop_MainPanel/") + popup;
-            if (Shown(game, ref) && !Passed(game.Ask("tap " + ref + "/Sheet/Close"))) {
+            if (Shown(game, ref) && (!WaitForClose(game, ref + "/Sheet/Close") || !Passed(game.Ask("tap " + ref + "/Sheet/Close")))) {
                 failures.push_back(std::string("closing ") + popup);
             }
         }

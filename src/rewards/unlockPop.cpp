@@ -1,0 +1,92 @@
+// The notice popup; see unlockPop.h.
+#include "rewards/unlockPop.h"
+
+#include "ads/AssignAdIds_ZK.h"
+#include "decorate/BtnAnim.h"
+#include "order/ServeShared.h"
+#include "platform/Engine.h"
+#include "platform/UrlOpener.h"
+
+namespace cs {
+
+namespace {
+constexpr float kSheetIn = 53.0f;
+constexpr float kSheetOut = -1500.0f;
+}  // namespace
+
+void unlockPop::Awake() {
+    if (MoveablePop && MoveablePop->IsUi()) sheetStartY_ = MoveablePop->AnchoredPosition().y;
+    if (MainBtn) mainBtnScale_ = MainBtn->LocalScale();
+    if (CrossBtn) crossBtnScale_ = CrossBtn->LocalScale();
+}
+
+void unlockPop::SetBtnAnim(bool enabled) {
+    if (BtnAnim* wobble = MainBtn ? MainBtn->Get<BtnAnim>() : nullptr) wobble->SetEnabled(enabled);
+}
+
+void unlockPop::OnEnable() {
+    closing_ = false;
+    // Every opening starts from the authored places.
+    if (MoveablePop && MoveablePop->IsUi()) {
+        Tweens::Kill(MoveablePop);
+        MoveablePop->SetAnchoredPosition({MoveablePop->AnchoredPosition().x, sheetStartY_});
+    }
+    if (MainBtn) {
+        Tweens::Kill(MainBtn);
+        MainBtn->SetLocalScale(mainBtnScale_);
+        MainBtn->SetLocalRotation(0.0f);
+    }
+    if (CrossBtn) {
+        Tweens::Kill(CrossBtn);
+        CrossBtn->SetLocalScale(crossBtnScale_);
+    }
+    // 1. - 3.
+    serve::FadeBackdrop(node, 0.9f, 0.3f);
+    Tweens::AnchorPosY(MoveablePop, kSheetIn, 0.75f)->SetEase(Ease::InOutBack);
+    StartSequence(Entrance());
+}
+
+void unlockPop::OnDisable() { SetBtnAnim(false); }
+
+Sequence unlockPop::Entrance() {
+    co_await Wait(0.2f);
+    serve::PlayShared(&MainController::sheetDown);
+    co_await Wait(0.55f);
+    if (MainBtn) Tweens::Scale(MainBtn, Vec3{0.95f, 0.95f, 0.95f}, 0.5f)->SetEase(Ease::OutBack);
+    co_await Wait(0.5f);
+    SetBtnAnim(true);
+    if (MainBtn) Tweens::LocalRotate(MainBtn, -8.0f, 0.35f)->SetLoops(3, LoopType::Restart);
+    co_await Wait(1.2f);
+    if (MainBtn) Tweens::LocalRotate(MainBtn, 0.0f, 0.35f);
+    co_await Wait(1.3f);
+    if (CrossBtn) Tweens::Scale(CrossBtn, Vec3{1.2f, 1.2f, 1.2f}, 0.3f)->SetEase(Ease::OutBack);
+}
+
+Sequence unlockPop::Closing() {
+    serve::FadeBackdrop(node, 0.1f, 0.3f);
+    Tweens::AnchorPosY(MoveablePop, kSheetOut, 0.5f)->SetEase(Ease::InOutBack);
+    co_await Wait(0.5f);
+    serve::SetActive(MainPop, false);
+    node->SetActive(false);
+}
+
+void unlockPop::Cross_Click() {
+    if (closing_) return;
+    closing_ = true;
+    serve::PlayShared(&MainController::sheetUp);
+    StartSequence(Closing());
+}
+
+void unlockPop::RateUsLink() {
+    if (closing_) return;
+    if (AdIds()) UrlOpener::Open(AdIds()->rates_us);
+    else Log("unlockPop: no advert configuration, so no store page to open");
+    Store().SetInt("RateClick", 1);
+    closing_ = true;
+    StartSequence(Closing());
+}
+
+}  // namespace cs
+
+using cs::unlockPop;
+CS_REGISTER_COMPONENT(unlockPop)
