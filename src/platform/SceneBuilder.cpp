@@ -132,6 +132,7 @@ template <class F> auto SceneBuilder::Guarded(std::string& error, F&& step) -> d
     try {
         return step();
     } catch (const std::exception& e) {
+        unexpectedFault_ = true;
         error = (frames_.empty() ? std::string("?") : frames_.front().file) + ": " + kUnexpectedFault + " (" + e.what() + ")";
     }
     return {};

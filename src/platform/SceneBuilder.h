@@ -44,8 +44,8 @@ constexpr size_t kMaxSceneObjects = 50'000;
 // why not (too long for a file name, a '/', a leading '.').
 std::string CheckContentName(std::string_view name);
 
-// Begins the message of a load that failed on an exception rather than on a finding about the file:
-// a fault of the builder's own, which tests and fuzzers look for.
+// Follows the file's name in the message of a load that failed on an exception rather than on a
+// finding about the file: a fault of the builder's own, which tests and fuzzers look for.
 constexpr const char* kUnexpectedFault = "unexpected fault while loading";
 
 class Engine;
@@ -86,6 +86,9 @@ public:
     // BuiltNodes can pass it: a progress figure, not a test for being done.
     size_t TotalNodes() const { return totalNodes_; }
     size_t BuiltNodes() const { return builtNodes_; }
+    // The load failed on an exception (its message begins with kUnexpectedFault), not on a
+    // finding about the file: a fault of the builder's own.
+    bool FailedUnexpectedly() const { return unexpectedFault_; }
 
     // The whole thing at once.
     std::unique_ptr<Scene> BuildFile(const std::filesystem::path& file, std::string sceneName, std::string& error);
@@ -148,6 +151,7 @@ private:
     size_t nextChild_ = 0;
     size_t totalNodes_ = 0;
     size_t builtNodes_ = 0;
+    bool unexpectedFault_ = false;
     std::vector<Frame> frames_;
     std::string currentNodePath_;
     std::string sceneNodePath_;  // the object of the scene file itself that is being built
