@@ -12,7 +12,8 @@
 # crashes. An input that crashes a target, breaks one of its checks or takes over 20 s is kept in
 # build-fuzz/crashes/<target>/; the run then fails. Fix the fault and copy the input into
 # tests/fuzz/<target>/ with a name that says what it does: the normal tests replay every file
-# there. Replay one input by hand: build-fuzz/fuzz_<target> FILE.
+# there (or, when the fix is someone else's, list it in tests/fuzz/known-faults.txt). Replay one
+# input by hand: build-fuzz/fuzz_<target> FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-3600}"
@@ -36,11 +37,20 @@ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-
   -DCAKESHOP_FUZZ=ON -DCAKESHOP_TESTS=OFF -DCAKESHOP_BENCH=OFF >/dev/null
 cmake --build "$out" -j"$jobs" --target "${targets[@]/#/fuzz_}"
 
-# Seeds beside the corpus folder of each target (libFuzzer reads folders recursively).
-seeds_scene=(content/scenes tests/fixtures/content/scenes tests/fuzz/scene)
-seeds_template=(content/templates tests/fixtures/content/templates tests/fuzz/template)
-seeds_driver=(tests/fixtures/scripts tests/scripts tests/fuzz/driver)
-seeds_store=(tests/fuzz/store)
+# Seeds beside the corpus folder of each target (libFuzzer reads folders recursively). The files
+# of tests/fuzz/<target>/ are copied, less the known faults, which would stop a run at once.
+for t in "${targets[@]}"; do
+  rm -rf "$out/seeds/$t"
+  mkdir -p "$out/seeds/$t"
+  cp tests/fuzz/"$t"/* "$out/seeds/$t/"
+  while read -r known _; do
+    case "$known" in "$t"/*) rm -f "$out/seeds/$known" ;; esac
+  done < <(grep -v '^#' tests/fuzz/known-faults.txt)
+done
+seeds_scene=(content/scenes tests/fixtures/content/scenes "$out/seeds/scene")
+seeds_template=(content/templates tests/fixtures/content/templates "$out/seeds/template")
+seeds_driver=(tests/fixtures/scripts tests/scripts "$out/seeds/driver")
+seeds_store=("$out/seeds/store")
 declare -A dict=([scene]=fuzz/content.dict [template]=fuzz/content.dict [driver]=fuzz/driver.dict)
 declare -A maxlen=([scene]=65536 [template]=65536 [driver]=16384 [store]=65536)
 
