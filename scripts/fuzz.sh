@@ -33,7 +33,10 @@ targets=(scene template driver store)
 out=build-fuzz
 
 echo "== build the fuzzers"
-cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+# -O1 with line tables: quick to build, fast enough to fuzz, and asserts stay on (a broken contract
+# is a find too).
+cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_C_FLAGS_FUZZ="-O1 -gline-tables-only" \
+  -DCMAKE_CXX_FLAGS_FUZZ="-O1 -gline-tables-only" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCAKESHOP_FUZZ=ON -DCAKESHOP_TESTS=OFF -DCAKESHOP_BENCH=OFF >/dev/null
 cmake --build "$out" -j"$jobs" --target "${targets[@]/#/fuzz_}"
 
