@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Cake Shop and runs every test: the normal build, the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the window under Xvfb.
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the window under Xvfb, and about
+# ten minutes of the libFuzzer targets (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -21,3 +22,6 @@ echo "== the window opens and closes under Xvfb"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ./build/cakeshop --data-dir "$(mktemp -d)" --quit-after-frames 30
 echo "window smoke test passed"
+
+echo "== the fuzzers, about ten minutes in all"
+bash scripts/fuzz.sh 600

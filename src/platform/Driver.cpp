@@ -6,6 +6,7 @@
 #include "platform/Driver.h"
 
 #include "platform/Capture.h"
+#include "platform/JsonText.h"
 
 #include <charconv>
 #include <cmath>
@@ -145,22 +146,29 @@ OrderedJson Canonical(const OrderedJson& v) {
     return v;
 }
 
-// Equality of an answered value with the VALUE text of a check.
-bool ValueEquals(const OrderedJson& actual, std::string_view expected) {
+// Equality of an answered value with the VALUE text of a check. A VALUE nested too deeply to
+// compare safely is a script error (in `problem`): every step below recurses once per level.
+bool ValueEquals(const OrderedJson& actual, std::string_view expected, std::string& problem) {
     double number = 0.0;
     if (actual.is_number()) return ParseDouble(expected, number) && actual.get<double>() == number;
     if (actual.is_boolean()) return expected == (actual.get<bool>() ? "true" : "false");
     if (actual.is_null()) return expected == "null";
     if (actual.is_string()) return actual.get<std::string>() == expected;
-    const Json parsed = Json::parse(expected, nullptr, false);
-    return !parsed.is_discarded() && Dump(Canonical(ToOutput(parsed))) == Dump(Canonical(actual));
+    if (NestsDeeperThan(expected)) {
+        problem = "the value is nested more than " + std::to_string(kMaxJsonNesting) + " levels deep";
+        return false;
+    }
+    Json parsed;
+    std::string notJson;
+    return ParseJsonText(expected, parsed, notJson) && Dump(Canonical(ToOutput(parsed))) == Dump(Canonical(actual));
 }
 
 // Runs a comparison; an empty return is a completed check (passed or not), a text a script error.
 std::string Compare(const OrderedJson& actual, CompareOp op, std::string_view expected, bool& passed) {
     if (op == CompareOp::Eq || op == CompareOp::Ne) {
-        passed = ValueEquals(actual, expected) == (op == CompareOp::Eq);
-        return {};
+        std::string problem;
+        passed = ValueEquals(actual, expected, problem) == (op == CompareOp::Eq);
+        return problem;
     }
     double e = 0.0;
     if (!ParseDouble(expected, e)) return "this comparison needs a number, not '" + std::string(expected) + "'";
@@ -576,7 +584,14 @@ CommandResult ScriptSession::Execute(std::string_view line) {
     CommandArgs args(line.substr(end));
     for (const DriverCommand& command : DriverCommands())
         if (command.name == name) {
-            CommandResult result = command.run(*this, args);
+            CommandResult result;
+            // A command must answer, whatever the game does under it: an exception becomes this
+            // line's script error (marked, so tests and fuzzers can tell it from a finding).
+            try {
+                result = command.run(*this, args);
+            } catch (const std::exception& e) {
+                return CommandResult::Error(std::string(kUnexpectedDriverFault) + " in '" + name + "' (" + e.what() + ")");
+            }
             if (result.kind == CommandResult::Kind::Error && result.message.empty())
                 result.message = "usage: " + command.usage;
             return result;
@@ -656,7 +671,9 @@ CommandResult CmdClock(ScriptSession& s, CommandArgs& a) {
     double seconds = 0.0;
     if (!ParseSeconds(number, seconds) || seconds * unit > kMaxSeconds)
         return CommandResult::Error("clock needs +SECONDS or -SECONDS (s, m, h or d may follow), not '" + word + "'");
-    s.Clock().Advance(word[0] == '-' ? -seconds * unit : seconds * unit);
+    if (!s.Clock().TryAdvance(word[0] == '-' ? -seconds * unit : seconds * unit))
+        return CommandResult::Error("clock " + word + " would move the clock " + (word[0] == '-' ? "before year 1" : "past year 9999") +
+                                    " (it is " + FormatIsoLocal(s.Clock().Now()) + ")");
     return CommandResult::Done();
 }
 

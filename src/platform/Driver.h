@@ -38,6 +38,10 @@ constexpr int kExitExpectFailed = 1;   // an `expect` failed
 constexpr int kExitUsage = 2;          // bad command line, unreadable script, first scene missing
 constexpr int kExitScriptError = 3;    // unknown command or reference, bad arguments, hidden target
 
+// Begins the error of a command that failed on an exception rather than on a finding about the
+// script: a fault of our own, which tests and fuzzers look for.
+constexpr const char* kUnexpectedDriverFault = "unexpected fault";
+
 // Process-wide objects whose flags the `field` query reads besides behaviours ("field
 // GameManager.perfectBake"). `fields` returns a JSON object of field name -> value; it is called
 // on every query, so it always shows the current values. Registering a name again replaces it.

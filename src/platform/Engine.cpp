@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <fstream>
 #include <limits>
 
+#include "platform/JsonText.h"
 #include "platform/SceneBuilder.h"
 #include "platform/ScreenNotice.h"
 #include "platform/ScrollView.h"
@@ -125,9 +125,15 @@ void Engine::SetScreenSize(int w, int h) {
 }
 
 void Engine::LoadBuildList() {
-    std::ifstream in(config_.contentDir / "scenes" / "build.json");
-    if (!in) return;
-    Json j = Json::parse(in, nullptr, false);
+    const std::filesystem::path file = config_.contentDir / "scenes" / "build.json";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;
+    Json j;
+    std::string error;
+    if (!ReadJsonFile(file, j, error)) {
+        Log("content: " + error);
+        return;
+    }
     if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
         Log("content: scenes/build.json must be {\"scenes\": [names in build order]}");
         return;
@@ -648,8 +654,13 @@ std::unique_ptr<Scene> Engine::BuildSceneFromFile(const std::filesystem::path& f
 }
 
 std::unique_ptr<Scene> Engine::BuildScene(std::string_view name, std::string& error) {
+    if (std::string why = CheckContentName(name); !why.empty()) {
+        error = "no scene can be named so: " + why;
+        return nullptr;
+    }
     const std::filesystem::path file = SceneFile(name);
-    if (!std::filesystem::exists(file)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
         error = "no scene named '" + std::string(name) + "' (" + file.string() + ")";
         return nullptr;
     }
@@ -708,8 +719,13 @@ void Engine::StepAsyncLoads() {
         if (work && !work->begun) {
             work->begun = true;
             const std::filesystem::path file = SceneFile(op->sceneName_);
-            if (!std::filesystem::exists(file)) op->error_ = "no scene named '" + op->sceneName_ + "'";
-            else work->builder->Begin(file, op->sceneName_, op->error_);
+            std::error_code ec;
+            if (std::string why = CheckContentName(op->sceneName_); !why.empty())
+                op->error_ = "no scene can be named so: " + why;
+            else if (!std::filesystem::exists(file, ec))
+                op->error_ = "no scene named '" + op->sceneName_ + "'";
+            else
+                work->builder->Begin(file, op->sceneName_, op->error_);
         } else if (work && work->builder) {
             if (work->builder->BuildSome(kAsyncBuildBudget, op->error_) && work->builder->AllBuilt()) {
                 op->scene_ = work->builder->Finish(op->error_);

@@ -2,7 +2,9 @@
 #include "platform/Fields.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "platform/Node.h"
 
@@ -11,17 +13,46 @@ namespace cs {
 namespace {
 bool IsNumber(const Json& v) { return v.is_number(); }
 
+// A JSON number as a float. A double beyond the float's range would become infinity and poison
+// every sum it takes part in (positions, sizes, the painted share), so it is a load error.
+std::string ToFloat(const Json& v, float& out) {
+    const float f = v.get<float>();
+    if (!std::isfinite(f)) return "the number " + v.dump() + " is beyond the range of a float (about 3.4e38)";
+    out = f;
+    return {};
+}
+
 std::string LoadFloats(const Json& v, float* out, size_t minCount, size_t maxCount, const char* what) {
     if (v.is_number() && minCount <= 1) {
-        for (size_t i = 0; i < maxCount; ++i) out[i] = v.get<float>();
+        float f = 0.0f;
+        if (std::string err = ToFloat(v, f); !err.empty()) return err;
+        for (size_t i = 0; i < maxCount; ++i) out[i] = f;
         return {};
     }
     if (!v.is_array() || v.size() < minCount || v.size() > maxCount) return std::string("expected ") + what;
     for (size_t i = 0; i < v.size(); ++i) {
         if (!IsNumber(v[i])) return std::string("expected ") + what;
-        out[i] = v[i].get<float>();
+        if (std::string err = ToFloat(v[i], out[i]); !err.empty()) return err;
     }
     return {};
+}
+
+// A JSON number as an int, when it is a whole number an int can hold (the conversion of a larger
+// one is undefined, and a wrapped count is worse than a refusal).
+bool ToInt(const Json& v, int& out) {
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max())
+                                   : v.get<int64_t>() < std::numeric_limits<int>::min() ||
+                                         v.get<int64_t>() > std::numeric_limits<int>::max())
+            return false;
+        out = static_cast<int>(v.get<int64_t>());
+        return true;
+    }
+    if (!v.is_number_float()) return false;
+    const double d = v.get<double>();
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || d != std::trunc(d)) return false;
+    out = static_cast<int>(d);
+    return true;
 }
 
 int HexDigit(char c) {
@@ -39,21 +70,15 @@ std::string LoadScalar(bool& out, const Json& v) {
 }
 
 std::string LoadScalar(int& out, const Json& v) {
-    if (v.is_number_integer()) {
-        out = v.get<int>();
-        return {};
-    }
-    if (v.is_number_float() && v.get<double>() == static_cast<double>(static_cast<int>(v.get<double>()))) {
-        out = static_cast<int>(v.get<double>());
-        return {};
-    }
+    if (ToInt(v, out)) return {};
+    if (v.is_number()) return "expected a whole number from " + std::to_string(std::numeric_limits<int>::min()) + " to " +
+                              std::to_string(std::numeric_limits<int>::max()) + ", not " + v.dump();
     return "expected a whole number";
 }
 
 std::string LoadScalar(float& out, const Json& v) {
     if (!v.is_number()) return "expected a number";
-    out = v.get<float>();
-    return {};
+    return ToFloat(v, out);
 }
 
 std::string LoadScalar(std::string& out, const Json& v) {
@@ -124,7 +149,10 @@ std::string LoadSprite(SpriteRef& out, const Json& v, LoadContext& ctx) {
     }
     if (!v.is_string()) return "expected a sprite name";
     out.asset = ctx.FindSprite(v.get<std::string>());
-    if (!out.asset) return "no sprite named '" + v.get<std::string>() + "'";
+    if (!out.asset) {
+        const std::string why = ctx.WhyNoSprite(v.get<std::string>());
+        return "no sprite named '" + v.get<std::string>() + "'" + (why.empty() ? "" : " (" + why + ")");
+    }
     return {};
 }
 
@@ -135,7 +163,10 @@ std::string LoadClip(ClipRef& out, const Json& v, LoadContext& ctx) {
     }
     if (!v.is_string()) return "expected a sound name";
     out.asset = ctx.FindClip(v.get<std::string>());
-    if (!out.asset) return "no sound named '" + v.get<std::string>() + "'";
+    if (!out.asset) {
+        const std::string why = ctx.WhyNoClip(v.get<std::string>());
+        return "no sound named '" + v.get<std::string>() + "'" + (why.empty() ? "" : " (" + why + ")");
+    }
     return {};
 }
 
@@ -181,10 +212,13 @@ std::string LoadAction(Action& out, const Json& v, LoadContext& ctx) {
     out.arg = {};
     if (v.contains("arg")) {
         const Json& a = v["arg"];
+        int whole = 0;
+        float number = 0.0f;
         if (a.is_boolean()) out.arg = a.get<bool>();
-        else if (a.is_number_integer()) out.arg = a.get<int>();
-        else if (a.is_number()) out.arg = a.get<float>();
+        else if (a.is_number_integer() && ToInt(a, whole)) out.arg = whole;
+        else if (a.is_number() && ToFloat(a, number).empty()) out.arg = number;
         else if (a.is_string()) out.arg = a.get<std::string>();
+        else if (a.is_number()) return "action argument " + a.dump() + " is out of range";
         else return "action argument must be a bool, number or text";
     }
     const ComponentType* type = ComponentRegistry::Get().Find(out.typeName);

@@ -86,6 +86,10 @@ public:
     virtual void CheckLater(std::function<std::string()> check) = 0;
     virtual const SpriteAsset* FindSprite(std::string_view name) const = 0;
     virtual const ClipAsset* FindClip(std::string_view name) const = 0;
+    // Why no sprite or sound has that name, when the catalogue knows (its file was refused);
+    // empty otherwise. Added to the load error, so that it points at the file really at fault.
+    virtual std::string WhyNoSprite(std::string_view) const { return {}; }
+    virtual std::string WhyNoClip(std::string_view) const { return {}; }
 };
 
 // ---- button actions ----

@@ -18,6 +18,8 @@ namespace cs {
 namespace {
 
 constexpr uint8_t kOpaqueEnough = 128;
+// The longest side of a paint texture (16 MB of RGBA at most).
+constexpr int kMaxPaintTexels = 2048;
 
 // The sprite's pixels at w x h, RGBA rows from the top; false when it cannot be rasterised.
 bool RasteriseSprite(const SpriteAsset& asset, int w, int h, std::vector<uint8_t>& out) {
@@ -55,11 +57,24 @@ bool PaintSurface::Prepare() {
     if (asset == prepared_) return true;
     prepared_ = asset;
     nativeSize_ = {asset->width / 100.0f, asset->height / 100.0f};
-    const float density = std::max(texelsPerUnit, 1.0f);
+    // The texture follows the sprite's size, up to a limit: a sprite written 1e8 px wide (or a
+    // density typed with too many zeros) would otherwise ask for more memory than there is. Past
+    // the limit the density drops, the shape stays, and the share is still measured on it all.
     // A size that is a whole number of texels must stay one: 2.4f * 100 is a hair above 240, and
     // a texture one texel too large has another aspect, which the rasteriser will not fill.
-    width_ = std::max(1, static_cast<int>(std::ceil(nativeSize_.x * density - 1e-3f)));
-    height_ = std::max(1, static_cast<int>(std::ceil(nativeSize_.y * density - 1e-3f)));
+    const double density = std::max(static_cast<double>(texelsPerUnit), 1.0);
+    double w = std::ceil(static_cast<double>(nativeSize_.x) * density - 1e-3);
+    double h = std::ceil(static_cast<double>(nativeSize_.y) * density - 1e-3);
+    if (w > kMaxPaintTexels || h > kMaxPaintTexels) {
+        const double shrink = kMaxPaintTexels / std::max(w, h);
+        Log("PaintSurface: " + asset->file + " would need " + std::to_string(static_cast<long long>(std::min(w, 1e18))) + " x " +
+            std::to_string(static_cast<long long>(std::min(h, 1e18))) + " texels; painted at most " +
+            std::to_string(kMaxPaintTexels) + " a side");
+        w = std::round(w * shrink);
+        h = std::round(h * shrink);
+    }
+    width_ = static_cast<int>(std::clamp(w, 1.0, double{kMaxPaintTexels}));
+    height_ = static_cast<int>(std::clamp(h, 1.0, double{kMaxPaintTexels}));
     const size_t texels = static_cast<size_t>(width_) * height_;
     if (!RasteriseSprite(*asset, width_, height_, reference_)) {
         Log("PaintSurface: cannot rasterise " + asset->file + "; the whole rectangle counts as the picture");
@@ -102,10 +117,16 @@ void PaintSurface::Stamp(Vec2 world) {
     const float cy = (nativeSize_.y * 0.5f - local.y) * ty;  // rows from the top
     const float rtx = rx * tx;
     const float rty = ry * ty;
-    const int x0 = std::max(0, static_cast<int>(std::floor(cx - rtx)));
-    const int x1 = std::min(width_ - 1, static_cast<int>(std::ceil(cx + rtx)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(cy - rty)));
-    const int y1 = std::min(height_ - 1, static_cast<int>(std::ceil(cy + rty)));
+    // A brush far away, a node scaled to nothing or a radius of 0 gives no disc; and the texel
+    // range is clamped while still in floating point, where a huge value cannot overflow an int.
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !(rtx > 0.0f) || !(rty > 0.0f) || !std::isfinite(rtx) ||
+        !std::isfinite(rty))
+        return;
+    auto texel = [](float v, int last) { return static_cast<int>(std::clamp(v, -1.0f, static_cast<float>(last) + 1.0f)); };
+    const int x0 = std::max(0, texel(std::floor(cx - rtx), width_ - 1));
+    const int x1 = std::min(width_ - 1, texel(std::ceil(cx + rtx), width_ - 1));
+    const int y0 = std::max(0, texel(std::floor(cy - rty), height_ - 1));
+    const int y1 = std::min(height_ - 1, texel(std::ceil(cy + rty), height_ - 1));
     bool changed = false;
     for (int y = y0; y <= y1; ++y) {
         const float dy = (static_cast<float>(y) + 0.5f - cy) / rty;
@@ -134,7 +155,11 @@ void PaintSurface::PaintStroke(Vec2 fromWorld, Vec2 toWorld) {
     if (!Prepare()) return;
     const float length = (toWorld - fromWorld).Length();
     const float step = std::max(brushRadius * 0.5f, 1e-3f);
-    const int stamps = std::min(1000, static_cast<int>(std::ceil(length / step)));
+    if (!std::isfinite(length)) {
+        Stamp(toWorld);
+        return;
+    }
+    const int stamps = static_cast<int>(std::min(1000.0f, std::ceil(length / step)));
     for (int i = 1; i <= stamps; ++i) Stamp(Lerp(fromWorld, toWorld, static_cast<float>(i) / static_cast<float>(stamps)));
     if (stamps == 0) Stamp(toWorld);
 }

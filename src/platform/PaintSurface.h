@@ -16,7 +16,8 @@
 // Revision() changes whenever it does, so the renderer uploads it again only then.
 // Limits: the reference picture is rasterised once per sprite (SDL2_image); if that fails, the
 // whole rectangle counts as the picture and painted texels are white. Rotation of the node is
-// honoured through its world matrix; the disc is a circle in world units.
+// honoured through its world matrix; the disc is a circle in world units. The texture is at most
+// 2048 texels a side: a bigger sprite is painted at a lower density (and says so in the log).
 // Depends on the scene graph, Physics2D, the engine's assets and SDL2_image (in the .cpp only).
 #pragma once
 

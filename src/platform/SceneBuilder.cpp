@@ -2,11 +2,11 @@
 #include "platform/SceneBuilder.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "platform/Assets.h"
 #include "platform/Engine.h"
+#include "platform/JsonText.h"
 #include "platform/Node.h"
 
 namespace cs {
@@ -14,21 +14,57 @@ namespace cs {
 namespace {
 constexpr int kMaxTemplateDepth = 16;
 
-bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return false;
+// The path of the first object of a document that lies deeper than objects may nest, if any.
+// Walks a document cut off by ParseJsonShallow, so the walk itself stays shallow.
+std::optional<std::string> TooDeepNode(const Json& node, const std::string& parentPath, int level) {
+    if (!node.is_object()) return std::nullopt;
+    const auto name = node.find("name");
+    const std::string path = (parentPath.empty() ? "" : parentPath + "/") +
+                             (name != node.end() && name->is_string() ? name->get<std::string>() : std::string("Node"));
+    if (level > kMaxNodeDepth) return path;
+    const auto children = node.find("children");
+    if (children == node.end() || !children->is_array()) return std::nullopt;
+    for (const Json& child : *children)
+        if (auto deep = TooDeepNode(child, path, level + 1)) return deep;
+    return std::nullopt;
+}
+
+std::string TooDeepMessage() { return "objects nest more than " + std::to_string(kMaxNodeDepth) + " deep"; }
+
+// A scene or template file. One nested too deeply to parse is most likely a tower of children:
+// then the message names the object where the tower passes the limit, as the builder would.
+bool ReadContentFile(const std::filesystem::path& file, Json& out, std::string& error) {
+    std::string text, reason;
+    if (!ReadTextFile(file, text, error)) return false;
+    if (ParseJsonText(text, out, reason)) return true;
+    error = file.string() + ": " + reason;
+    if (NestsDeeperThan(text)) {
+        const Json shallow = ParseJsonShallow(text);
+        std::vector<const Json*> roots;
+        if (shallow.is_object() && shallow.contains("nodes") && shallow["nodes"].is_array())
+            for (const Json& root : shallow["nodes"]) roots.push_back(&root);
+        if (shallow.is_object() && shallow.contains("root")) roots.push_back(&shallow["root"]);
+        for (const Json* root : roots)
+            if (auto deep = TooDeepNode(*root, "", 1)) {
+                error = file.string() + ": node '" + *deep + "': " + TooDeepMessage();
+                break;
+            }
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        out = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        error = file.string() + ": not valid JSON (" + e.what() + ")";
-        return false;
-    }
-    return true;
+    return false;
+}
+
+// How many levels down a new child of `parent` sits (a root is level 1).
+int LevelBelow(const Node* parent) {
+    int level = 1;
+    for (const Node* p = parent; p; p = p->Parent()) ++level;
+    return level;
+}
+
+std::string Chain(const std::vector<std::string>& names, const std::string& last = {}) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : " -> ") + n;
+    if (!last.empty()) text += (text.empty() ? "" : " -> ") + last;
+    return text;
 }
 
 const char* const kNodeKeys[] = {"name", "tag", "active", "position", "scale", "rotation", "rect", "components", "children", "template", "set"};
@@ -39,7 +75,23 @@ template <size_t N> bool OneOf(const std::string& key, const char* const (&list)
         if (key == k) return true;
     return false;
 }
+
+// Most file systems allow 255 bytes a name; ".json" and some room for ".corrupt-N" style
+// neighbours come off that.
+constexpr size_t kMaxContentNameBytes = 200;
 }  // namespace
+
+std::string CheckContentName(std::string_view name) {
+    if (name.empty()) return "an empty name";
+    if (name.size() > kMaxContentNameBytes)
+        return "a name longer than " + std::to_string(kMaxContentNameBytes) + " characters";
+    if (name.front() == '.') return "a name that begins with '.'";
+    for (char c : name) {
+        if (c == '/' || c == '\\') return "a name with a '" + std::string(1, c) + "' in it (names are plain file names)";
+        if (c == '\0') return "a name with a zero byte in it";
+    }
+    return {};
+}
 
 std::shared_ptr<const Json> ContentCache::Read(const std::filesystem::path& file, std::string& error) {
     std::error_code ec;
@@ -51,7 +103,7 @@ std::shared_ptr<const Json> ContentCache::Read(const std::filesystem::path& file
         if (it != entries_.end() && it->second.time == time && it->second.size == size) return it->second.doc;
     }
     auto doc = std::make_shared<Json>();
-    if (!ReadJsonFile(file, *doc, error)) return nullptr;
+    if (!ReadContentFile(file, *doc, error)) return nullptr;
     if (!ec) entries_[key] = Entry{time, size, doc};
     return doc;
 }
@@ -74,7 +126,31 @@ size_t SceneBuilder::CountNodes(const Json& j) {
     return n;
 }
 
+// Nothing in a file should reach these, but a load must never end the game: any exception from the
+// builder becomes the load's error, marked so that tests and fuzzers can tell it from a message.
+template <class F> auto SceneBuilder::Guarded(std::string& error, F&& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const std::exception& e) {
+        unexpectedFault_ = true;
+        error = (frames_.empty() ? std::string("?") : frames_.front().file) + ": " + kUnexpectedFault + " (" + e.what() + ")";
+    }
+    return {};
+}
+
 bool SceneBuilder::Begin(const std::filesystem::path& file, std::string sceneName, std::string& error) {
+    return Guarded(error, [&] { return BeginUnguarded(file, std::move(sceneName), error); });
+}
+
+bool SceneBuilder::BuildSome(size_t budget, std::string& error) {
+    return Guarded(error, [&] { return BuildSomeUnguarded(budget, error); });
+}
+
+std::unique_ptr<Scene> SceneBuilder::Finish(std::string& error) {
+    return Guarded(error, [&] { return FinishUnguarded(error); });
+}
+
+bool SceneBuilder::BeginUnguarded(const std::filesystem::path& file, std::string sceneName, std::string& error) {
     frames_.clear();
     frames_.push_back({file.string(), nullptr, {}});
     doc_ = cache_->Read(file, error);
@@ -108,7 +184,7 @@ bool SplitsIntoChildren(const Json& j) {
 }
 }  // namespace
 
-bool SceneBuilder::BuildSome(size_t budget, std::string& error) {
+bool SceneBuilder::BuildSomeUnguarded(size_t budget, std::string& error) {
     const Json& roots = (*doc_)["nodes"];
     const size_t start = builtNodes_;
     std::function<void(Node*)> setScene = [&](Node* n) {
@@ -145,10 +221,17 @@ bool SceneBuilder::BuildSome(size_t budget, std::string& error) {
     return true;
 }
 
-std::unique_ptr<Scene> SceneBuilder::Finish(std::string& error) {
+std::unique_ptr<Scene> SceneBuilder::FinishUnguarded(std::string& error) {
     for (const Deferred& d : deferred_) {
         Node* n = ResolvePath(d);
         const std::string where = d.file + ": node '" + d.nodePath + "'" + (d.field.empty() ? "" : ", field '" + d.field + "'");
+        if (!n && d.path.rfind("template:", 0) == 0) {
+            const std::string name = d.path.substr(9);
+            const auto why = templateAssetErrors_.find(name);
+            error = where + ": the template '" + name + "' does not load" +
+                    (why == templateAssetErrors_.end() ? std::string() : ": " + why->second);
+            return nullptr;
+        }
         if (!n) {
             error = where + ": no object at '" + d.path + "'";
             return nullptr;
@@ -195,6 +278,7 @@ void SceneBuilder::ResolveLater(std::string path, std::function<std::string(Node
         if (!TemplateAsset(path.substr(9), error)) {
             // Reported when resolving, with the place that named it.
             templateAssets_.erase(path.substr(9));
+            templateAssetErrors_.emplace(path.substr(9), error);
         }
     }
     const Frame& f = frames_.back();
@@ -207,12 +291,15 @@ void SceneBuilder::CheckLater(std::function<std::string()> check) {
 
 const SpriteAsset* SceneBuilder::FindSprite(std::string_view name) const { return assets_.FindSprite(name); }
 const ClipAsset* SceneBuilder::FindClip(std::string_view name) const { return assets_.FindClip(name); }
+std::string SceneBuilder::WhyNoSprite(std::string_view name) const { return assets_.WhyNoSprite(name); }
+std::string SceneBuilder::WhyNoClip(std::string_view name) const { return assets_.WhyNoClip(name); }
 
 Node* SceneBuilder::TemplateAsset(const std::string& name, std::string& error) {
     if (auto it = templateAssets_.find(name); it != templateAssets_.end()) return it->second;
     const std::string savedPath = currentNodePath_;
     const std::string savedField = currentField_;
-    std::unique_ptr<Node> root = BuildTemplate(name, 0, error);
+    // A copy of its own, not a child: its objects count from level 1.
+    std::unique_ptr<Node> root = BuildTemplate(name, nullptr, 0, error);
     currentNodePath_ = savedPath;
     currentField_ = savedField;
     if (!root) return nullptr;
@@ -223,16 +310,26 @@ Node* SceneBuilder::TemplateAsset(const std::string& name, std::string& error) {
     return raw;
 }
 
-std::unique_ptr<Node> SceneBuilder::BuildTemplate(const std::string& name, int depth, std::string& error) {
+std::unique_ptr<Node> SceneBuilder::BuildTemplate(const std::string& name, Node* parent, int depth, std::string& error) {
+    const std::string where = Where(currentNodePath_, currentField_.empty() ? "template" : currentField_);
+    if (std::find(templateChain_.begin(), templateChain_.end(), name) != templateChain_.end()) {
+        error = where + ": the template '" + name + "' contains itself: " + Chain(templateChain_, name);
+        return nullptr;
+    }
     if (depth > kMaxTemplateDepth) {
-        error = Where(currentNodePath_, "") + ": templates nest too deeply (a template that contains itself?)";
+        error = where + ": templates nest more than " + std::to_string(kMaxTemplateDepth) + " deep: " + Chain(templateChain_, name);
+        return nullptr;
+    }
+    if (std::string why = CheckContentName(name); !why.empty()) {
+        error = where + ": no template can be named so: " + why;
         return nullptr;
     }
     const std::filesystem::path file = contentDir_ / "templates" / (name + ".json");
     auto doc = templateDocs_.find(name);
     if (doc == templateDocs_.end()) {
-        if (!std::filesystem::exists(file)) {
-            error = Where(currentNodePath_, currentField_) + ": no template named '" + name + "'";
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) {
+            error = where + ": no template named '" + name + "'";
             return nullptr;
         }
         std::shared_ptr<const Json> j = cache_->Read(file, error);
@@ -243,10 +340,14 @@ std::unique_ptr<Node> SceneBuilder::BuildTemplate(const std::string& name, int d
         }
         doc = templateDocs_.emplace(name, std::move(j)).first;
     }
+    // The document stays alive in templateDocs_ (and the cache) while it is built.
+    const Json& root = (*doc->second)["root"];
     frames_.push_back({file.string(), nullptr, {}});
-    std::unique_ptr<Node> root = BuildNode((*doc->second)["root"], nullptr, "", depth + 1, error);
+    templateChain_.push_back(name);
+    std::unique_ptr<Node> built = BuildNode(root, parent, "", depth + 1, error);
+    templateChain_.pop_back();
     frames_.pop_back();
-    return root;
+    return built;
 }
 
 bool SceneBuilder::ApplyNodeKeys(Node& n, const Json& j, const std::string& path, bool templateInstance, std::string& error) {
@@ -302,14 +403,20 @@ bool SceneBuilder::ApplyNodeKeys(Node& n, const Json& j, const std::string& path
     if (j.contains("scale")) {
         const Json& s = j["scale"];
         Vec3 v{1, 1, 1};
-        if (s.is_number()) v = {s.get<float>(), s.get<float>(), 1.0f};
-        else if (std::string err = LoadScalar(v, s); !err.empty()) return fail("scale", "expected a number, [sx, sy] or [sx, sy, sz]");
-        else if (s.size() == 2) v.z = 1.0f;
+        float uniform = 1.0f;
+        if (s.is_number()) {
+            if (std::string err = LoadScalar(uniform, s); !err.empty()) return fail("scale", err);
+            v = {uniform, uniform, 1.0f};
+        } else if (std::string err = LoadScalar(v, s); !err.empty()) {
+            return fail("scale", s.is_array() && err.rfind("the number", 0) == 0 ? err : "expected a number, [sx, sy] or [sx, sy, sz]");
+        } else if (s.size() == 2) {
+            v.z = 1.0f;
+        }
         n.localScale_ = v;
     }
     if (j.contains("rotation")) {
         if (!j["rotation"].is_number()) return fail("rotation", "expected degrees");
-        n.localRotationDeg_ = j["rotation"].get<float>();
+        if (std::string err = LoadScalar(n.localRotationDeg_, j["rotation"]); !err.empty()) return fail("rotation", err);
     }
     return true;
 }
@@ -428,6 +535,18 @@ std::unique_ptr<Node> SceneBuilder::BuildNode(const Json& j, Node* parent, const
     }
     const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "Node";
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    const std::string inTemplates = templateChain_.empty() ? "" : " (inside the templates " + Chain(templateChain_) + ")";
+    if (LevelBelow(parent) > kMaxNodeDepth) {
+        error = Where(path, "") + ": " + TooDeepMessage() + inTemplates;
+        return nullptr;
+    }
+    if (frames_.size() == 1) sceneNodePath_ = path;
+    if (builtNodes_ >= kMaxSceneObjects) {
+        // Named from the scene file: that is what builds too much, whichever template is at work.
+        error = frames_.front().file + ": node '" + sceneNodePath_ + "': builds more than " + std::to_string(kMaxSceneObjects) +
+                " objects" + inTemplates;
+        return nullptr;
+    }
     std::unique_ptr<Node> n;
     if (j.contains("template")) {
         if (!j["template"].is_string()) {
@@ -435,7 +554,8 @@ std::unique_ptr<Node> SceneBuilder::BuildNode(const Json& j, Node* parent, const
             return nullptr;
         }
         currentNodePath_ = path;
-        n = BuildTemplate(j["template"].get<std::string>(), depth, error);
+        currentField_.clear();
+        n = BuildTemplate(j["template"].get<std::string>(), parent, depth, error);
         if (!n) return nullptr;
         n->name = name == "Node" && !j.contains("name") ? n->name : name;
         if (!ApplyNodeKeys(*n, j, path, true, error)) return nullptr;

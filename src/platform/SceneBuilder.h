@@ -18,7 +18,8 @@
 //
 // Loading validates everything: unknown keys, classes and fields, wrong value types, missing
 // required references and paths that name no object fail the load with one message naming the
-// file, the node and the field.
+// file, the node and the field. Nothing a file holds makes the builder throw or crash: files are
+// read with the bounds of JsonText.h, and the limits below cap what one file may build.
 #pragma once
 
 #include <filesystem>
@@ -31,6 +32,21 @@
 #include "platform/Fields.h"
 
 namespace cs {
+
+// What one scene file may build, far beyond our own content (the game scene nests 9 deep and
+// builds 6,653 objects): a file past these is refused with a message, where templates that copy
+// other templates ten times over would otherwise use up the memory, and a tower of children the
+// stack.
+constexpr int kMaxNodeDepth = 64;
+constexpr size_t kMaxSceneObjects = 50'000;
+
+// Scene and template names become file names under content/: empty when `name` can be one, else
+// why not (too long for a file name, a '/', a leading '.').
+std::string CheckContentName(std::string_view name);
+
+// Follows the file's name in the message of a load that failed on an exception rather than on a
+// finding about the file: a fault of the builder's own, which tests and fuzzers look for.
+constexpr const char* kUnexpectedFault = "unexpected fault while loading";
 
 class Engine;
 class Scene;
@@ -70,6 +86,9 @@ public:
     // BuiltNodes can pass it: a progress figure, not a test for being done.
     size_t TotalNodes() const { return totalNodes_; }
     size_t BuiltNodes() const { return builtNodes_; }
+    // The load failed on an exception (its message begins with kUnexpectedFault), not on a
+    // finding about the file: a fault of the builder's own.
+    bool FailedUnexpectedly() const { return unexpectedFault_; }
 
     // The whole thing at once.
     std::unique_ptr<Scene> BuildFile(const std::filesystem::path& file, std::string sceneName, std::string& error);
@@ -79,6 +98,8 @@ public:
     void CheckLater(std::function<std::string()> check) override;
     const SpriteAsset* FindSprite(std::string_view name) const override;
     const ClipAsset* FindClip(std::string_view name) const override;
+    std::string WhyNoSprite(std::string_view name) const override;
+    std::string WhyNoClip(std::string_view name) const override;
 
 private:
     struct Deferred {
@@ -101,12 +122,16 @@ private:
         std::string basePath;
     };
 
+    bool BeginUnguarded(const std::filesystem::path& file, std::string sceneName, std::string& error);
+    bool BuildSomeUnguarded(size_t budget, std::string& error);
+    std::unique_ptr<Scene> FinishUnguarded(std::string& error);
+    template <class F> auto Guarded(std::string& error, F&& step) -> decltype(step());
     std::unique_ptr<Node> BuildNode(const Json& j, Node* parent, const std::string& parentPath, int depth, std::string& error,
                                     bool withChildren = true);
     bool ApplyNodeKeys(Node& n, const Json& j, const std::string& path, bool templateInstance, std::string& error);
     bool ApplyOverrides(Node& instance, const Json& set, const std::string& path, std::string& error);
     bool BuildComponents(Node& n, const Json& list, const std::string& path, std::string& error);
-    std::unique_ptr<Node> BuildTemplate(const std::string& name, int depth, std::string& error);
+    std::unique_ptr<Node> BuildTemplate(const std::string& name, Node* parent, int depth, std::string& error);
     Node* TemplateAsset(const std::string& name, std::string& error);
     Node* ResolvePath(const Deferred& d) const;
     std::string Where(const std::string& nodePath, const std::string& field) const;
@@ -126,13 +151,17 @@ private:
     size_t nextChild_ = 0;
     size_t totalNodes_ = 0;
     size_t builtNodes_ = 0;
+    bool unexpectedFault_ = false;
     std::vector<Frame> frames_;
     std::string currentNodePath_;
+    std::string sceneNodePath_;  // the object of the scene file itself that is being built
     std::string currentField_;
     std::vector<Deferred> deferred_;
     std::vector<Check> checks_;
     std::vector<std::pair<Component*, std::string>> requiredChecks_;  // component, node path
     std::map<std::string, Node*> templateAssets_;
+    std::map<std::string, std::string> templateAssetErrors_;  // why a "template:NAME" did not build
+    std::vector<std::string> templateChain_;                   // the templates being built, outermost first
     std::map<std::string, std::shared_ptr<const Json>> templateDocs_;
 };
 

@@ -147,10 +147,31 @@ WallInstant SystemWallClock::Now() const {
 
 void ManualWallClock::Advance(double seconds) {
     assert(std::isfinite(seconds) && "ManualWallClock::Advance needs a finite number of seconds");
-    if (!std::isfinite(seconds)) {
+    if (!std::isfinite(seconds) || TryAdvance(seconds)) {
         return;
     }
-    now_.utcTicks += std::llround(seconds * static_cast<double>(kTicksPerSecond));
+    const int64_t localEnd = seconds < 0.0 ? 0 : kMaxTicks;
+    now_.utcTicks = localEnd - int64_t{now_.offsetSeconds} * kTicksPerSecond;
+}
+
+bool ManualWallClock::TryAdvance(double seconds) {
+    if (!std::isfinite(seconds)) {
+        return false;
+    }
+    // A first test in doubles keeps the exact one below far from int64 overflow.
+    const double ticks = seconds * static_cast<double>(kTicksPerSecond);
+    const double local = static_cast<double>(now_.utcTicks) + static_cast<double>(now_.offsetSeconds) * kTicksPerSecond;
+    constexpr double kMargin = 1e9;
+    if (!(local + ticks >= -kMargin && local + ticks <= static_cast<double>(kMaxTicks) + kMargin)) {
+        return false;
+    }
+    const int64_t step = std::llround(ticks);
+    const int64_t target = now_.LocalTicks() + step;
+    if (target < 0 || target > kMaxTicks) {
+        return false;
+    }
+    now_.utcTicks += step;
+    return true;
 }
 
 std::optional<WallInstant> ParseIsoLocal(std::string_view text) {

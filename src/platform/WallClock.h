@@ -59,7 +59,11 @@ public:
     void Set(WallInstant instant) { now_ = instant; }
     // Moves UTC time by the given seconds (negative goes back, as when a player changes the device
     // clock), rounded to the nearest tick so repeated small steps do not drift. Non-finite is ignored.
+    // The clock stops at the first and last instant of years 1..9999 (local time) rather than pass them.
     void Advance(double seconds);
+    // The same move, only when it stays within years 1..9999 of local time, the range every text
+    // form of an instant can show: false, and the clock unchanged, when it would leave it.
+    bool TryAdvance(double seconds);
 
 private:
     WallInstant now_ = {};

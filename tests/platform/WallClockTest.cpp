@@ -227,6 +227,28 @@ TEST(WallClockTest, ManualClockMovesOnlyWhenTold) {
     EXPECT_EQ(asClock.Now().utcTicks, start.utcTicks + 1 - 3 * kTicksPerSecond);
 }
 
+TEST(WallClockTest, ManualClockStaysWithinYearsOneToNineThousandNineHundredNinetyNine) {
+    // West of Greenwich: the limits are on local time, which every text form shows.
+    const int32_t offset = -5 * 3600;
+    const int64_t lastLocal = ChronoTicks(9999, 12, 31, 23, 59, 59) + kTicksPerSecond - 1;
+    ManualWallClock clock({ChronoTicks(9999, 12, 31, 23, 59, 0) - offset * kTicksPerSecond, offset});
+    EXPECT_TRUE(clock.TryAdvance(59.0));
+    EXPECT_EQ(FormatIsoLocal(clock.Now()), "9999-12-31T23:59:59-05:00");
+    const WallInstant before = clock.Now();
+    EXPECT_FALSE(clock.TryAdvance(1.0));
+    EXPECT_FALSE(clock.TryAdvance(1e300));
+    EXPECT_FALSE(clock.TryAdvance(std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(clock.Now(), before);  // a refused move leaves the clock where it was
+    clock.Advance(1e18);             // frames stop at the last instant instead of overflowing
+    EXPECT_EQ(clock.Now().LocalTicks(), lastLocal);
+    clock.Set({ChronoTicks(1, 1, 1, 0, 0, 30) - offset * kTicksPerSecond, offset});
+    EXPECT_FALSE(clock.TryAdvance(-31.0));
+    EXPECT_TRUE(clock.TryAdvance(-30.0));
+    clock.Advance(-1e18);
+    EXPECT_EQ(clock.Now().LocalTicks(), 0);
+    EXPECT_EQ(FormatIsoLocal(clock.Now()), "0001-01-01T00:00:00-05:00");
+}
+
 class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const char* zone) {
