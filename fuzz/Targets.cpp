@@ -121,6 +121,7 @@ bool CostsTooMuch(std::string_view line, int& restarts) {
     const bool seconds = command == "wait" || command == "hold" || command == "move" || command == "drag" || command == "visit";
     if (!seconds && command != "frames") return false;
     for (std::string word; words >> word;) {
+        std::erase(word, '"');  // the driver drops quotes from its words too
         char* end = nullptr;
         const double value = std::strtod(word.c_str(), &end);
         if (end != word.c_str() && !(std::fabs(value) <= (seconds ? 0.5 : 30.0))) return true;
