@@ -286,8 +286,11 @@ ContentCheck CheckContent(sqlite3* db) {
     ContentCheck check;
     auto fail = [&](int code, const std::string& what) {
         check.code = code;
-        check.damaged = IsDamage(code);
-        check.reason = what + ": " + sqlite3_errmsg(db);
+        // "unsupported file format" comes as a plain error, but it is the file's content speaking
+        // (a schema format SQLite does not know), never a permission or a lock: damage.
+        const std::string message = sqlite3_errmsg(db);
+        check.damaged = IsDamage(code) || ((code & 0xff) == SQLITE_ERROR && message.find("unsupported file format") != std::string::npos);
+        check.reason = what + ": " + message;
         return check;
     };
     auto damaged = [&](const std::string& why) {
