@@ -810,6 +810,12 @@ void ProgressStore::Attach(OpenReport& report, bool retry) {
     Rows rows;
     Probe probe = OpenConnection(file);
     int code = SQLITE_OK;
+    if (damagedOnWrite_ && probe.verdict == Verdict::Usable) {
+        // It passed the quick check, but its pages failed a write: damage all the same.
+        damagedOnWrite_ = false;
+        probe.verdict = Verdict::Damaged;
+        probe.reason = "a write found it damaged although it passes the quick check";
+    }
     if (probe.verdict == Verdict::Usable) {
         if (LoadRows(rows, probe.reason, code)) {
             file_ = file;
@@ -1070,6 +1076,7 @@ bool ProgressStore::WriteChanges() {
         return dirty_.empty();
     }
     auto fail = [this](const std::string& what) {
+        const int code = sqlite3_extended_errcode(db_);
         const std::string reason = what + ": " + sqlite3_errmsg(db_);
         if (sqlite3_get_autocommit(db_) == 0) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1080,6 +1087,18 @@ bool ProgressStore::WriteChanges() {
             lastCommitError_ = reason;
         }
         retryIn_ = kRetryEveryCommits;
+        if (IsDamage(code) && !setAsideOnWrite_) {
+            // The file passed its checks on opening but its pages fail now: retrying would lose the
+            // whole session. Set it aside and salvage it as any damaged file, then save afresh.
+            setAsideOnWrite_ = true;
+            damagedOnWrite_ = true;
+            wanted_ = file_;
+            CloseConnection(false);
+            file_.clear();
+            OpenReport report;
+            Attach(report, false);  // logs what it did
+            return report.ok && dirty_.empty();
+        }
         return false;
     };
 

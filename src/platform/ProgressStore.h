@@ -167,6 +167,8 @@ private:
     std::filesystem::path wanted_ = {};  // asked for by Open, while it cannot be written
     bool blind_ = false;                 // the wanted file could not be read: its values are unknown
     int retryIn_ = 0;                    // commits until the next try, while changes cannot be saved
+    bool damagedOnWrite_ = false;        // a write found the open file damaged: the next attach sets it aside
+    bool setAsideOnWrite_ = false;       // that happened once this run (never again: no loop on a bad disk)
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     Logger logger_ = {};
