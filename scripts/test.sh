@@ -23,5 +23,5 @@ CAKESHOP_QUIT_AFTER_FRAMES=30 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ./build/cakeshop --data-dir "$(mktemp -d)"
 echo "window smoke test passed"
 
-echo "== the fuzzers, about ten minutes in all"
+echo "== the fuzzers, ten minutes in all (building them included)"
 bash scripts/fuzz.sh 600
