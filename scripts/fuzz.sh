@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/Targets.h: scene files, template files, driver sessions, the
 # progress database) with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and runs them
-# all for SECONDS in all (default 3600; scripts/test.sh gives 600), as many at once as there are
-# cores, each for its share of the time.
+# all, as many at once as there are cores, each for its share of the time: SECONDS in all, the
+# build included (default 3600; scripts/test.sh gives 600, about half of it building on a fresh
+# 2-core machine; each target gets at least 30 s).
 #
 #   scripts/fuzz.sh [SECONDS]
 #
@@ -28,6 +29,7 @@ cakeshop_install_deps
 CAKESHOP_PACKAGES=(clang-14 libclang-rt-14-dev libfuzzer-14-dev)
 cakeshop_install_deps
 
+started=$SECONDS
 jobs="$(nproc)"
 targets=(scene template driver store)
 out=build-fuzz
@@ -58,7 +60,9 @@ declare -A dict=([scene]=fuzz/content.dict [template]=fuzz/content.dict [driver]
 declare -A maxlen=([scene]=65536 [template]=65536 [driver]=16384 [store]=65536)
 
 rounds=$(( (${#targets[@]} + jobs - 1) / jobs ))
-each=$(( seconds / rounds ))
+left=$(( seconds - (SECONDS - started) ))
+each=$(( left / rounds ))
+if [ "$each" -lt 30 ]; then each=30; fi
 echo "== fuzz ${#targets[@]} targets, $jobs at a time, ${each} s each"
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1"

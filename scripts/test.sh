@@ -23,7 +23,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
   ./build/cakeshop --data-dir "$(mktemp -d)" --quit-after-frames 30
 echo "window smoke test passed"
 
-echo "== the fuzzers, about ten minutes in all"
+echo "== the fuzzers, ten minutes in all (building them included)"
 # A new find is a fault to mend, not a reason to hold back everything else that passed: the run
 # says so loudly, keeps the input in build-fuzz/crashes/, and the input becomes a regression file.
 if ! bash scripts/fuzz.sh 600; then
