@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace {
 

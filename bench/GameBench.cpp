@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Engine.h"
-#include "platform/WallClock.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/WallClock.h"
 
 namespace cs {
 namespace {

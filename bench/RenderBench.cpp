@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/RenderBaseline.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/RenderBaseline.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/Assets.h"
-#include "platform/Driver.h"
-#include "platform/Engine.h"
-#include "platform/ProgressStore.h"
-#include "platform/SceneBuilder.h"
+#include "platform/engine/Assets.h"
+#include "platform/driver/Driver.h"
+#include "platform/engine/Engine.h"
+#include "platform/store/ProgressStore.h"
+#include "platform/engine/SceneBuilder.h"
 
 namespace cs::fuzz {
 

@@ -1,7 +1,7 @@
 // Advert configuration holder; see AssignAdIds_ZK.h.
 #include "ads/AssignAdIds_ZK.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Fields.h"
+#include "platform/engine/Fields.h"
 
 namespace cs {
 

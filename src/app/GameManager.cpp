@@ -2,7 +2,7 @@
 // `field GameManager.perfectBake`.
 #include "app/GameManager.h"
 
-#include "platform/Driver.h"
+#include "platform/driver/Driver.h"
 
 namespace cs {
 

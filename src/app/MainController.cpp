@@ -7,9 +7,9 @@
 
 #include "ads/AssignAdIds_ZK.h"
 #include "app/GameManager.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
-#include "platform/UrlOpener.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/device/UrlOpener.h"
 
 namespace cs {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/CustData.h"
-#include "platform/Audio.h"
-#include "platform/Components.h"
-#include "platform/Particles.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Components.h"
+#include "platform/engine/Particles.h"
 
 namespace cs {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/MainController.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -2,8 +2,8 @@
 // is open, the sound triggers used by animations, and the camera fit for tall screens.
 #pragma once
 
-#include "platform/Audio.h"
-#include "platform/Components.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

@@ -2,7 +2,7 @@
 #include "app/SendNotificationScript.h"
 
 #include "ads/AssignAdIds_ZK.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

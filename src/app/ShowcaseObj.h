@@ -4,7 +4,7 @@
 // node with the cake's collider). Uses only the engine's public headers.
 #pragma once
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

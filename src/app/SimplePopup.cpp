@@ -2,7 +2,7 @@
 #include "app/SimplePopup.h"
 
 #include "app/MainController.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

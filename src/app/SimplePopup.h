@@ -3,7 +3,7 @@
 // are built; the sheet springs in when it opens.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

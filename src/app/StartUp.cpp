@@ -2,8 +2,8 @@
 #include "app/StartUp.h"
 
 #include "ads/AssignAdIds_ZK.h"
-#include "platform/Engine.h"
-#include "platform/UrlOpener.h"
+#include "platform/engine/Engine.h"
+#include "platform/device/UrlOpener.h"
 
 namespace cs {
 

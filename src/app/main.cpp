@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/App.h"
+#include "platform/app/App.h"
 
 int main(int argc, char** argv) {
     cs::AppOptions options;

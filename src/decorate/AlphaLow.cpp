@@ -1,7 +1,7 @@
 // The fading hint ghost; see AlphaLow.h.
 #include "decorate/AlphaLow.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -1,7 +1,7 @@
 // The idle squash of buttons; see BtnAnim.h.
 #include "decorate/BtnAnim.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -3,10 +3,10 @@
 
 #include "decorate/DragItem.h"
 #include "decorate/StepController.h"
-#include "platform/PaintSurface.h"
-#include "platform/Particles.h"
-#include "platform/Physics2D.h"
-#include "platform/Services.h"
+#include "platform/render/PaintSurface.h"
+#include "platform/engine/Particles.h"
+#include "platform/engine/Physics2D.h"
+#include "platform/services/Services.h"
 
 namespace cs {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

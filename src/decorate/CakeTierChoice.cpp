@@ -1,8 +1,8 @@
 // The choice of the random-cake screen; see CakeTierChoice.h.
 #include "decorate/CakeTierChoice.h"
 
-#include "platform/Engine.h"
-#include "platform/Services.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/Services.h"
 
 #include <utility>
 

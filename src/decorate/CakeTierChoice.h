@@ -7,7 +7,7 @@
 // Depends on the engine's public headers and the progress store ("CakeNum").
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

@@ -1,8 +1,8 @@
 // Cream blobs while brushing; see ColDetect.h.
 #include "decorate/ColDetect.h"
 
-#include "platform/Engine.h"
-#include "platform/Physics2D.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Physics2D.h"
 
 namespace cs {
 

@@ -7,8 +7,8 @@
 #include "app/MainController.h"
 #include "decorate/DecorShared.h"
 #include "decorate/StepController.h"
-#include "platform/Engine.h"
-#include "platform/Physics2D.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Physics2D.h"
 
 namespace cs {
 

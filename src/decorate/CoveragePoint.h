@@ -13,7 +13,7 @@
 
 #include <array>
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

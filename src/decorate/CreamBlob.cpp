@@ -1,7 +1,7 @@
 // A copy that removes itself; see CreamBlob.h.
 #include "decorate/CreamBlob.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -1,7 +1,7 @@
 // The cube cascade; see CubesAnim.h.
 #include "decorate/CubesAnim.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -2,7 +2,7 @@
 #include "decorate/DecorLab.h"
 
 #include "app/MainController.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

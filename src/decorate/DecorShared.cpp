@@ -5,9 +5,9 @@
 
 #include "app/MainController.h"
 #include "decorate/AlphaLow.h"
-#include "platform/Animation.h"
-#include "platform/Engine.h"
-#include "platform/Particles.h"
+#include "platform/engine/Animation.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Particles.h"
 
 namespace cs::decor {
 

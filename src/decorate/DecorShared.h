@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Components.h"
-#include "platform/Tween.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Components.h"
+#include "platform/engine/Tween.h"
 
 namespace cs {
 

@@ -5,10 +5,10 @@
 #include "app/MainController.h"
 #include "decorate/DecorShared.h"
 #include "decorate/StepController.h"
-#include "platform/Audio.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
-#include "platform/Physics2D.h"
+#include "platform/audio/Audio.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Physics2D.h"
 
 namespace cs {
 

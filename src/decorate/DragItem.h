@@ -14,8 +14,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Components.h"
-#include "platform/Tween.h"
+#include "platform/engine/Components.h"
+#include "platform/engine/Tween.h"
 
 namespace cs {
 

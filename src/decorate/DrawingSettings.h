@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Components.h"
-#include "platform/Engine.h"
+#include "platform/engine/Components.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

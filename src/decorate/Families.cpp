@@ -3,7 +3,7 @@
 // lists only where it differs, so the rows read as the differences between the screens.
 #include "decorate/Families.h"
 
-#include "platform/PaintSurface.h"
+#include "platform/render/PaintSurface.h"
 
 namespace cs {
 

@@ -5,7 +5,7 @@
 #include "decorate/DragItem.h"
 #include "decorate/PaintBrush.h"
 #include "decorate/StepController.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

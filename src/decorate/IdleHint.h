@@ -7,7 +7,7 @@
 // tools and brushes (their ghosts), MainController's input gate and the engine's tweens.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

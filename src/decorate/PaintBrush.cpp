@@ -6,9 +6,9 @@
 #include "app/MainController.h"
 #include "decorate/DecorShared.h"
 #include "decorate/StepController.h"
-#include "platform/Engine.h"
-#include "platform/PaintSurface.h"
-#include "platform/Physics2D.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/PaintSurface.h"
+#include "platform/engine/Physics2D.h"
 
 namespace cs {
 

@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "platform/Components.h"
-#include "platform/Tween.h"
+#include "platform/engine/Components.h"
+#include "platform/engine/Tween.h"
 
 namespace cs {
 

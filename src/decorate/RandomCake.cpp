@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "decorate/ColDetect.h"
-#include "platform/Engine.h"
-#include "platform/Particles.h"
-#include "platform/Services.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Particles.h"
+#include "platform/services/Services.h"
 
 namespace cs {
 

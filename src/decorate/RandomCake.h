@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "decorate/StepController.h"
-#include "platform/Random.h"
+#include "platform/services/Random.h"
 
 namespace cs {
 

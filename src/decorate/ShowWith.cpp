@@ -1,7 +1,7 @@
 // An object shown with a leader; see ShowWith.h.
 #include "decorate/ShowWith.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

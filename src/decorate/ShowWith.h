@@ -5,7 +5,7 @@
 // Depends on the engine's public headers.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

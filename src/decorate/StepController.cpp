@@ -9,10 +9,10 @@
 #include "app/MainController.h"
 #include "decorate/CubesAnim.h"
 #include "decorate/DecorShared.h"
-#include "platform/Animation.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
-#include "platform/Physics2D.h"
+#include "platform/engine/Animation.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Physics2D.h"
 
 namespace cs {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Components.h"
-#include "platform/Particles.h"
-#include "platform/PaintSurface.h"
-#include "platform/Sequence.h"
+#include "platform/engine/Components.h"
+#include "platform/engine/Particles.h"
+#include "platform/render/PaintSurface.h"
+#include "platform/engine/Sequence.h"
 
 namespace cs {
 

@@ -5,7 +5,7 @@
 #include "order/IngredientSchedule.h"
 #include "order/OrderResume.h"
 #include "order/ServeShared.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

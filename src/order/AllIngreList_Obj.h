@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

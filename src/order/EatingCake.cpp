@@ -4,8 +4,8 @@
 #include "ads/AssignAdIds_ZK.h"
 #include "order/OrderComp_Obj.h"
 #include "order/ServeShared.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

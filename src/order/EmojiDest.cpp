@@ -2,7 +2,7 @@
 #include "order/EmojiDest.h"
 
 #include "order/EmojiObj.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

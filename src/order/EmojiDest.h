@@ -2,7 +2,7 @@
 // the next emoji, and is removed 0.25 s later.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

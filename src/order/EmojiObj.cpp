@@ -1,7 +1,7 @@
 // The emoji area; see EmojiObj.h.
 #include "order/EmojiObj.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

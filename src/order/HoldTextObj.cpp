@@ -2,8 +2,8 @@
 #include "order/HoldTextObj.h"
 
 #include "order/OvenObj.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -5,7 +5,7 @@
 // once, re-arming as its fade would have.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

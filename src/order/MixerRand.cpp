@@ -1,7 +1,7 @@
 // The random mixer; see MixerRand.h.
 #include "order/MixerRand.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

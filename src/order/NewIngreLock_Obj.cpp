@@ -6,8 +6,8 @@
 #include "order/IngredientSchedule.h"
 #include "order/OrderResume.h"
 #include "order/ServeShared.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -14,8 +14,8 @@
 
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Components.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

@@ -5,8 +5,8 @@
 #include "app/GameManager.h"
 #include "order/OrderResume.h"
 #include "order/ServeShared.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

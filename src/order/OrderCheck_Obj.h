@@ -12,7 +12,7 @@
 // advert holder, the store and the engine's tweens and vibrator.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

@@ -7,7 +7,7 @@
 
 #include "app/GameManager.h"
 #include "order/ServeShared.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

@@ -5,7 +5,7 @@
 #include "app/MainController.h"
 #include "order/OrderCheck_Obj.h"
 #include "order/SkipIngreLock_Obj.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -13,7 +13,7 @@
 // Depends on MainController, GameManager and the serving screens.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

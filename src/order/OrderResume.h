@@ -12,7 +12,7 @@
 // Depends on the engine's public headers, the store-free serving helpers and the scene loader.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

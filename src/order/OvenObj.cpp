@@ -18,9 +18,9 @@
 #include "order/HoldTextObj.h"
 #include "order/NeedleZones.h"
 #include "order/StarPayout.h"
-#include "platform/Animation.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
+#include "platform/engine/Animation.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

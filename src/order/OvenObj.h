@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Components.h"
-#include "platform/Particles.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Components.h"
+#include "platform/engine/Particles.h"
 
 namespace cs {
 

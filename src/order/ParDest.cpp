@@ -1,7 +1,7 @@
 // The puff's clean-up; see ParDest.h.
 #include "order/ParDest.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

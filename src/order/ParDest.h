@@ -3,7 +3,7 @@
 // Without a picture it is removed at the same moment.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

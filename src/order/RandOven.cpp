@@ -1,7 +1,7 @@
 // The random oven picture; see RandOven.h.
 #include "order/RandOven.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

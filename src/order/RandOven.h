@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs::serve {
 

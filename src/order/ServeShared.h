@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "app/MainController.h"
-#include "platform/Components.h"
-#include "platform/Tween.h"
+#include "platform/engine/Components.h"
+#include "platform/engine/Tween.h"
 
 namespace cs::serve {
 

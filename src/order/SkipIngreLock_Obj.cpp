@@ -4,7 +4,7 @@
 #include "app/MainController.h"
 #include "order/IngredientSchedule.h"
 #include "order/ServeShared.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -10,7 +10,7 @@
 // Depends on the schedule, MainController (the next customer), the store and the scene loader.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

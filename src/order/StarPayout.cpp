@@ -2,7 +2,7 @@
 #include "order/StarPayout.h"
 
 #include "app/MainController.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

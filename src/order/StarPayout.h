@@ -11,7 +11,7 @@
 // Depends on MainController (flags, sound bank), the store, tweens and the owner's sequences.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

@@ -1,7 +1,7 @@
 // The coin's clean-up; see coinDest.h.
 #include "order/coinDest.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -1,7 +1,7 @@
 // On a short-lived coin copy: removes its object 1.4 s (scaled) after it is enabled.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

@@ -1,7 +1,7 @@
 // The hint marker's timer; see indiOff.h.
 #include "order/indiOff.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

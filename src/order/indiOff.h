@@ -2,7 +2,7 @@
 // shown again later, and hides itself again 1.6 s after that.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "order/ServeShared.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

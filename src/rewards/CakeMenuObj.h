@@ -17,8 +17,8 @@
 
 #include <vector>
 
-#include "platform/Components.h"
-#include "platform/ScrollView.h"
+#include "platform/engine/Components.h"
+#include "platform/engine/ScrollView.h"
 
 namespace cs {
 

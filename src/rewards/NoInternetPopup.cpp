@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/Device.h"
-#include "platform/Engine.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

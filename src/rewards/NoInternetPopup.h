@@ -15,7 +15,7 @@
 // Depends on the engine's reachability and remote settings, the store and the platform log.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

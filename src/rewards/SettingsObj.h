@@ -10,7 +10,7 @@
 // Depends on MainController (sound bank), the serving helpers, the store and the vibrator.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

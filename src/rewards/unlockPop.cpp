@@ -4,8 +4,8 @@
 #include "ads/AssignAdIds_ZK.h"
 #include "decorate/BtnAnim.h"
 #include "order/ServeShared.h"
-#include "platform/Engine.h"
-#include "platform/UrlOpener.h"
+#include "platform/engine/Engine.h"
+#include "platform/device/UrlOpener.h"
 
 namespace cs {
 

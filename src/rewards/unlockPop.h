@@ -13,7 +13,7 @@
 // opener, BtnAnim (the idle squash) and the engine's tweens.
 #pragma once
 
-#include "platform/Components.h"
+#include "platform/engine/Components.h"
 
 namespace cs {
 

@@ -9,7 +9,7 @@
 #include "decorate/CreamBlob.h"
 #include "decorate/CubesAnim.h"
 #include "decorate/DrawingSettings.h"
-#include "platform/Physics2D.h"
+#include "platform/engine/Physics2D.h"
 
 namespace cs {
 namespace {

@@ -15,9 +15,9 @@
 #include "decorate/CakeRecipe.h"
 #include "decorate/CakeTierChoice.h"
 #include "decorate/Families.h"
-#include "platform/Particles.h"
-#include "platform/Physics2D.h"
-#include "platform/Services.h"
+#include "platform/engine/Particles.h"
+#include "platform/engine/Physics2D.h"
+#include "platform/services/Services.h"
 
 namespace cs {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "../platform/EngineTestSupport.h"
 #include "app/MainController.h"
-#include "platform/Physics2D.h"
+#include "platform/engine/Physics2D.h"
 
 namespace cs::testing {
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "../platform/EngineTestSupport.h"
-#include "platform/PaintSurface.h"
-#include "platform/Physics2D.h"
+#include "platform/render/PaintSurface.h"
+#include "platform/engine/Physics2D.h"
 
 namespace cs {
 namespace {

@@ -17,7 +17,7 @@
 #include "DecorTestSupport.h"
 #include "decorate/ColDetect.h"
 #include "decorate/Families.h"
-#include "platform/Particles.h"
+#include "platform/engine/Particles.h"
 
 namespace cs {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "../fixtures/behaviours/FixtureBehaviours.h"
 #include "EngineTestSupport.h"
-#include "platform/Animation.h"
+#include "platform/engine/Animation.h"
 
 namespace cs {
 namespace {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "platform/App.h"
-#include "platform/Capture.h"
+#include "platform/app/App.h"
+#include "platform/render/Capture.h"
 
 namespace cs {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "platform/Audio.h"
+#include "platform/audio/Audio.h"
 
 namespace cs {
 namespace {

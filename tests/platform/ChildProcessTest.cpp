@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "platform/ChildProcess.h"
-#include "platform/Notifications.h"
-#include "platform/UrlOpener.h"
+#include "platform/services/ChildProcess.h"
+#include "platform/services/Notifications.h"
+#include "platform/device/UrlOpener.h"
 
 namespace cs {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "EngineTestSupport.h"
-#include "platform/Device.h"
+#include "platform/device/Device.h"
 
 namespace cs {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "EngineTestSupport.h"
-#include "platform/Driver.h"
-#include "platform/ProgressStore.h"
+#include "platform/driver/Driver.h"
+#include "platform/store/ProgressStore.h"
 
 namespace cs {
 namespace {

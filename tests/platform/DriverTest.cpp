@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "platform/Driver.h"
+#include "platform/driver/Driver.h"
 
 namespace cs {
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs::testing {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "platform/PaintSurface.h"
+#include "platform/render/PaintSurface.h"
 
 namespace cs {
 namespace {

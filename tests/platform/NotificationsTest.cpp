@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "platform/Notifications.h"
+#include "platform/services/Notifications.h"
 
 namespace cs {
 namespace {

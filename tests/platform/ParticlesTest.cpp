@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "platform/Particles.h"
+#include "platform/engine/Particles.h"
 
 namespace cs {
 namespace {

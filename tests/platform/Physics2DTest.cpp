@@ -5,7 +5,7 @@
 // Runs on a headless Engine; one frame of 0.02 s is exactly one fixed step. Expected overlaps are
 // worked out by hand from the geometry written next to each case, never from the code under test.
 // Depends on GoogleTest and the engine core (Node, Component, Engine).
-#include "platform/Physics2D.h"
+#include "platform/engine/Physics2D.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 namespace {

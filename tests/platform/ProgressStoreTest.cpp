@@ -4,7 +4,7 @@
 // the file. Damaged files are made by hand (random bytes, a truncated file, a page overwritten in
 // place) and checked for being moved aside untouched. A second raw SQLite connection looks at the file
 // from outside. Depends on GoogleTest, SQLite and POSIX (fork, mkdtemp).
-#include "platform/ProgressStore.h"
+#include "platform/store/ProgressStore.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

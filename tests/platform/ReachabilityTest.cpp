@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "platform/Reachability.h"
+#include "platform/services/Reachability.h"
 
 namespace cs::testing {
 namespace {

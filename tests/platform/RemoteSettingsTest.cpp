@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "platform/RemoteSettings.h"
+#include "platform/services/RemoteSettings.h"
 
 namespace cs::testing {
 namespace {

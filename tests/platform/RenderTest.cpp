@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "platform/Capture.h"
-#include "platform/Driver.h"
-#include "platform/PaintSurface.h"
-#include "platform/Particles.h"
-#include "platform/Renderer.h"
+#include "platform/render/Capture.h"
+#include "platform/driver/Driver.h"
+#include "platform/render/PaintSurface.h"
+#include "platform/engine/Particles.h"
+#include "platform/render/Renderer.h"
 
 namespace cs::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "platform/Capture.h"
-#include "platform/ScrollView.h"
+#include "platform/render/Capture.h"
+#include "platform/engine/ScrollView.h"
 
 namespace cs::testing {
 namespace {

@@ -5,7 +5,7 @@
 // precision), never from the code under test. Most tests drive TweenEngine::Update with steps that
 // land on exact fractions of the duration; the time-scale test goes through whole engine frames.
 // Depends on GoogleTest and a headless Engine with no content folder.
-#include "platform/Tween.h"
+#include "platform/engine/Tween.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace cs {
 

@@ -3,7 +3,7 @@
 // Expected tick counts are computed a second way, from std::chrono's calendar, never from the code
 // under test. The system clock test switches TZ to fixed POSIX zones, so it needs no zone database.
 // Depends on GoogleTest and the C++20 <chrono> calendar.
-#include "platform/WallClock.h"
+#include "platform/services/WallClock.h"
 
 #include <gtest/gtest.h>
 

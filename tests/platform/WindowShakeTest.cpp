@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/WindowShake.h"
+#include "platform/app/WindowShake.h"
 
 namespace cs {
 namespace {

@@ -1,0 +1,189 @@
+// Command line and folders; see App.h.
+#include "platform/app/App.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/render/Capture.h"
+
+namespace cs {
+
+namespace {
+// Digits only: no sign, no blanks, nothing after them.
+bool ParseCount(const std::string& s, uint64_t& out) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && end == s.data() + s.size();
+}
+
+bool ParseInt(const std::string& s, long long& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoll(s.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0';
+}
+
+std::filesystem::path ExecutableDir(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || self.empty()) self = std::filesystem::absolute(argv0 ? argv0 : ".", ec);
+    return self.parent_path();
+}
+}  // namespace
+
+std::string UsageText() {
+    return "usage: cakeshop [--data-dir DIR] [--scene NAME] [--seed N]\n"
+           "                [--quit-after-frames N [--screenshot-on-quit FILE.png]]\n"
+           "       cakeshop --headless --script FILE|- [--data-dir DIR] [--scene NAME] [--seed N]\n"
+           "                [--size WxH] [--clock YYYY-MM-DDTHH:MM:SS]\n";
+}
+
+std::string HelpText() {
+    return UsageText() +
+           "\n"
+           "Plays Cake Shop in a window, or without one under a script of commands.\n"
+           "\n"
+           "  --data-dir DIR          the player's data folder; by default $XDG_DATA_HOME/cakeshop, else\n"
+           "                          $HOME/.local/share/cakeshop (only an absolute path counts; with\n"
+           "                          neither, give --data-dir)\n"
+           "  --scene NAME            the first scene (default: the first of the build list)\n"
+           "  --seed N                seeds the game's random generator (window: a fresh seed by default)\n"
+           "  --content-dir DIR       another content folder (tools and tests)\n"
+           "  -h, --help              this text\n"
+           "\n"
+           "The window, for smoke tests:\n"
+           "  --quit-after-frames N   closes the window after N frames (1 or more)\n"
+           "  --screenshot-on-quit FILE.png\n"
+           "                          with --quit-after-frames: saves the last frame as the window\n"
+           "                          showed it, bars included (.png, .jpg or .jpeg)\n"
+           "\n"
+           "Headless (docs/automation.md):\n"
+           "  --headless --script FILE|-\n"
+           "                          plays the script; - reads commands from standard input\n"
+           "  --size WxH              the screen in pixels (default 1080x1920)\n"
+           "  --clock T               where the wall clock starts, local time (default " +
+           std::string(kDefaultHeadlessClock) + ")\n";
+}
+
+bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--headless") out.headless = true;
+        else if (arg == "-h" || arg == "--help") out.help = true;
+        else if (arg == "--script") {
+            if (!value(out.script)) return false;
+        } else if (arg == "--data-dir") {
+            if (!value(v)) return false;
+            out.dataDir = v;
+        } else if (arg == "--content-dir") {
+            if (!value(v)) return false;
+            out.contentDir = v;
+        } else if (arg == "--scene") {
+            if (!value(out.firstScene)) return false;
+        } else if (arg == "--seed") {
+            long long n = 0;
+            if (!value(v)) return false;
+            if (!ParseInt(v, n) || n < 0) {
+                error = "--seed needs a whole number of 0 or more";
+                return false;
+            }
+            out.seed = static_cast<uint64_t>(n);
+        } else if (arg == "--size") {
+            if (!value(v)) return false;
+            const size_t x = v.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 16 ||
+                h < 16 || w > 16384 || h > 16384) {
+                error = "--size needs WIDTHxHEIGHT, for example 1080x1920";
+                return false;
+            }
+            out.width = static_cast<int>(w);
+            out.height = static_cast<int>(h);
+        } else if (arg == "--clock") {
+            if (!value(out.clock)) return false;
+        } else if (arg == "--quit-after-frames") {
+            uint64_t n = 0;
+            if (!value(v)) return false;
+            if (!ParseCount(v, n) || n < 1 || n > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
+                error = "--quit-after-frames needs a whole number of frames from 1 to 2147483647, not '" + v + "'";
+                return false;
+            }
+            out.quitAfterFrames = static_cast<int>(n);
+        } else if (arg == "--screenshot-on-quit") {
+            if (!value(v)) return false;
+            ImageFormat format{};
+            if (!ImageFormatOf(v, format)) {
+                error = "--screenshot-on-quit needs a file ending in .png, .jpg or .jpeg, not '" + v + "'";
+                return false;
+            }
+            out.screenshotOnQuit = v;
+        } else {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+    }
+    if (!out.script.empty() && !out.headless) {
+        error = "--script works with --headless";
+        return false;
+    }
+    if (out.headless && out.script.empty()) {
+        error = "--headless needs --script FILE (or - for standard input)";
+        return false;
+    }
+    if (out.headless && (out.quitAfterFrames > 0 || !out.screenshotOnQuit.empty())) {
+        error = "--quit-after-frames and --screenshot-on-quit are for the window; a script ends by itself "
+                "and takes pictures with its screenshot command";
+        return false;
+    }
+    if (!out.screenshotOnQuit.empty() && out.quitAfterFrames == 0) {
+        error = "--screenshot-on-quit works with --quit-after-frames N";
+        return false;
+    }
+    return true;
+}
+
+std::filesystem::path FindContentDir(const char* argv0) {
+    std::error_code ec;
+    const std::filesystem::path exeDir = ExecutableDir(argv0);
+    const std::filesystem::path installed = exeDir.parent_path() / "share" / "cakeshop" / "content";
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+    if (std::filesystem::is_directory(CAKESHOP_INSTALLED_CONTENT, ec) &&
+        exeDir == std::filesystem::path(CAKESHOP_INSTALLED_CONTENT).parent_path().parent_path().parent_path() / "bin")
+        return CAKESHOP_INSTALLED_CONTENT;
+    return CAKESHOP_SOURCE_CONTENT;
+}
+
+std::filesystem::path FindSoundsDir(const std::filesystem::path& contentDir, const char* argv0) {
+    std::error_code ec;
+    const std::filesystem::path rendered = contentDir / "sounds" / "rendered";
+    if (std::filesystem::is_directory(rendered, ec)) return rendered;
+    const std::filesystem::path built = ExecutableDir(argv0) / "content" / "sounds";
+    if (std::filesystem::is_directory(built, ec)) return built;
+    return std::filesystem::path(CAKESHOP_BUILD_DIR) / "content" / "sounds";
+}
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / "cakeshop";
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return std::filesystem::path(home) / ".local" / "share" / "cakeshop";
+    return {};
+}
+
+std::string NoDataDirMessage() {
+    return "no folder for the player's data: neither XDG_DATA_HOME nor HOME is set to an absolute path; "
+           "give one with --data-dir DIR";
+}
+
+}  // namespace cs

@@ -1,0 +1,354 @@
+// The windowed run of the game: an SDL2 window in portrait (540 x 960 to start, resizable,
+// HiDPI-aware), the game's 9:16 screen letterboxed inside it between soft bars, and the loop that
+// feeds the engine one FrameInput per frame of real time (capped at 0.1 s) and draws it.
+//
+// Input: the left mouse button is the pointer, and so is the first finger on a touch screen (one
+// pointer at a time; SDL's mouse events synthesised from touches are ignored). Escape (or a
+// device back button) is the back key; F11 toggles full screen. Losing and regaining the window's
+// focus are the app's pause and resume; closing the window closes the app (the engine commits
+// the store as it goes). A press and release within one frame still reaches the game as one
+// frame held.
+//
+// Drawing: the accelerated renderer with vsync, else SDL's software renderer paced to 60 frames a
+// second. The engine's screen is the letterboxed play area in drawable pixels, so UI and art are
+// rasterised for the real pixel density.
+//
+// Vibration: a short shake of the picture (WindowShake.h). The network is the machine's
+// (SystemReachability: CAKESHOP_NETWORK_FILE can say offline); remote settings come from
+// remote_settings.json in the data folder. The mouse wheel scrolls lists.
+//
+// Sound: the window opens the audio device as it starts and closes it before SDL shuts down; on a
+// machine without one it plays on silently after one log line. SDL_AUDIODRIVER picks the driver
+// (the window test records through "disk").
+//
+// With no display (no X11, Wayland or KMS/DRM), it says so in one line naming --headless and
+// exits with status 1; SDL's offscreen and dummy drivers are used only when SDL_VIDEODRIVER asks.
+// --quit-after-frames N closes the window after N frames (the CI smoke test under Xvfb);
+// --screenshot-on-quit FILE.png then saves the last frame as the window showed it, bars included.
+// Nothing is read from the environment for them: a release binary has no hidden switches.
+// Helper programs the game starts (xdg-open, notify-send) are reaped here, about once a second.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/app/App.h"
+#include "platform/audio/Audio.h"
+#include "platform/render/Capture.h"
+#include "platform/services/ChildProcess.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/Renderer.h"
+#include "platform/services/WallClock.h"
+#include "platform/app/WindowShake.h"
+
+namespace cs {
+
+namespace {
+
+constexpr int kStartWidth = 540;  // logical window size; the drawable may be larger on HiDPI
+constexpr int kStartHeight = 960;
+constexpr float kMaxFrameSeconds = 0.1f;
+constexpr double kPacedFrameSeconds = 1.0 / 60.0;
+constexpr SDL_Color kBarColour{0xF3, 0xDF, 0xB8, 0xFF};  // vanilla shade: soft beside any scene
+
+// The largest 9:16 rectangle centred in the output.
+SDL_Rect FitPortrait(int outW, int outH) {
+    int w = outW;
+    int h = w * 16 / 9;
+    if (h > outH) {
+        h = outH;
+        w = h * 9 / 16;
+    }
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    return {(outW - w) / 2, (outH - h) / 2, w, h};
+}
+
+// Without an explicit SDL_VIDEODRIVER, only real displays count: SDL would otherwise fall back to
+// its offscreen driver and "open" a window nobody sees.
+void ChooseVideoDrivers() {
+    if (const char* set = std::getenv("SDL_VIDEODRIVER"); set && *set) return;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
+}
+
+// The one pointer the game sees, from the mouse or the first finger.
+class Pointer {
+public:
+    // Window pixels -> the play area's pixels, origin at its bottom left.
+    void SetMapping(float scaleX, float scaleY, const SDL_Rect& play) {
+        scaleX_ = scaleX;
+        scaleY_ = scaleY;
+        play_ = play;
+    }
+
+    void OnEvent(const SDL_Event& e, int outW, int outH) {
+        switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+            MoveTo(e.button.x * scaleX_, e.button.y * scaleY_);
+            SetHeld(e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || finger_ != kNoFinger) return;
+            MoveTo(e.motion.x * scaleX_, e.motion.y * scaleY_);
+            break;
+        case SDL_FINGERDOWN:
+            if (finger_ != kNoFinger) return;
+            finger_ = e.tfinger.fingerId;
+            MoveTo(e.tfinger.x * outW, e.tfinger.y * outH);
+            SetHeld(true);
+            break;
+        case SDL_FINGERMOTION:
+            if (e.tfinger.fingerId == finger_) MoveTo(e.tfinger.x * outW, e.tfinger.y * outH);
+            break;
+        case SDL_FINGERUP:
+            if (e.tfinger.fingerId != finger_) return;
+            MoveTo(e.tfinger.x * outW, e.tfinger.y * outH);
+            finger_ = kNoFinger;
+            SetHeld(false);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // This frame's pointer; a press released before the frame still counts as held once.
+    void Fill(FrameInput& input) {
+        input.pointer = position_;
+        input.pointerHeld = held_ || pressedSinceFrame_;
+        pressedSinceFrame_ = false;
+    }
+
+    void Release() {  // focus lost: no button stays down behind the game's back
+        held_ = false;
+        finger_ = kNoFinger;
+    }
+
+private:
+    static constexpr SDL_FingerID kNoFinger = -1;
+    void MoveTo(float outX, float outY) {
+        position_ = {outX - static_cast<float>(play_.x), static_cast<float>(play_.h) - (outY - static_cast<float>(play_.y))};
+    }
+    void SetHeld(bool held) {
+        if (held) pressedSinceFrame_ = true;
+        held_ = held;
+    }
+
+    float scaleX_ = 1.0f;
+    float scaleY_ = 1.0f;
+    SDL_Rect play_{0, 0, 1, 1};
+    Vec2 position_{};
+    bool held_ = false;
+    bool pressedSinceFrame_ = false;
+    SDL_FingerID finger_ = kNoFinger;
+};
+
+// The whole drawable as drawn this frame (before it is presented).
+void SaveWindowPicture(SDL_Renderer* renderer, const std::filesystem::path& file) {
+    RgbaImage image;
+    SDL_RenderSetViewport(renderer, nullptr);
+    SDL_GetRendererOutputSize(renderer, &image.width, &image.height);
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height * 4);
+    std::string error;
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), image.width * 4) != 0)
+        error = SDL_GetError();
+    else
+        WriteImageFile(image, file, error);
+    if (!error.empty()) Log("window: cannot save the picture: " + error);
+}
+
+struct SdlSession {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    ~SdlSession() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+// The audio device for the window's whole run: allowed and opened at once (a failure is the one
+// log line of Open), closed again before the SDL session shuts SDL down.
+struct AudioSession {
+    AudioSession() {
+        AudioDevice::Get().AllowOpening(true);
+        AudioDevice::Get().OpenIfAllowed();
+    }
+    ~AudioSession() {
+        AudioDevice::Get().Close();
+        AudioDevice::Get().AllowOpening(false);
+    }
+    AudioSession(const AudioSession&) = delete;
+    AudioSession& operator=(const AudioSession&) = delete;
+};
+
+}  // namespace
+
+int RunWindow(const AppOptions& options) {
+    ChooseVideoDrivers();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "cakeshop: no display is available (no X11, Wayland or KMS/DRM); "
+                             "run without one with --headless --script FILE\n");
+        return 1;
+    }
+    SdlSession sdl;
+
+    // Start at 540 x 960, smaller when the desktop is shorter than that.
+    int startW = kStartWidth, startH = kStartHeight;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h * 9 / 10 < startH) {
+        startH = std::max(320, usable.h * 9 / 10);
+        startW = startH * 9 / 16;
+    }
+    sdl.window = SDL_CreateWindow("Cake Shop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, startW, startH,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!sdl.window) {
+        std::fprintf(stderr, "cakeshop: cannot open a window (%s); run without one with --headless --script FILE\n", SDL_GetError());
+        return 1;
+    }
+    SDL_SetWindowMinimumSize(sdl.window, 180, 320);
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl.renderer) {
+        std::fprintf(stderr, "cakeshop: cannot draw in the window (%s)\n", SDL_GetError());
+        return 1;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl.renderer, &info);
+    const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
+    SDL_Rect play = FitPortrait(outW, outH);
+
+    EngineConfig config;
+    config.contentDir = options.contentDir;
+    config.soundsDir = options.soundsDir;
+    config.dataDir = options.dataDir;
+    // --seed 0 cannot be told from no --seed: both take a fresh seed.
+    config.seed = options.seed != 0 ? options.seed : static_cast<uint64_t>(SDL_GetPerformanceCounter());
+    config.screenWidth = play.w;
+    config.screenHeight = play.h;
+    config.headless = false;
+    config.clock = std::make_shared<SystemWallClock>();
+    config.network = std::make_shared<SystemReachability>();
+    config.remote = std::make_shared<RemoteSettings>();
+    const std::string remoteProblem = options.dataDir.empty() ? "" : config.remote->LoadFile(options.dataDir / "remote_settings.json");
+    auto engine = std::make_unique<Engine>(config);
+    engine->GetServices().echoLogs = true;
+    Log(std::string("window: renderer ") + (info.name ? info.name : "?") + (vsync ? " with vsync" : ", paced to 60 fps"));
+    if (!remoteProblem.empty()) Log(remoteProblem);
+    // After the engine, so that a device that will not open says so in the game's log; before the
+    // first scene, whose first frame may already play a sound.
+    const AudioSession audio;
+
+    std::string first = options.firstScene;
+    if (first.empty()) first = engine->SceneNameOf(0);
+    if (first.empty()) first = "Showcase";
+    if (!engine->LoadScene(first)) {
+        std::fprintf(stderr, "cakeshop: cannot start with scene '%s': %s\n", first.c_str(), engine->lastLoadError.c_str());
+        return 1;
+    }
+
+    auto renderer = std::make_unique<Renderer>(sdl.renderer);
+    renderer->SetViewport(play.x, play.y, play.w, play.h);
+    engine->drawHook = [&] {
+        SDL_RenderSetViewport(sdl.renderer, nullptr);
+        SDL_SetRenderDrawColor(sdl.renderer, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
+        SDL_RenderClear(sdl.renderer);
+        renderer->Draw(*engine);
+    };
+
+    Pointer pointer;
+    WindowShake shake;  // the desktop's vibrator
+    size_t vibrationsSeen = 0;
+    auto relayout = [&] {
+        int winW = 1, winH = 1;
+        SDL_GetWindowSize(sdl.window, &winW, &winH);
+        SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
+        play = FitPortrait(outW, outH);
+        pointer.SetMapping(static_cast<float>(outW) / std::max(winW, 1), static_cast<float>(outH) / std::max(winH, 1), play);
+        renderer->SetViewport(play.x, play.y, play.w, play.h);
+        if (play.w != engine->ScreenWidth() || play.h != engine->ScreenHeight()) engine->SetScreenSize(play.w, play.h);
+    };
+    relayout();
+
+    const int quitAfter = options.quitAfterFrames;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    uint64_t last = SDL_GetPerformanceCounter();
+    float dt = 1.0f / 60.0f;  // the first frame
+    int frames = 0;
+    uint64_t framesShown = 0;
+    bool running = true;
+    while (running) {
+        FrameInput input;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) running = false;
+            else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) input.backKey = true;
+                else if (e.key.keysym.sym == SDLK_F11) {
+                    const bool full = (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+                    SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                }
+            } else if (e.type == SDL_WINDOWEVENT) {
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    pointer.Release();
+                    engine->SetFocus(false);
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    engine->SetFocus(true);
+                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    relayout();
+                }
+            } else if (e.type == SDL_MOUSEWHEEL) {
+                input.wheel += static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+            } else {
+                pointer.OnEvent(e, outW, outH);
+            }
+        }
+        if (!running) break;
+        relayout();  // cheap; catches drawable changes that come without an event (moving to a HiDPI screen)
+        pointer.Fill(input);
+        const double seconds = static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
+        const Vec2 jolt = shake.OffsetAt(seconds, static_cast<float>(play.w) * 0.012f);
+        renderer->SetViewport(play.x + static_cast<int>(std::lround(jolt.x)), play.y, play.w, play.h);
+        engine->Frame(input, dt);
+        for (const auto& v = engine->GetServices().All(Channel::Vibrations); vibrationsSeen < v.size(); ++vibrationsSeen) {
+            const auto& fields = v[vibrationsSeen].fields;
+            const auto* ms = fields.empty() ? nullptr : std::get_if<int64_t>(&fields.front().second);
+            shake.Vibrate(ms ? static_cast<int>(*ms) : 0, seconds);
+        }
+        if (engine->QuitRequested()) running = false;
+        // Reminders whose time has come go to the desktop's notification service, about once a second.
+        // Helpers started on earlier frames are reaped on the same beat.
+        if (++framesShown % 60 == 1) {
+            engine->GetNotifications().DeliverDue(engine->Clock().Now().utcTicks, options.contentDir / "art" / "ui");
+            ReapFinishedChildren();
+        }
+        if (quitAfter > 0 && ++frames >= quitAfter) running = false;
+        if (!running && !options.screenshotOnQuit.empty()) SaveWindowPicture(sdl.renderer, options.screenshotOnQuit);
+        SDL_RenderPresent(sdl.renderer);
+
+        const uint32_t flags = SDL_GetWindowFlags(sdl.window);
+        const bool hidden = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+        if (!vsync || hidden) {
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
+            if (spent < kPacedFrameSeconds) SDL_Delay(static_cast<uint32_t>((kPacedFrameSeconds - spent) * 1000.0));
+        }
+        const uint64_t now = SDL_GetPerformanceCounter();
+        dt = std::min(static_cast<float>(static_cast<double>(now - last) / frequency), kMaxFrameSeconds);
+        last = now;
+    }
+    engine->drawHook = nullptr;
+    renderer.reset();  // textures before the SDL renderer
+    engine.reset();    // closes the scenes and commits the store
+    return 0;
+}
+
+}  // namespace cs

@@ -1,0 +1,129 @@
+// Sound: the SoundSource component (a clip, loop, volume, play on awake) and the process-wide audio
+// device behind it (SDL2_mixer, 44100 Hz 16-bit stereo, 32 channels, one cached chunk per file).
+//
+// Every Play and Stop is recorded in order on the engine's Services, channel Sounds, as
+// "play NAME" / "stop NAME" with the fields {"sound": NAME, "action": "play"|"stop", "object":
+// the node's name}, whether or not anything is heard. The device opens only where the window run
+// allows it (AudioDevice::AllowOpening): the window opens it as it starts, and anything else that
+// allows it opens it at the first sound. Headless runs never allow it and stay silent; where
+// opening fails (a machine without an audio device) the game is silent too, with one log line,
+// never a stop.
+// Without an open device a source still knows whether it is playing: it measures the clip's length
+// (from the WAV header; 1 s when the file is missing) against the engine's unscaled time; with the
+// device open it asks the mixer channel. Engine::masterVolume multiplies every source and is applied
+// to playing channels on the next Update. Single-threaded, like the rest of the engine.
+// Depends on the scene graph, the engine's time and services; SDL2_mixer only inside Audio.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Fields.h"
+
+namespace cs {
+
+// Seconds of sound in a WAV file, from its header (data bytes / byte rate); 1 s when the file is
+// missing or unreadable. Cached per file.
+float ClipLengthSeconds(const std::string& file);
+
+// One sound started on the device: its mixer channel and the device's serial number for that start,
+// so that a source never stops or asks about a channel another sound has taken over since.
+struct Voice {
+    int channel = -1;     // -1: not on the device (silent)
+    uint64_t serial = 0;
+};
+
+class AudioDevice {
+public:
+    static AudioDevice& Get();
+    ~AudioDevice();
+
+    // The window run allows the device; it then opens at OpenIfAllowed or the first sound played,
+    // whichever comes first (one attempt per allowing). Headless runs never call this, so they stay
+    // silent. The window run closes the device before it shuts SDL down.
+    void AllowOpening(bool allowed) {
+        allowed_ = allowed;
+        triedLazyOpen_ = false;
+    }
+    bool OpeningAllowed() const { return allowed_; }
+    // Makes the one attempt of this allowing now; the window does, so that its first sound does
+    // not wait for the device. True when the device is open.
+    bool OpenIfAllowed();
+    // Opens now. False, with one log line, when SDL or the mixer cannot open a device.
+    bool Open();
+    void Close();
+    bool IsOpen() const { return open_; }
+
+    // Opens lazily when allowed (only one attempt), then starts the file on a free channel at the
+    // volume (0..1). A silent Voice when the device is closed, the file cannot be loaded or every
+    // channel is busy.
+    Voice Play(const std::string& file, bool loop, float volume);
+    bool IsPlaying(const Voice& voice) const;
+    void Stop(const Voice& voice);
+    void SetVolume(const Voice& voice, float volume);
+
+private:
+    AudioDevice();
+    struct State;
+    std::unique_ptr<State> state_;
+    bool allowed_ = false;
+    bool open_ = false;
+    bool triedLazyOpen_ = false;
+};
+
+// A sound source on a node. The clip plays from the start on Play(); PlayOneShot layers another clip
+// over it without touching the source's own. Disabling or destroying the source stops everything
+// it plays.
+class SoundSource : public Component {
+public:
+    ClipRef clip;               // what Play() plays
+    bool loop = false;          // Play() repeats the clip until Stop()
+    float volume = 1.0f;        // 0..1, times Engine::masterVolume; may change while playing
+    bool playOnAwake = false;   // plays each time the source becomes enabled and active
+
+    // Starts the clip from its beginning (a clip already playing restarts). Recorded.
+    void Play();
+    // Stops the clip and every one-shot of this source. Recorded.
+    void Stop();
+    // The clip or any one-shot of this source is still sounding (a loop until stopped).
+    bool IsPlaying() const;
+    // Plays another clip once, over whatever plays. Recorded as "play NAME".
+    void PlayOneShot(ClipRef oneShot);
+    // What the device is told: volume clamped to 0..1 times the master volume.
+    float EffectiveVolume() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void Update() override;
+
+    static void Describe(FieldSet<SoundSource>& f) {
+        f.Bind("clip", &SoundSource::clip);
+        f.Bind("loop", &SoundSource::loop);
+        f.Bind("volume", &SoundSource::volume);
+        f.Bind("playOnAwake", &SoundSource::playOnAwake);
+        f.Method("Play", &SoundSource::Play);
+        f.Method("Stop", &SoundSource::Stop);
+    }
+
+private:
+    struct Playing {
+        std::string name;
+        Voice voice;
+        double startedAt = 0.0;  // engine unscaled time
+        float length = 1.0f;
+        bool loop = false;
+        bool oneShot = false;
+    };
+    Playing Start(const ClipRef& what, bool looping);
+    bool Sounding(const Playing& p) const;
+    void Record(const char* action, const std::string& name);
+    void StopAll(bool record);
+
+    std::vector<Playing> playing_;  // the clip (if any) and one-shots, oldest first
+    float appliedVolume_ = -1.0f;   // what the device channels were last set to
+};
+
+}  // namespace cs

@@ -1,0 +1,115 @@
+// Opening addresses behind the grown-up gate; see UrlOpener.h.
+#include "platform/device/UrlOpener.h"
+
+#include "platform/services/ChildProcess.h"
+#include "platform/engine/Engine.h"
+
+namespace cs {
+
+namespace {
+void Launch(const std::string& url) {
+    if (Game().Config().headless) {
+        Log("open " + url);
+        return;
+    }
+    // Argument vector, no shell: the address cannot become a command. The window loop reaps
+    // xdg-open once it has handed the address on.
+    if (!SpawnHelper({"xdg-open", url})) {
+        Log("could not open " + url + ": no xdg-open on this system");
+        return;
+    }
+    Log("open " + url);
+}
+
+Node* MakeUi(const std::string& name, Node* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
+    Node* n = Game().CreateNode(name, parent);
+    UiRect r;
+    r.anchorMin = r.anchorMax = anchor;
+    r.anchoredPosition = pos;
+    r.sizeDelta = size;
+    n->MakeUi(r);
+    return n;
+}
+
+Image* AddImage(Node* n, const char* sprite, Color color) {
+    auto* img = n->Add<Image>();
+    img->sprite.asset = Game().GetAssets().FindSprite(sprite);
+    img->color = color;
+    return img;
+}
+
+Action Call(Node* target, const char* method) { return Action{target, "ParentalGate", method, {}}; }
+}  // namespace
+
+bool UrlOpener::IsAcceptable(const std::string& url) {
+    if (url.size() < 9 || url.size() > 2048 || url.rfind("https://", 0) != 0) return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '\\' || c == '<' || c == '>' || c == '`') return false;
+    return true;
+}
+
+bool UrlOpener::Open(const std::string& url) {
+    const bool ok = IsAcceptable(url);
+    GameServices().Record(Channel::Opened, url, {{"url", url}, {"accepted", ok}});
+    if (!ok) {
+        Log("refused to open '" + url + "': only https addresses leave the game");
+        return false;
+    }
+    // One gate at a time: a second request replaces the address of the open one.
+    for (ParentalGate* gate : Game().FindAll<ParentalGate>()) {
+        gate->url = url;
+        gate->Release();
+        return true;
+    }
+    Node* root = MakeUi("ParentalGate", nullptr, {0.5f, 0.5f}, {}, {1080, 1920});
+    Game().KeepAcrossLoads(root);
+    root->Add<Canvas>()->sortingOrder = 1000;
+    auto* gate = root->Add<ParentalGate>();
+    gate->url = url;
+    Node* shade = MakeUi("Shade", root, {0.5f, 0.5f}, {}, {4000, 4000});
+    AddImage(shade, "backdrop", {0.1f, 0.08f, 0.15f, 0.7f});
+    Node* sheet = MakeUi("Sheet", root, {0.5f, 0.5f}, {0, 0}, {860, 900});
+    AddImage(sheet, "panel_sheet", {1, 1, 1, 1});
+    Node* label = MakeUi("Label", sheet, {0.5f, 0.5f}, {0, 270}, {760, 200});
+    auto* text = label->Add<Text>();
+    text->text = "Grown-ups: hold the button for 3 seconds";
+    text->fontSize = 52;
+    text->color = {0.35f, 0.2f, 0.3f, 1};
+    text->raycastTarget = false;
+    Node* hold = MakeUi("GateButton", sheet, {0.5f, 0.5f}, {0, -60}, {340, 340});
+    AddImage(hold, "button_round", {1, 1, 1, 1});
+    auto* trigger = hold->Add<PointerTrigger>();
+    trigger->onDown = {Call(root, "Hold")};
+    trigger->onUp = {Call(root, "Release")};
+    Node* ring = MakeUi("Ring", hold, {0.5f, 0.5f}, {}, {380, 380});
+    gate->fill = AddImage(ring, "circle_white", {1.0f, 0.85f, 0.3f, 0.8f});
+    gate->fill->imageType = ImageType::Filled;
+    gate->fill->fillMethod = FillMethod::Radial360;
+    gate->fill->fillAmount = 0.0f;
+    gate->fill->raycastTarget = false;
+    Node* close = MakeUi("GateClose", sheet, {1.0f, 1.0f}, {-70, -70}, {120, 120});
+    AddImage(close, "close_button", {1, 1, 1, 1});
+    close->Add<Button>()->onClick = {Call(root, "Close")};
+    return true;
+}
+
+void ParentalGate::Update() {
+    if (!holding) return;
+    held += Time().unscaledDeltaTime;  // real time: a paused game still lets a parent through
+    if (fill) fill->fillAmount = Clamp01(held / holdSeconds);
+    if (held + 1e-4f < holdSeconds) return;
+    const std::string address = url;
+    Close();
+    Launch(address);
+}
+
+void ParentalGate::Close() {
+    holding = false;
+    node->SetActive(false);
+    Game().Destroy(node);
+}
+
+}  // namespace cs
+
+using cs::ParentalGate;
+CS_REGISTER_COMPONENT(ParentalGate)

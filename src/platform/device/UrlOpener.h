@@ -1,0 +1,48 @@
+// Opening an address outside the game (the privacy policy, the store page). Only https
+// addresses are accepted, and they leave the game only after a grown-up passes a small gate:
+// holding a button for three seconds on an overlay the engine shows above everything. The
+// address is then handed to the desktop's opener (xdg-open) as one argument, never through a
+// shell. Every request is recorded on the Opened channel, whether or not it was let through; a
+// headless run never starts a program, it logs "open URL" when the gate was passed.
+#pragma once
+
+#include <string>
+
+#include "platform/engine/Components.h"
+
+namespace cs {
+
+struct UrlOpener {
+    // Asks to open the address. False when it is refused outright (not an https address).
+    static bool Open(const std::string& url);
+    // Whether the text is an address we hand on: https, no spaces, quotes or control characters.
+    static bool IsAcceptable(const std::string& url);
+};
+
+// The grown-up check shown before an address leaves the game.
+class ParentalGate : public Component {
+public:
+    std::string url;
+    float holdSeconds = 3.0f;
+    float held = 0.0f;
+    bool holding = false;
+    Image* fill = nullptr;  // the ring that fills while held
+
+    void Hold() { holding = true; }
+    void Release() {
+        holding = false;
+        held = 0.0f;
+    }
+    void Close();
+    void Update() override;
+
+    static void Describe(FieldSet<ParentalGate>& f) {
+        f.State("url", &ParentalGate::url);
+        f.State("held", &ParentalGate::held);
+        f.Method("Hold", &ParentalGate::Hold);
+        f.Method("Release", &ParentalGate::Release);
+        f.Method("Close", &ParentalGate::Close);
+    }
+};
+
+}  // namespace cs

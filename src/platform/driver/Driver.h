@@ -1,0 +1,196 @@
+// The scripted headless driver: plays the game without a window from a script of commands, one a
+// line, and answers queries about the running game as JSON, one object a line. This is how QA
+// automation, replays and bug reports drive the game; the protocol is a public interface,
+// documented in docs/automation.md, and only ever extended compatibly.
+//
+// A run owns one Engine at a time (a `restart` closes it and builds the next on the same data
+// folder and wall clock). Every frame is 1/60 s; the wall clock is a ManualWallClock that the
+// engine moves with the frames. Input reaches the game as the same FrameInput the window feeds,
+// so whatever a script does, a finger could do.
+//
+// Extending: every command is a row of one table (DriverCommands() in Driver.cpp): a name, a
+// usage line and a handler. A later service adds its commands as new rows, with handlers built
+// on the ScriptSession helpers below; it never changes what an existing command prints.
+// Depends on the engine (Engine.h) and nlohmann-json; nothing here is reached by game code except
+// RegisterInspectable.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/app/App.h"
+#include "platform/engine/Engine.h"
+
+namespace cs {
+
+// Output objects keep their keys in the order they were written, so answers are byte-stable.
+using OrderedJson = nlohmann::ordered_json;
+
+// Exit statuses of a headless run.
+constexpr int kExitOk = 0;             // the script ran through
+constexpr int kExitExpectFailed = 1;   // an `expect` failed
+constexpr int kExitUsage = 2;          // bad command line, unreadable script, first scene missing
+constexpr int kExitScriptError = 3;    // unknown command or reference, bad arguments, hidden target
+
+// Begins the error of a command that failed on an exception rather than on a finding about the
+// script: a fault of our own, which tests and fuzzers look for.
+constexpr const char* kUnexpectedDriverFault = "unexpected fault";
+
+// Process-wide objects whose flags the `field` query reads besides behaviours ("field
+// GameManager.perfectBake"). `fields` returns a JSON object of field name -> value; it is called
+// on every query, so it always shows the current values. Registering a name again replaces it.
+// A behaviour of the same class name, when one is active and declares the field, is read first.
+void RegisterInspectable(std::string name, std::function<Json()> fields);
+void UnregisterInspectable(std::string_view name);
+
+// Plays a script read from `in`, writing answers to `out`. Interactive: every command is answered
+// with one line (queries with their object, other commands with {"ok":true}), flushed at once, and
+// a failed check or script error is answered and the session goes on; the status is the first
+// failure's. Usage problems (a bad --clock, a first scene that does not load) go to `err`
+// (standard error when null) and return kExitUsage before any command is read.
+int RunScript(std::istream& in, std::ostream& out, const AppOptions& options, bool interactive,
+              std::ostream* err = nullptr);
+
+// ---------------------------------------------------------------- for command handlers
+
+// The words of one command line after the command's name.
+class CommandArgs {
+public:
+    explicit CommandArgs(std::string_view text) : text_(text) {}
+    // The next word; a double-quoted part may hold spaces ("/Game/Main Camera", #"Oven Door").
+    // False at the end of the line.
+    bool Word(std::string& out);
+    // Everything left on the line, leading spaces skipped and trailing whitespace trimmed
+    // (a VALUE or TEXT: taken as it stands, quotes included).
+    std::string Rest();
+    bool AtEnd() const;
+    // The whole text after the command's name, trimmed (what a failed check quotes).
+    std::string_view Text() const;
+
+private:
+    std::string_view text_ = {};
+    size_t pos_ = 0;
+};
+
+// What a command hands back to the runner.
+struct CommandResult {
+    enum class Kind { Done, Answer, ExpectFailed, Error };
+    Kind kind = Kind::Done;
+    OrderedJson answer;   // Answer: the object printed; ExpectFailed: the actual value
+    std::string message;  // Error: what went wrong; ExpectFailed: the check as written
+
+    static CommandResult Done() { return {}; }
+    static CommandResult Answer(OrderedJson object) { return {Kind::Answer, std::move(object), {}}; }
+    static CommandResult Error(std::string message) { return {Kind::Error, nullptr, std::move(message)}; }
+    // A malformed line: the runner answers with the command's usage.
+    static CommandResult BadUsage() { return {Kind::Error, nullptr, {}}; }
+    static CommandResult Failed(std::string check, OrderedJson actual) {
+        return {Kind::ExpectFailed, std::move(actual), std::move(check)};
+    }
+};
+
+class ScriptSession;
+using CommandHandler = std::function<CommandResult(ScriptSession&, CommandArgs&)>;
+
+struct DriverCommand {
+    std::string name;
+    std::string usage;  // "tap REF": shown in the error of a malformed line
+    CommandHandler run;
+};
+
+// The command table, in the order docs/automation.md lists it.
+const std::vector<DriverCommand>& DriverCommands();
+
+// One headless run: the engine, the virtual pointer and what the services recorded across restarts.
+class ScriptSession {
+public:
+    static constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+    explicit ScriptSession(const AppOptions& options);
+    ~ScriptSession();
+    ScriptSession(const ScriptSession&) = delete;
+    ScriptSession& operator=(const ScriptSession&) = delete;
+
+    // Builds the engine and loads the first scene. False with a reason (a usage error).
+    bool Start(std::string& problem);
+    // Runs one command line (not a comment, not blank).
+    CommandResult Execute(std::string_view line);
+
+    Engine& GetEngine() { return *engine_; }
+    ManualWallClock& Clock() { return *clock_; }
+    // The device's network and the publisher's remote settings: kept across restarts.
+    ManualReachability& Network() { return *network_; }
+    RemoteSettings& Remote() { return *remote_; }
+    const AppOptions& Options() const { return options_; }
+
+    // --- time ---
+    void RunFrames(int64_t count);
+    // Frames that S seconds take: round(S * 60).
+    static int64_t FramesFor(double seconds);
+
+    // --- the virtual pointer (one finger), fed to the engine on every frame ---
+    Vec2 PointerPosition() const { return pointer_; }
+    bool PointerHeld() const { return held_; }
+    void SetPointer(Vec2 screen, bool held) {
+        pointer_ = screen;
+        held_ = held;
+    }
+    // The next frame reports the back key.
+    void PressBackKey() { backKey_ = true; }
+    // The next frame reports the mouse wheel turned by `notches` (positive away from the player).
+    void TurnWheel(float notches) { wheel_ = notches; }
+
+    // --- references (REF) to scene objects; see docs/automation.md ---
+    Node* Resolve(std::string_view ref, std::string& error);
+    // The same, for input: an object that is not shown is an error too.
+    Node* ResolveShown(std::string_view ref, std::string& error);
+    // Where a touch aimed at the node lands, in screen pixels.
+    Vec2 ScreenPointOf(const Node* node) const;
+
+    // --- recorded services, kept across restarts ---
+    // Entries since the previous call for the channel.
+    std::vector<ServiceEntry> TakeNew(Channel channel);
+    // Everything recorded since the run began.
+    std::vector<ServiceEntry> AllSince(Channel channel) const;
+    bool AnyContains(Channel channel, std::string_view text) const;
+
+    // Closes the app as a player would (focus lost, then the engine goes and commits the store)
+    // and starts it again on the same data folder and clock. False with a reason when the first
+    // scene no longer loads.
+    bool Restart(std::string& problem);
+
+private:
+    void MakeEngine();
+    bool LoadFirstScene(std::string& problem);
+
+    AppOptions options_;
+    std::shared_ptr<ManualWallClock> clock_;
+    std::shared_ptr<ManualReachability> network_ = std::make_shared<ManualReachability>();
+    std::shared_ptr<RemoteSettings> remote_ = std::make_shared<RemoteSettings>();
+    std::unique_ptr<Engine> engine_;
+    Vec2 pointer_{};
+    bool held_ = false;
+    bool backKey_ = false;
+    float wheel_ = 0.0f;
+    // Entries of engines already closed: all of them, and those no query has taken yet.
+    std::vector<ServiceEntry> closedAll_[static_cast<int>(Channel::Count)];
+    std::vector<ServiceEntry> closedUnread_[static_cast<int>(Channel::Count)];
+};
+
+// ---------------------------------------------------------------- shared helpers
+
+// Rounds to 4 decimals (and -0 to 0), so answers do not depend on the last bits of float maths.
+double RoundForOutput(double value);
+// A JSON value with every float rounded as above and object keys in a fixed (sorted) order.
+OrderedJson ToOutput(const Json& value);
+// The `node` object of a scene object: name, active, shown, x, y, lx, ly, ax, ay, sx, sy, w, h,
+// rot, alpha, fill, text, sprite, interactable, children, order.
+OrderedJson DescribeNode(const Engine& engine, const Node& node);
+
+}  // namespace cs

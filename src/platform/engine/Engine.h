@@ -1,0 +1,293 @@
+// The engine: owns the scenes, the frame loop and every service the game reaches (time, random,
+// store, tweens, sequences, physics, input, the recorded outside-world services). The window and
+// the headless driver are two feeders of the same loop: each hands it one FrameInput per frame.
+//
+// Order of one frame (Engine::Frame):
+//   1. pending Starts;  2. fixed steps (FixedUpdate, then trigger contacts), as many as the
+//   scaled time owes, at most kMaxFixedStepsPerFrame;  3. pointer events;  4. Update;
+//   5. sequences;  6. tweens;  7. LateUpdate;  8. (drawing, by the window);  9. end-of-frame
+//   sequences;  10. destroys, scene loads and activations;  11. store commit.
+// Everything runs on one thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/Assets.h"
+#include "platform/engine/Components.h"
+#include "platform/engine/Node.h"
+#include "platform/services/Notifications.h"
+#include "platform/engine/Physics2D.h"
+#include "platform/store/ProgressStore.h"
+#include "platform/services/Random.h"
+#include "platform/services/Reachability.h"
+#include "platform/services/RemoteSettings.h"
+#include "platform/engine/Sequence.h"
+#include "platform/engine/SceneBuilder.h"
+#include "platform/services/Services.h"
+#include "platform/engine/Tween.h"
+#include "platform/services/WallClock.h"
+
+namespace cs {
+
+constexpr float kFixedDeltaTime = 0.02f;
+constexpr int kMaxFixedStepsPerFrame = 8;
+
+struct EngineConfig {
+    std::filesystem::path contentDir;  // holds scenes/, templates/, art/, sounds/
+    std::filesystem::path dataDir;     // the player's data folder; empty: the store lives in memory
+    std::filesystem::path soundsDir;   // rendered sound clips; empty: found beside the content or the build
+    uint64_t seed = 0;
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    bool headless = true;
+    std::shared_ptr<WallClock> clock;  // default: the system clock
+    // The device's network and the publisher's settings outlive the app: a restart keeps them.
+    std::shared_ptr<Reachability> network;  // default: a ManualReachability, online
+    std::shared_ptr<RemoteSettings> remote;  // default: nothing delivered
+};
+
+struct FrameInput {
+    bool pointerHeld = false;  // the pointer (mouse button or finger) is down this frame
+    Vec2 pointer{};            // screen pixels, origin at the bottom left
+    bool backKey = false;      // the device back key was pressed this frame
+    float wheel = 0.0f;        // mouse-wheel notches turned this frame, positive away from the player
+};
+
+struct GameTime {
+    float deltaTime = 0.0f;          // scaled; the fixed step inside FixedUpdate
+    float unscaledDeltaTime = 0.0f;
+    float fixedDeltaTime = kFixedDeltaTime;
+    float timeScale = 1.0f;          // 0 freezes scaled time, tweens, scaled waits and fixed steps
+    double time = 0.0;               // scaled seconds since start
+    double unscaledTime = 0.0;
+    double fixedTime = 0.0;
+    uint64_t frameCount = 0;
+    int fixedStepsThisFrame = 0;
+};
+
+// A scene: a named tree of nodes from a scene file (or the keep-across-loads scene).
+class Scene {
+public:
+    std::string name;
+    int buildIndex = -1;
+    std::string file;
+    const std::vector<std::unique_ptr<Node>>& Roots() const { return roots_; }
+    Node* FindRoot(std::string_view rootName) const;
+    Node* FindPath(std::string_view path) const;  // "Root/Child/..."
+    bool IsLoaded() const { return loaded_; }
+
+private:
+    friend class Engine;
+    friend class SceneBuilder;
+    friend class Node;
+    std::vector<std::unique_ptr<Node>> roots_;
+    std::vector<std::unique_ptr<Node>> graveyard_;  // destroyed nodes, freed with the scene
+    std::vector<std::unique_ptr<Node>> assets_;     // template copies referenced by fields
+    bool loaded_ = false;
+};
+
+// A background scene load: progress goes from 0 to 0.9 while building; with activation held
+// (allowActivation false) it stays at 0.9; once allowed it activates and reaches 1 (done).
+class SceneLoad {
+public:
+    float Progress() const { return progress_; }
+    bool IsDone() const { return done_; }
+    bool Failed() const { return !error_.empty(); }
+    const std::string& Error() const { return error_; }
+    bool allowActivation = true;
+    const std::string& SceneName() const { return sceneName_; }
+
+private:
+    friend class Engine;
+    std::string sceneName_;
+    bool additive_ = false;
+    float progress_ = 0.0f;
+    bool done_ = false;
+    std::string error_;
+    std::unique_ptr<Scene> scene_;
+    size_t built_ = 0;
+    size_t total_ = 0;
+    std::shared_ptr<void> work_;  // loader state
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    // --- the loop ---
+    // Runs one frame. realDt is the real time since the previous frame (1/60 s headless).
+    void Frame(const FrameInput& input, float realDt);
+    // Called between LateUpdate and end of frame by the window to draw.
+    std::function<void()> drawHook;
+
+    // --- services ---
+    GameTime& Time() { return time_; }
+    Random& Rand() { return random_; }
+    ProgressStore& Store() { return store_; }
+    Services& GetServices() { return services_; }
+    TweenEngine& Tweens() { return tweens_; }
+    SequenceScheduler& Sequences() { return sequences_; }
+    Physics2D& Physics() { return physics_; }
+    Assets& GetAssets() { return assets_; }
+    Notifications& GetNotifications() { return notifications_; }
+    WallClock& Clock() { return *clock_; }
+    Reachability& Network() { return *network_; }
+    RemoteSettings& Remote() { return *remote_; }
+    const EngineConfig& Config() const { return config_; }
+    int ScreenWidth() const { return config_.screenWidth; }
+    int ScreenHeight() const { return config_.screenHeight; }
+    void SetScreenSize(int w, int h);
+    float masterVolume = 1.0f;
+
+    // --- objects ---
+    Node* CreateNode(std::string name, Node* parent = nullptr);
+    Node* Instantiate(const Node* original, Node* parent = nullptr);
+    void Destroy(Node* node);            // at the end of the frame
+    void Destroy(Component* component);  // at the end of the frame
+    void KeepAcrossLoads(Node* root);
+    Node* FindByName(std::string_view name) const;  // first active, depth first in scene order
+    Node* FindByTag(std::string_view tag) const;
+    // Every active behaviour (or component), in scene order.
+    std::vector<Component*> ActiveComponents(bool behavioursOnly) const;
+    template <class T> std::vector<T*> FindAll() const;
+    // The active component of that class created last.
+    Component* LastActiveOfType(std::string_view typeName) const;
+
+    // --- scenes ---
+    // Loads the scene file of that name (or build index) at the end of this frame. Returns false,
+    // with a log line, when the file is missing or invalid; the current scenes then stay.
+    bool LoadScene(std::string_view name, bool additive = false);
+    bool LoadScene(int buildIndex, bool additive = false);
+    std::shared_ptr<SceneLoad> LoadSceneAsync(std::string_view name, bool additive = false);
+    bool UnloadScene(std::string_view name);
+    Scene* ActiveScene() const;
+    std::vector<Scene*> LoadedScenes() const;  // the active scene first
+    const std::vector<std::string>& BuildList() const { return buildList_; }
+    std::string SceneNameOf(int buildIndex) const;
+    std::filesystem::path SceneFile(std::string_view name) const;
+    // Builds a scene from a file without activating it (tests and tools). Error text on failure.
+    std::unique_ptr<Scene> BuildSceneFromFile(const std::filesystem::path& file, std::string& error);
+    std::string lastLoadError;
+
+    // --- app ---
+    // Focus lost is the app's pause: the store is committed at once.
+    void SetFocus(bool focused);
+    bool HasFocus() const { return focused_; }
+    void Quit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+    // Commits the store (every frame end and on pause or close).
+    void CommitStore();
+
+    // --- input state, for game code ---
+    bool PointerHeld() const { return input_.pointerHeld; }
+    bool PointerDownThisFrame() const { return pointerDownThisFrame_; }
+    bool PointerUpThisFrame() const { return pointerUpThisFrame_; }
+    Vec2 PointerScreen() const { return input_.pointer; }
+    Vec2 PointerWorld() const;
+    bool BackKeyThisFrame() const { return input_.backKey; }
+    float WheelThisFrame() const { return input_.wheel; }
+    // The node a touch at this screen point would reach: the topmost UI graphic (bubbled up to
+    // the node that takes pointer events), else the topmost world collider.
+    Node* HitTest(Vec2 screen) const;
+    // Where on the screen a node is: its rectangle's or sprite's centre, in screen pixels.
+    Vec2 ScreenPointOf(const Node* node) const;
+    // Which drawing layer and order a node shows in (for hit testing and the inspector).
+    int DrawOrderOf(const Node* node) const;
+
+    // --- internal, used by Node and Component ---
+    void OnHierarchyActivated(Node* node);
+    void OnHierarchyDeactivated(Node* node);
+    void OnComponentEnabledChanged(Component* c);
+    void OnComponentAdded(Component* c);
+    uint64_t NextNodeId() { return nextNodeId_++; }
+
+private:
+    void ActivateComponent(Component* c);
+    void DeactivateComponent(Component* c);
+    void RunPendingStarts();
+    void RunFixedSteps();
+    void DispatchPointer();
+    void ForEachLive(const std::function<void(Component*)>& fn);
+    void ProcessDestroys();
+    void ProcessSceneLoads();
+    void StepAsyncLoads();
+    void ActivateScene(std::unique_ptr<Scene> scene, bool additive);
+    void UnloadSceneNow(Scene* scene);
+    void DestroyNodeNow(Node* node);
+    void CollectHits(Node* node, Vec2 screen, std::vector<std::pair<std::pair<int, uint64_t>, Node*>>& hits,
+                     uint64_t& counter, int canvasOrder, bool behindWorld) const;
+    std::unique_ptr<Scene> BuildScene(std::string_view name, std::string& error);
+    void LoadBuildList();
+
+    EngineConfig config_;
+    std::shared_ptr<WallClock> clock_;
+    std::shared_ptr<Reachability> network_;
+    std::shared_ptr<RemoteSettings> remote_;
+    GameTime time_;
+    Random random_;
+    ProgressStore store_;
+    Services services_;
+    TweenEngine tweens_;
+    SequenceScheduler sequences_;
+    Physics2D physics_;
+    Assets assets_;
+    ContentCache contentCache_;
+    Notifications notifications_;
+    std::vector<std::unique_ptr<Scene>> scenes_;  // scenes_[0] is the keep-across-loads scene
+    std::vector<Component*> live_;                // enabled components of active nodes
+    std::vector<Component*> pendingStarts_;
+    std::vector<Node*> destroyQueue_;
+    std::vector<Component*> destroyComponentQueue_;
+    struct PendingLoad {
+        std::unique_ptr<Scene> scene;
+        bool additive = false;
+        std::shared_ptr<SceneLoad> op;
+    };
+    std::vector<PendingLoad> pendingLoads_;
+    std::vector<std::shared_ptr<SceneLoad>> asyncLoads_;
+    std::vector<std::string> buildList_;
+    FrameInput input_;
+    bool prevPointerHeld_ = false;
+    bool pointerDownThisFrame_ = false;
+    bool pointerUpThisFrame_ = false;
+    Node* pressed_ = nullptr;
+    uint64_t pressedId_ = 0;
+    double fixedAccumulator_ = 0.0;
+    uint64_t nextNodeId_ = 1;
+    uint64_t nextCreationIndex_ = 1;
+    bool focused_ = true;
+    bool quitRequested_ = false;
+    bool liveDirty_ = false;
+    Scene* activeScene_ = nullptr;
+    struct Cloner;
+};
+
+template <class T> std::vector<T*> Engine::FindAll() const {
+    std::vector<T*> out;
+    for (Component* c : ActiveComponents(false))
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+}
+
+// ---- what game code calls ----
+inline Engine& Game() { return Engine::Current(); }
+inline GameTime& Time() { return Engine::Current().Time(); }
+inline ProgressStore& Store() { return Engine::Current().Store(); }
+inline Random& Rand() { return Engine::Current().Rand(); }
+inline Node* Instantiate(const Node* original, Node* parent = nullptr) { return Engine::Current().Instantiate(original, parent); }
+inline void Destroy(Node* node) { Engine::Current().Destroy(node); }
+
+}  // namespace cs

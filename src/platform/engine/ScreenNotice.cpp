@@ -1,0 +1,65 @@
+// ScreenNotice: a canvas of its own, kept across scene loads, above every game canvas.
+#include "platform/engine/ScreenNotice.h"
+
+#include "platform/engine/Engine.h"
+
+namespace cs {
+namespace {
+
+// Sorting order of the notice's canvas: above anything a scene file sets.
+constexpr int kNoticeSortingOrder = 1 << 20;
+
+// Hides the notice once its time is up (real time, so a paused game does not keep it for ever). It
+// stays, hidden, so that the driver can still ask after it.
+class NoticeTimer final : public Component {
+public:
+    explicit NoticeTimer(float seconds) : left_(seconds) {}
+    void Update() override {
+        left_ -= Engine::Current().Time().unscaledDeltaTime;
+        if (left_ <= 0.0f && node != nullptr) {
+            node->SetActive(false);
+        }
+    }
+
+private:
+    float left_ = 0.0f;
+};
+
+}  // namespace
+
+void ShowScreenNotice(Engine& engine, const std::string& text, float seconds) {
+    engine.GetServices().Record(Channel::Toasts, text, {{"text", text}});
+    Node* root = engine.CreateNode("ScreenNotice");
+    engine.KeepAcrossLoads(root);
+    root->MakeUi();
+    Canvas* canvas = root->Add<Canvas>();
+    canvas->sortingOrder = kNoticeSortingOrder;
+
+    UiRect stripRect;
+    stripRect.anchorMin = {0.04f, 0.03f};
+    stripRect.anchorMax = {0.96f, 0.03f};
+    stripRect.pivot = {0.5f, 0.0f};
+    stripRect.sizeDelta = {0.0f, 170.0f};
+    Node* strip = engine.CreateNode("Strip", root);
+    strip->MakeUi(stripRect);
+    Image* backing = strip->Add<Image>();
+    backing->color = {0.16f, 0.11f, 0.09f, 0.86f};
+    backing->raycastTarget = false;
+
+    UiRect textRect;
+    textRect.anchorMin = {0.0f, 0.0f};
+    textRect.anchorMax = {1.0f, 1.0f};
+    textRect.sizeDelta = {-60.0f, -30.0f};
+    Node* line = engine.CreateNode("Text", strip);
+    line->MakeUi(textRect);
+    Text* label = line->Add<Text>();
+    label->text = text;
+    label->fontSize = 36.0f;
+    label->bold = false;
+    label->color = {1.0f, 0.97f, 0.92f, 1.0f};
+    label->raycastTarget = false;
+
+    root->Add<NoticeTimer>(seconds);
+}
+
+}  // namespace cs

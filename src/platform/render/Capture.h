@@ -1,0 +1,57 @@
+// Screen capture: the rendered frame as an RGBA picture in memory, PNG and JPEG encoding (for the
+// sharing panels and the driver's `screenshot` command), reading pictures back (tests), and an
+// offscreen screen — SDL2's software renderer on a memory surface — that draws a frame with no
+// display at all. Encoding is stb_image_write; reading is SDL2_image. Depends on the renderer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/Renderer.h"
+
+namespace cs {
+
+class Engine;
+
+enum class ImageFormat { Png, Jpeg };
+
+// By the file's extension, case ignored: .png, .jpg or .jpeg. False for anything else.
+bool ImageFormatOf(const std::filesystem::path& file, ImageFormat& out);
+// Encodes into `out` (replacing it). JPEG drops the alpha channel. False for an empty picture.
+bool EncodeImage(const RgbaImage& image, ImageFormat format, std::vector<uint8_t>& out, int jpegQuality = 90);
+// Encodes by the file's extension and writes the file; the error names the file.
+bool WriteImageFile(const RgbaImage& image, const std::filesystem::path& file, std::string& error);
+// Reads a PNG or JPEG file as RGBA.
+bool ReadImageFile(const std::filesystem::path& file, RgbaImage& out, std::string& error);
+
+// A screen in memory, drawn by SDL2's software renderer: the same drawing as the window's, with
+// no display and no video subsystem.
+class OffscreenScreen {
+public:
+    OffscreenScreen(int width, int height);
+    ~OffscreenScreen();
+    OffscreenScreen(const OffscreenScreen&) = delete;
+    OffscreenScreen& operator=(const OffscreenScreen&) = delete;
+
+    bool Ok() const;
+    const std::string& Error() const;
+    int Width() const;
+    int Height() const;
+    Renderer& GetRenderer();
+    // Draws one frame of the engine's loaded scenes and reads it back.
+    bool Render(const Engine& engine, RgbaImage& out);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Draws the engine's current scenes at its screen size with the software renderer and writes the
+// picture (PNG or JPEG by the extension). Works headless. The offscreen screen and its textures
+// are kept for the next capture of the same size.
+bool CaptureScreenshot(Engine& engine, const std::filesystem::path& file, std::string& error);
+
+}  // namespace cs

@@ -1,0 +1,1155 @@
+// The renderer; see Renderer.h for what it draws and its limits. This file holds the scene walk
+// (the draw list), the texture caches (sprites by size bucket, text by content and size, masked
+// sprites by what went into them) and the few SDL calls everything is drawn with.
+#include "platform/render/Renderer.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/engine/Engine.h"
+#include "platform/render/PaintSurface.h"
+#include "platform/engine/Particles.h"
+#include "platform/engine/ScrollView.h"
+
+namespace cs {
+
+namespace {
+
+constexpr float kPixelsPerUnit = 100.0f;        // reference pixels per world unit
+constexpr float kPressedShade = 0.8f;           // a pressed button's image is drawn this much darker
+constexpr float kReferenceHeight = 1920.0f;     // the screen height the art is laid out for
+constexpr float kMinRasterPixels = 4.0f;        // the smallest rasterisation, longest side
+constexpr float kDotReferenceSize = 64.0f;      // the particle dot rasterises like a sprite this big
+constexpr size_t kTextureBudget = 384u << 20;   // bytes of cached textures before old ones go
+constexpr uint64_t kTextKeepFrames = 120;       // a text texture unused this long is freed
+constexpr float kAxisEpsilon = 1e-3f;
+
+const char* const kFontFiles[2][2] = {
+    {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+};
+
+uint8_t Channel8(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
+SDL_Color ToSdl(Color c) { return {Channel8(c.r), Channel8(c.g), Channel8(c.b), Channel8(c.a)}; }
+
+// P(u, v) = origin + u du + v dv, in viewport pixels with y down; (0, 0) is the texture's top left.
+struct Quad {
+    Vec2 origin{};
+    Vec2 du{};
+    Vec2 dv{};
+    Vec2 At(float u, float v) const { return origin + du * u + dv * v; }
+};
+
+// A rectangle of local space (x, y bottom left, y up) through `toScreen` (screen pixels, y up),
+// then into the viewport (y down, scaled when the viewport and the engine's screen differ).
+struct ScreenMap {
+    float screenHeight = 1.0f;
+    float sx = 1.0f;
+    float sy = 1.0f;
+    Vec2 Point(Vec2 p) const { return {p.x * sx, (screenHeight - p.y) * sy}; }
+    Vec2 Vector(Vec2 v) const { return {v.x * sx, -v.y * sy}; }
+    Quad Of(const Affine& toScreen, Rect r) const {
+        return {Point(toScreen.Apply({r.x, r.y + r.h})), Vector(toScreen.ApplyVector({r.w, 0.0f})),
+                Vector(toScreen.ApplyVector({0.0f, -r.h}))};
+    }
+};
+
+// Rasterisation sizes go in half-octave steps from the screen's scale (its height over 1920):
+// bucket k is the art at screenScale * 2^(k/2) of its native size, so bucket 0 is the art exactly
+// as laid out, drawn pixel for pixel, and anything else is at most 1.41 times larger than drawn.
+float BucketScale(int bucket, float screenScale) { return screenScale * std::exp2(static_cast<float>(bucket) * 0.5f); }
+int BucketFor(float onScreenLongest, float nativeLongest, float screenScale) {
+    const float ratio = std::max(onScreenLongest, 1e-3f) / (std::max(nativeLongest, 1e-3f) * screenScale);
+    return static_cast<int>(std::ceil(2.0f * std::log2(ratio) - 1e-3f));
+}
+
+uint64_t Fnv(uint64_t h, const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+template <class T> uint64_t Mix(uint64_t h, const T& v) { return Fnv(h, &v, sizeof v); }
+uint64_t MixQuad(uint64_t h, const Quad& q) {
+    const float f[6] = {q.origin.x, q.origin.y, q.du.x, q.du.y, q.dv.x, q.dv.y};
+    return Fnv(h, f, sizeof f);
+}
+
+struct KnownTypes {
+    const ComponentType* sprite = nullptr;
+    const ComponentType* image = nullptr;
+    const ComponentType* text = nullptr;
+    const ComponentType* canvas = nullptr;
+    const ComponentType* camera = nullptr;
+    const ComponentType* button = nullptr;
+    const ComponentType* mask = nullptr;
+    const ComponentType* particles = nullptr;  // null until the particle system is registered
+    const ComponentType* scroll = nullptr;
+    static const KnownTypes& Get() {
+        static const KnownTypes t = [] {
+            RegisterEngineComponents();
+            const ComponentRegistry& r = ComponentRegistry::Get();
+            KnownTypes k;
+            k.sprite = r.Find(typeid(SpriteRenderer));
+            k.image = r.Find(typeid(Image));
+            k.text = r.Find(typeid(Text));
+            k.canvas = r.Find(typeid(Canvas));
+            k.camera = r.Find(typeid(Camera));
+            k.button = r.Find(typeid(Button));
+            k.mask = r.Find(typeid(SpriteMask));
+            k.particles = r.Find(typeid(ParticleSystem));
+            k.scroll = r.Find(typeid(ScrollView));
+            return k;
+        }();
+        return t;
+    }
+};
+
+struct MaskShape {
+    const SpriteMask* mask = nullptr;
+    Affine world;
+};
+
+// What one walk of the scenes finds.
+struct SceneWalk {
+    std::vector<DrawItem> world;
+    std::vector<DrawItem> ui;
+    std::vector<DrawItem> back;  // canvases drawn behind the world
+    std::vector<MaskShape> masks;
+    const Camera* camera = nullptr;  // the last enabled camera, as Camera::Main() picks it
+    uint64_t counter = 0;
+
+    struct CanvasState {
+        bool inCanvas = false;
+        bool hidden = false;
+        int sortingOrder = 0;
+        bool behindWorld = false;
+        float scale = 1.0f;
+        bool clipped = false;  // inside a scrolling viewport: only `clip` shows
+        Rect clip;
+    };
+
+    // Narrows the state's clip to a viewport's rectangle on the screen.
+    static void ClipTo(CanvasState& state, const Node* n, const Affine& world) {
+        const Vec2 a = world.Apply(n->RectMin()), b = world.Apply(n->RectMin() + n->RectSize());
+        Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+        if (state.clipped) {
+            const float x0 = std::max(r.x, state.clip.x), y0 = std::max(r.y, state.clip.y);
+            const float x1 = std::min(r.x + r.w, state.clip.x + state.clip.w), y1 = std::min(r.y + r.h, state.clip.y + state.clip.h);
+            r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+        }
+        state.clipped = true;
+        state.clip = r;
+    }
+
+    void Visit(const Node* n, const Affine* parentWorld, CanvasState state) {
+        if (!n->ActiveInHierarchy() || n->IsDestroyed()) return;
+        const KnownTypes& t = KnownTypes::Get();
+        const Vec3 lp = n->LocalPosition();
+        const Vec3 ls = n->LocalScale();
+        const Affine local = Affine::Compose({lp.x, lp.y}, n->LocalRotation(), {ls.x, ls.y});
+        const Affine world = parentWorld ? parentWorld->Then(local) : local;
+        const uint64_t index = ++counter;
+        for (const auto& c : n->Components()) {
+            if (c->Type() != t.canvas || c->IsDestroyed()) continue;
+            const auto* canvas = static_cast<const Canvas*>(c.get());
+            if (!canvas->Enabled()) state.hidden = true;  // a disabled canvas hides its whole tree
+            state.sortingOrder = canvas->sortingOrder;
+            state.behindWorld = canvas->behindWorld;
+            if (!state.inCanvas) state.scale = std::fabs(world.LossyScale().y);
+            state.inCanvas = true;
+        }
+        // A scrolling viewport clips what is drawn below it (itself included: its own graphic is
+        // inside its rectangle anyway).
+        if (t.scroll && n->IsUi())
+            for (const auto& c : n->Components())
+                if (c->Type() == t.scroll && c->Enabled() && !c->IsDestroyed()) ClipTo(state, n, world);
+        for (const auto& owned : n->Components()) {
+            const Component* c = owned.get();
+            if (!c->Enabled() || c->IsDestroyed()) continue;
+            const ComponentType* type = c->Type();
+            const Graphic* g = nullptr;
+            const ParticleSystem* particles = nullptr;
+            DrawKind kind = DrawKind::Sprite;
+            if (type && type == t.particles) {
+                particles = static_cast<const ParticleSystem*>(c);
+            } else if (type == t.sprite) {
+                g = static_cast<const SpriteRenderer*>(c);
+            } else if (type == t.image) {
+                g = static_cast<const Image*>(c);
+                kind = DrawKind::Image;
+            } else if (type == t.text) {
+                g = static_cast<const Text*>(c);
+                kind = DrawKind::Text;
+            } else if (type == t.camera) {
+                camera = static_cast<const Camera*>(c);
+                continue;
+            } else if (type == t.mask) {
+                if (static_cast<const SpriteMask*>(c)->sprite) masks.push_back({static_cast<const SpriteMask*>(c), world});
+                continue;
+            } else if (!type || type->isBehaviour) {
+                // A game class may derive from an engine graphic.
+                if (const auto* s = dynamic_cast<const SpriteRenderer*>(c)) g = s;
+                else if (const auto* i = dynamic_cast<const Image*>(c)) g = i, kind = DrawKind::Image;
+                else if (const auto* x = dynamic_cast<const Text*>(c)) g = x, kind = DrawKind::Text;
+                else particles = dynamic_cast<const ParticleSystem*>(c);
+            }
+            if (particles) {
+                if (particles->Live().empty()) continue;
+                DrawItem item;
+                item.kind = DrawKind::Particles;
+                item.component = c;
+                item.node = n;
+                item.hierarchyIndex = index;
+                item.world = world;
+                if (!n->IsUi()) {
+                    item.sortKey = particles->order;
+                    this->world.push_back(item);
+                } else if (state.inCanvas && !state.hidden) {
+                    item.ui = true;
+                    item.sortKey = state.sortingOrder;
+                    item.canvasScale = state.scale;
+                    item.clipped = state.clipped;
+                    item.clip = state.clip;
+                    (state.behindWorld ? back : ui).push_back(item);
+                }
+                continue;
+            }
+            if (!g || g->color.a <= 0.0f) continue;
+            DrawItem item;
+            item.kind = kind;
+            item.component = c;
+            item.node = n;
+            item.hierarchyIndex = index;
+            item.world = world;
+            if (kind == DrawKind::Sprite) {
+                if (!static_cast<const SpriteRenderer*>(g)->sprite) continue;
+                item.sortKey = g->order;
+                this->world.push_back(item);
+            } else {
+                if (!state.inCanvas || state.hidden || !n->IsUi()) continue;
+                if (kind == DrawKind::Text && static_cast<const Text*>(g)->text.empty()) continue;
+                item.ui = true;
+                item.sortKey = state.sortingOrder;
+                item.canvasScale = state.scale;
+                item.clipped = state.clipped;
+                item.clip = state.clip;
+                (state.behindWorld ? back : ui).push_back(item);
+            }
+        }
+        for (const auto& child : n->Children()) Visit(child.get(), &world, state);
+    }
+
+    void Run(const Engine& engine) {
+        for (Scene* s : engine.LoadedScenes())
+            for (const auto& root : s->Roots()) Visit(root.get(), nullptr, {});
+        auto bySortKey = [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; };
+        std::stable_sort(world.begin(), world.end(), bySortKey);
+        std::stable_sort(ui.begin(), ui.end(), bySortKey);
+        std::stable_sort(back.begin(), back.end(), bySortKey);
+    }
+};
+
+}  // namespace
+
+std::vector<DrawItem> BuildDrawList(const Engine& engine) {
+    SceneWalk walk;
+    walk.Run(engine);
+    // Backdrop canvases first, then the world, then the UI above it.
+    std::vector<DrawItem> out = std::move(walk.back);
+    out.insert(out.end(), walk.world.begin(), walk.world.end());
+    out.insert(out.end(), walk.ui.begin(), walk.ui.end());
+    return out;
+}
+
+// ---------------------------------------------------------------- the renderer
+
+struct Renderer::Impl {
+    struct SpriteKey {
+        const SpriteAsset* asset = nullptr;
+        int bucket = 0;
+        bool operator==(const SpriteKey&) const = default;
+    };
+    struct SpriteKeyHash {
+        size_t operator()(const SpriteKey& k) const {
+            return std::hash<const void*>()(k.asset) ^ (static_cast<size_t>(k.bucket) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+    struct SpriteTexture {
+        std::string file;  // what it was made from: an asset address reused for another file is caught
+        SDL_Texture* texture = nullptr;
+        SDL_Surface* pixels = nullptr;  // RGBA32 copy, kept once a mask composition needed it
+        int width = 0;
+        int height = 0;
+        bool failed = false;
+        uint64_t lastUsed = 0;
+    };
+    struct TextTexture {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        uint64_t lastUsed = 0;
+    };
+    struct Composite {
+        uint64_t signature = 0;
+        SDL_Texture* texture = nullptr;
+        int x = 0, y = 0, width = 0, height = 0;
+        uint64_t lastUsed = 0;
+    };
+
+    SDL_Renderer* sdl = nullptr;
+    float screenScale = 1.0f;  // viewport height / 1920; the sprite cache is for one scale
+    bool viewportSet = false;
+    SDL_Rect viewport{0, 0, 0, 0};
+    int maxTexture = 4096;
+    bool ttfReady = false;
+    std::string fontFile[2];  // regular, bold; empty: none found
+    bool fontProblemLogged = false;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    std::unordered_map<SpriteKey, SpriteTexture, SpriteKeyHash> sprites;
+    std::unordered_map<std::string, std::string> svgBytes;  // file -> contents ("" when unreadable)
+    std::unordered_map<std::string, TextTexture> texts;
+    std::unordered_map<const Component*, Composite> composites;
+    std::vector<uint8_t> composeBuffer;
+    std::vector<float> coverBuffer;
+    RenderStats stats;
+    std::vector<RecordedDraw>* recording = nullptr;
+    uint64_t frame = 0;
+    ScreenMap map;
+    SceneWalk walk;  // reused between frames for its storage
+
+    explicit Impl(SDL_Renderer* r) : sdl(r) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(sdl, &info) == 0 && info.max_texture_width > 0)
+            maxTexture = std::min(info.max_texture_width, info.max_texture_height > 0 ? info.max_texture_height : info.max_texture_width);
+        ttfReady = TTF_Init() == 0;
+        for (int bold = 0; bold < 2; ++bold)
+            for (const char* f : kFontFiles[bold])
+                if (std::ifstream(f).good()) {
+                    fontFile[bold] = f;
+                    break;
+                }
+    }
+
+    ~Impl() {
+        DropCaches();
+        if (ttfReady) TTF_Quit();
+    }
+
+    void DropCaches() {
+        for (auto& [k, s] : sprites) FreeSprite(s);
+        sprites.clear();
+        for (auto& [k, t] : texts) SDL_DestroyTexture(t.texture);
+        texts.clear();
+        for (auto& [k, c] : composites) SDL_DestroyTexture(c.texture);
+        composites.clear();
+        for (auto& [k, p] : painted)
+            if (p.texture) SDL_DestroyTexture(p.texture);
+        painted.clear();
+        for (auto& [k, f] : fonts) TTF_CloseFont(f);
+        fonts.clear();
+        stats.textureBytes = 0;
+    }
+
+    void FreeSprite(SpriteTexture& s) {
+        if (s.texture) {
+            SDL_DestroyTexture(s.texture);
+            stats.textureBytes -= std::min(stats.textureBytes, static_cast<size_t>(s.width) * s.height * 4);
+        }
+        if (s.pixels) SDL_FreeSurface(s.pixels);
+        s.texture = nullptr;
+        s.pixels = nullptr;
+    }
+
+    // ------------------------------------------------------------ sprite textures
+
+    const std::string& SvgBytes(const std::string& file) {
+        auto it = svgBytes.find(file);
+        if (it != svgBytes.end()) return it->second;
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.empty()) Log("renderer: cannot read sprite file " + file);
+        return svgBytes.emplace(file, std::move(bytes)).first->second;
+    }
+
+    // A particle without a sprite: a white disc with a soft one-pixel rim.
+    SDL_Surface* RasteriseDot(int bucket) {
+        const int size = std::clamp(static_cast<int>(std::lround(kDotReferenceSize * BucketScale(bucket, screenScale))), 1, maxTexture);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) return nullptr;
+        const float r = size * 0.5f;
+        for (int y = 0; y < size; ++y) {
+            auto* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
+            for (int x = 0; x < size; ++x) {
+                const float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
+                row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
+                row[x * 4 + 3] = Channel8(r - d + 0.5f);
+            }
+        }
+        ++stats.rasterised;
+        return surface;
+    }
+
+    SDL_Surface* Rasterise(const SpriteAsset& asset, int bucket) {
+        const std::string& bytes = SvgBytes(asset.file);
+        if (bytes.empty()) return nullptr;
+        const float scale = BucketScale(bucket, screenScale);
+        const int w = std::clamp(static_cast<int>(std::lround(asset.width * scale)), 1, maxTexture);
+        const int h = std::clamp(static_cast<int>(std::lround(asset.height * scale)), 1, maxTexture);
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+        if (rw) SDL_RWclose(rw);
+        if (!surface) {
+            Log("renderer: cannot rasterise " + asset.file + ": " + SDL_GetError());
+            return nullptr;
+        }
+        ++stats.rasterised;
+        return surface;
+    }
+
+    // The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in pixels).
+    SpriteTexture* Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels) {
+        const float native = asset ? std::max(asset->width, asset->height) : kDotReferenceSize;
+        int bucket = BucketFor(onScreen, native, screenScale);
+        while (native * BucketScale(bucket, screenScale) > static_cast<float>(maxTexture)) --bucket;
+        while (native * BucketScale(bucket, screenScale) < kMinRasterPixels) ++bucket;
+        SpriteTexture& s = sprites[SpriteKey{asset, bucket}];
+        static const std::string kDot = "(dot)";
+        const std::string& file = asset ? asset->file : kDot;
+        if (s.file != file) {
+            FreeSprite(s);
+            s = SpriteTexture{};
+            s.file = file;
+        }
+        s.lastUsed = frame;
+        if (s.failed) return nullptr;
+        if (s.texture && (!wantPixels || s.pixels)) return &s;
+        SDL_Surface* surface = asset ? Rasterise(*asset, bucket) : RasteriseDot(bucket);
+        if (!surface) {
+            s.failed = true;
+            return nullptr;
+        }
+        if (!s.texture) {
+            s.texture = SDL_CreateTextureFromSurface(sdl, surface);
+            if (!s.texture) {
+                Log("renderer: cannot make a texture for " + file + ": " + SDL_GetError());
+                SDL_FreeSurface(surface);
+                s.failed = true;
+                return nullptr;
+            }
+            SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
+            s.width = surface->w;
+            s.height = surface->h;
+            stats.textureBytes += static_cast<size_t>(s.width) * s.height * 4;
+        }
+        if (wantPixels && !s.pixels) s.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(surface);
+        if (wantPixels && !s.pixels) return nullptr;
+        return &s;
+    }
+
+    // ------------------------------------------------------------ text
+
+    TTF_Font* Font(int px, bool bold) {
+        const int which = bold ? 1 : 0;
+        if (!ttfReady || fontFile[which].empty()) {
+            if (!fontProblemLogged) {
+                Log(ttfReady ? "renderer: no font found (Comfortaa or DejaVu Sans); text is not drawn"
+                             : std::string("renderer: SDL_ttf did not start: ") + TTF_GetError() + "; text is not drawn");
+                fontProblemLogged = true;
+            }
+            return nullptr;
+        }
+        auto key = std::make_pair(px, bold);
+        if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+        TTF_Font* f = TTF_OpenFont(fontFile[which].c_str(), px);
+        if (!f && !fontProblemLogged) {
+            Log("renderer: cannot open font " + fontFile[which] + ": " + TTF_GetError());
+            fontProblemLogged = true;
+        }
+        fonts[key] = f;
+        return f;
+    }
+
+    TextTexture* TextTex(const Text& t, int px, int wrap) {
+        std::string key = t.text;
+        key += '\x1f';
+        key += std::to_string(px) + '/' + std::to_string(wrap) + '/' + std::to_string(static_cast<int>(t.align)) +
+               (t.bold ? "b" : "r");
+        auto it = texts.find(key);
+        if (it != texts.end()) {
+            it->second.lastUsed = frame;
+            return it->second.texture ? &it->second : nullptr;
+        }
+        TextTexture& tt = texts[key];
+        tt.lastUsed = frame;
+        TTF_Font* font = Font(px, t.bold);
+        if (!font) return nullptr;
+        TTF_SetFontWrappedAlign(font, t.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                      : t.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                    : TTF_WRAPPED_ALIGN_CENTER);
+        // Rendered white; the label's colour is a colour modulation, so recolouring costs nothing.
+        SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, t.text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                              static_cast<Uint32>(std::max(wrap, 0)));
+        if (!surface) return nullptr;
+        tt.texture = SDL_CreateTextureFromSurface(sdl, surface);
+        tt.width = surface->w;
+        tt.height = surface->h;
+        SDL_FreeSurface(surface);
+        if (!tt.texture) return nullptr;
+        SDL_SetTextureBlendMode(tt.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tt.texture, SDL_ScaleModeLinear);
+        stats.textureBytes += static_cast<size_t>(tt.width) * tt.height * 4;
+        ++stats.textRendered;
+        return &tt;
+    }
+
+    // ------------------------------------------------------------ the SDL calls
+
+    void Record(RecordedDraw d) {
+        if (recording) recording->push_back(std::move(d));
+    }
+
+    void Copy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c) {
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+        SDL_RenderCopyF(sdl, tex, &src, &dst);
+        ++stats.drawCalls;
+        if (recording)
+            Record({RecordedDraw::Op::Copy, tex, src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h, 0.0, 0, c.r, c.g, c.b, c.a, {}, {}});
+    }
+
+    void CopyEx(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle, SDL_RendererFlip flip, SDL_Color c) {
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+        SDL_RenderCopyExF(sdl, tex, &src, &dst, angle, nullptr, flip);
+        ++stats.drawCalls;
+        if (recording)
+            Record({RecordedDraw::Op::CopyEx, tex, src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h, angle,
+                    static_cast<int>(flip), c.r, c.g, c.b, c.a, {}, {}});
+    }
+
+    // Triangles with texture coordinates in [0, 1] of the whole texture (or untextured).
+    void Geometry(SDL_Texture* tex, const std::vector<SDL_Vertex>& verts, const std::vector<int>& idx) {
+        if (tex) {
+            SDL_SetTextureColorMod(tex, 255, 255, 255);  // the tint is in the vertex colours
+            SDL_SetTextureAlphaMod(tex, 255);
+        } else {
+            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        }
+        SDL_RenderGeometry(sdl, tex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));
+        ++stats.drawCalls;
+        if (recording) {
+            RecordedDraw d;
+            d.op = RecordedDraw::Op::Geometry;
+            d.texture = tex;
+            if (!verts.empty()) d.r = verts[0].color.r, d.g = verts[0].color.g, d.b = verts[0].color.b, d.a = verts[0].color.a;
+            for (const SDL_Vertex& v : verts) d.vertices.insert(d.vertices.end(), {v.position.x, v.position.y, v.tex_coord.x, v.tex_coord.y});
+            d.indices = idx;
+            Record(std::move(d));
+        }
+    }
+
+    void Fill(const SDL_FRect& dst, SDL_Color c) {
+        SDL_SetRenderDrawBlendMode(sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(sdl, &dst);
+        ++stats.drawCalls;
+        if (recording) Record({RecordedDraw::Op::Fill, nullptr, 0, 0, 0, 0, dst.x, dst.y, dst.w, dst.h, 0.0, 0, c.r, c.g, c.b, c.a, {}, {}});
+    }
+
+    // A textured parallelogram: the fastest SDL call that draws it exactly. `src` is the part of
+    // the texture (in texels) that the quad shows; tex may be null for a plain colour.
+    void DrawQuad(SDL_Texture* tex, int texW, int texH, SDL_Rect src, const Quad& q, SDL_Color c) {
+        const float lu = q.du.Length();
+        const float lv = q.dv.Length();
+        if (lu < 1e-4f || lv < 1e-4f) return;
+        const bool axisAligned = std::fabs(q.du.y) < kAxisEpsilon * lu && std::fabs(q.dv.x) < kAxisEpsilon * lv;
+        if (axisAligned && q.du.x > 0.0f && q.dv.y > 0.0f) {
+            SDL_FRect dst{q.origin.x, q.origin.y, q.du.x, q.dv.y};
+            if (tex && std::fabs(dst.w - src.w) < 0.05f && std::fabs(dst.h - src.h) < 0.05f) {
+                // Texel for pixel: snap to whole pixels, so the copy is exact (and the fast path).
+                dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(src.w), static_cast<float>(src.h)};
+            }
+            if (tex) Copy(tex, src, dst, c);
+            else Fill(dst, c);
+            return;
+        }
+        const bool orthogonal = std::fabs(Dot(q.du, q.dv)) < kAxisEpsilon * lu * lv;
+        if (tex && orthogonal) {
+            const float angle = std::atan2(q.du.y, q.du.x);
+            const Vec2 down{-std::sin(angle), std::cos(angle)};  // where dv points when not flipped
+            const SDL_RendererFlip flip = Dot(q.dv, down) < 0.0f ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+            const Vec2 centre = q.At(0.5f, 0.5f);
+            const SDL_FRect dst{centre.x - lu * 0.5f, centre.y - lv * 0.5f, lu, lv};
+            CopyEx(tex, src, dst, angle * kRadToDeg, flip, c);
+            return;
+        }
+        // Shear (a rotated parent with an uneven scale), or a rotated plain colour.
+        const float u0 = texW > 0 ? static_cast<float>(src.x) / texW : 0.0f;
+        const float v0 = texH > 0 ? static_cast<float>(src.y) / texH : 0.0f;
+        const float u1 = texW > 0 ? static_cast<float>(src.x + src.w) / texW : 1.0f;
+        const float v1 = texH > 0 ? static_cast<float>(src.y + src.h) / texH : 1.0f;
+        auto vert = [&](float u, float v, float tu, float tv) {
+            const Vec2 p = q.At(u, v);
+            return SDL_Vertex{{p.x, p.y}, c, {tu, tv}};
+        };
+        const std::vector<SDL_Vertex> verts = {vert(0, 0, u0, v0), vert(1, 0, u1, v0), vert(1, 1, u1, v1), vert(0, 1, u0, v1)};
+        static const std::vector<int> idx = {0, 1, 2, 0, 2, 3};
+        Geometry(tex, verts, idx);
+    }
+
+    // ------------------------------------------------------------ world sprites and masks
+
+    Affine CameraAffine(const Camera& cam, const Engine& engine) const {
+        const float ppu = static_cast<float>(engine.ScreenHeight()) / (2.0f * std::max(cam.orthographicSize, 0.001f));
+        const Vec3 p = cam.node ? cam.node->Position() : Vec3{};
+        return Affine{ppu, 0.0f, 0.0f, ppu, engine.ScreenWidth() * 0.5f - p.x * ppu, engine.ScreenHeight() * 0.5f - p.y * ppu};
+    }
+
+    static Rect SpriteRect(const SpriteAsset& a) {
+        const float w = a.width / kPixelsPerUnit;
+        const float h = a.height / kPixelsPerUnit;
+        return {-w * 0.5f, -h * 0.5f, w, h};
+    }
+
+    static float OnScreenLongest(const Quad& q, const SpriteAsset& a) {
+        const float k = std::max(q.du.Length() / std::max(a.width, 1.0f), q.dv.Length() / std::max(a.height, 1.0f));
+        return k * std::max(a.width, a.height);
+    }
+
+    void DrawSprite(const DrawItem& item, const Affine& cam) {
+        const auto& sr = *static_cast<const SpriteRenderer*>(item.component);
+        const SpriteAsset& asset = *sr.sprite.asset;
+        const Affine flip{sr.flipX ? -1.0f : 1.0f, 0.0f, 0.0f, sr.flipY ? -1.0f : 1.0f, 0.0f, 0.0f};
+        const Quad q = map.Of(cam.Then(item.world).Then(flip), SpriteRect(asset));
+        // A free-draw surface shows what has been painted of its sprite, never the sprite itself,
+        // whether it takes strokes now or not: switched off at the end of its step, the cake keeps
+        // the cream the child painted. Until the first stroke on this sprite there is nothing.
+        const auto* paint = item.node->Get<PaintSurface>();
+        if (paint && (paint->Picture() != &asset || paint->TextureWidth() <= 0)) return;
+        if (sr.maskInteraction != MaskInteraction::None && !(sr.maskInteraction == MaskInteraction::VisibleOutsideMask && walk.masks.empty())) {
+            DrawMasked(item, sr, asset, q, cam, paint);
+            return;
+        }
+        if (paint) {
+            if (SDL_Texture* painted = PaintedTexture(*paint))
+                DrawQuad(painted, paint->TextureWidth(), paint->TextureHeight(), {0, 0, paint->TextureWidth(), paint->TextureHeight()}, q,
+                         ToSdl(sr.color));
+            return;
+        }
+        SpriteTexture* t = Sprite(&asset, OnScreenLongest(q, asset), false);
+        if (!t) return;
+        DrawQuad(t->texture, t->width, t->height, {0, 0, t->width, t->height}, q, ToSdl(sr.color));
+    }
+
+    struct PaintedTextureEntry {
+        SDL_Texture* texture = nullptr;
+        uint64_t revision = 0;
+        int width = 0;
+        int height = 0;
+        uint64_t lastUsed = 0;
+    };
+    std::unordered_map<const PaintSurface*, PaintedTextureEntry> painted;
+
+    // The surface's pixels as a texture, uploaded again only when they changed.
+    SDL_Texture* PaintedTexture(const PaintSurface& paint) {
+        PaintedTextureEntry& e = painted[&paint];
+        const int w = paint.TextureWidth(), h = paint.TextureHeight();
+        if (e.texture && (e.width != w || e.height != h)) {
+            SDL_DestroyTexture(e.texture);
+            e.texture = nullptr;
+        }
+        if (!e.texture) {
+            e.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+            if (!e.texture) return nullptr;
+            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+            // Its texels are not the screen's pixels (the surface keeps its own density).
+            SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+            e.width = w;
+            e.height = h;
+            e.revision = ~paint.Revision();
+        }
+        if (e.revision != paint.Revision() && paint.PaintedPixels().size() >= static_cast<size_t>(w) * h * 4) {
+            SDL_UpdateTexture(e.texture, nullptr, paint.PaintedPixels().data(), w * 4);
+            e.revision = paint.Revision();
+            ++stats.paintedUploads;
+        }
+        e.lastUsed = frame;
+        return e.texture;
+    }
+
+    static bool Invert(const Quad& q, float& a, float& b, float& c, float& d) {
+        const float det = q.du.x * q.dv.y - q.dv.x * q.du.y;
+        if (std::fabs(det) < 1e-9f) return false;
+        a = q.dv.y / det, b = -q.dv.x / det, c = -q.du.y / det, d = q.du.x / det;  // (u, v) = M (p - origin)
+        return true;
+    }
+
+    static void Bounds(const Quad& q, int vw, int vh, int& x0, int& y0, int& x1, int& y1) {
+        const Vec2 p[4] = {q.At(0, 0), q.At(1, 0), q.At(1, 1), q.At(0, 1)};
+        float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+        for (const Vec2& v : p) minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+        x0 = std::max(0, static_cast<int>(std::floor(minX)));
+        y0 = std::max(0, static_cast<int>(std::floor(minY)));
+        x1 = std::min(vw, static_cast<int>(std::ceil(maxX)));
+        y1 = std::min(vh, static_cast<int>(std::ceil(maxY)));
+    }
+
+    // Bilinear sample of a RGBA32 surface at texel coordinates, premultiplied (out: r, g, b, a in 0..1).
+    static void Sample(const SDL_Surface* s, float tx, float ty, float out[4]) {
+        out[0] = out[1] = out[2] = out[3] = 0.0f;
+        const float fx = tx - 0.5f, fy = ty - 0.5f;
+        const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+        const float ax = fx - ix, ay = fy - iy;
+        const auto* base = static_cast<const uint8_t*>(s->pixels);
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i) {
+                const int x = ix + i, y = iy + j;
+                if (x < 0 || y < 0 || x >= s->w || y >= s->h) continue;
+                const float w = (i ? ax : 1.0f - ax) * (j ? ay : 1.0f - ay);
+                const uint8_t* p = base + y * s->pitch + x * 4;
+                const float alpha = p[3] * (1.0f / 255.0f) * w;
+                out[0] += p[0] * alpha;
+                out[1] += p[1] * alpha;
+                out[2] += p[2] * alpha;
+                out[3] += alpha;
+            }
+    }
+
+    // `paint`, when set, is the sprite's free-draw surface: its painted pixels are masked instead
+    // of the sprite's.
+    void DrawMasked(const DrawItem& item, const SpriteRenderer& sr, const SpriteAsset& asset, const Quad& q, const Affine& cam,
+                    const PaintSurface* paint) {
+        const bool inside = sr.maskInteraction == MaskInteraction::VisibleInsideMask;
+        if (inside && walk.masks.empty()) return;
+        const int vw = viewport.w, vh = viewport.h;
+        int x0, y0, x1, y1;
+        Bounds(q, vw, vh, x0, y0, x1, y1);
+        if (x1 <= x0 || y1 <= y0) return;
+        SpriteTexture* t = nullptr;
+        uint64_t sig = 1469598103934665603ull;
+        sig = Mix(sig, &asset);
+        if (paint) {
+            if (paint->PaintedPixels().size() < static_cast<size_t>(paint->TextureWidth()) * paint->TextureHeight() * 4) return;
+            sig = Mix(sig, paint);
+            sig = Mix(sig, paint->Revision());
+        } else {
+            t = Sprite(&asset, OnScreenLongest(q, asset), true);
+            if (!t || !t->pixels) return;
+            sig = Mix(sig, t->texture);
+        }
+        struct MaskUse {
+            Quad quad;
+            SpriteTexture* tex = nullptr;
+        };
+        std::vector<MaskUse> uses;
+        sig = MixQuad(sig, q);
+        sig = Mix(sig, sr.color);
+        sig = Mix(sig, inside);
+        sig = Mix(sig, vw);
+        sig = Mix(sig, vh);
+        for (const MaskShape& m : walk.masks) {
+            const SpriteAsset& ma = *m.mask->sprite.asset;
+            const Quad mq = map.Of(cam.Then(m.world), SpriteRect(ma));
+            int mx0, my0, mx1, my1;
+            Bounds(mq, vw, vh, mx0, my0, mx1, my1);
+            if (std::max(mx0, x0) >= std::min(mx1, x1) || std::max(my0, y0) >= std::min(my1, y1)) continue;
+            SpriteTexture* mt = Sprite(&ma, OnScreenLongest(mq, ma), true);
+            if (!mt) continue;
+            uses.push_back({mq, mt});
+            sig = Mix(sig, &ma);
+            sig = Mix(sig, mt->texture);
+            sig = MixQuad(sig, mq);
+        }
+        if (inside && uses.empty()) return;
+        Composite& comp = composites[item.component];
+        comp.lastUsed = frame;
+        if (!comp.texture || comp.signature != sig) {
+            SDL_Surface* painted = nullptr;
+            if (paint) {
+                // The painted pixels in place: SDL only reads them here.
+                const int w = paint->TextureWidth(), h = paint->TextureHeight();
+                painted = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(paint->PaintedPixels().data()), w, h, 32, w * 4,
+                                                             SDL_PIXELFORMAT_RGBA32);
+                if (!painted) return;
+            }
+            const bool composed = Compose(comp, painted ? painted : t->pixels, q, sr.color, inside, uses, x0, y0, x1, y1);
+            if (painted) SDL_FreeSurface(painted);
+            if (!composed) return;
+            comp.signature = sig;
+        }
+        Copy(comp.texture, {0, 0, comp.width, comp.height},
+             {static_cast<float>(comp.x), static_cast<float>(comp.y), static_cast<float>(comp.width), static_cast<float>(comp.height)},
+             {255, 255, 255, 255});
+    }
+
+    template <class MaskUses>
+    bool Compose(Composite& comp, const SDL_Surface* picture, const Quad& q, Color tint, bool inside, const MaskUses& uses,
+                 int x0, int y0, int x1, int y1) {
+        const int bw = x1 - x0, bh = y1 - y0;
+        coverBuffer.assign(static_cast<size_t>(bw) * bh, 1.0f);  // how much of each pixel no mask covers
+        for (const auto& m : uses) {
+            float a, b, c, d;
+            if (!Invert(m.quad, a, b, c, d)) continue;
+            int mx0, my0, mx1, my1;
+            Bounds(m.quad, viewport.w, viewport.h, mx0, my0, mx1, my1);
+            mx0 = std::max(mx0, x0), my0 = std::max(my0, y0), mx1 = std::min(mx1, x1), my1 = std::min(my1, y1);
+            const SDL_Surface* ms = m.tex->pixels;
+            for (int y = my0; y < my1; ++y)
+                for (int x = mx0; x < mx1; ++x) {
+                    const float px = x + 0.5f - m.quad.origin.x, py = y + 0.5f - m.quad.origin.y;
+                    const float u = a * px + b * py, v = c * px + d * py;
+                    if (u < -0.01f || v < -0.01f || u > 1.01f || v > 1.01f) continue;
+                    float smp[4];
+                    Sample(ms, u * ms->w, v * ms->h, smp);
+                    coverBuffer[static_cast<size_t>(y - y0) * bw + (x - x0)] *= 1.0f - smp[3];
+                }
+        }
+        float a, b, c, d;
+        if (!Invert(q, a, b, c, d)) return false;
+        composeBuffer.assign(static_cast<size_t>(bw) * bh * 4, 0);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const float px = x + 0.5f - q.origin.x, py = y + 0.5f - q.origin.y;
+                const float u = a * px + b * py, v = c * px + d * py;
+                if (u < -0.01f || v < -0.01f || u > 1.01f || v > 1.01f) continue;
+                float smp[4];
+                Sample(picture, u * picture->w, v * picture->h, smp);
+                if (smp[3] <= 0.0f) continue;
+                const float uncovered = coverBuffer[static_cast<size_t>(y - y0) * bw + (x - x0)];
+                const float keep = inside ? 1.0f - uncovered : uncovered;
+                const float alpha = smp[3] * keep * Clamp01(tint.a);
+                uint8_t* o = &composeBuffer[(static_cast<size_t>(y - y0) * bw + (x - x0)) * 4];
+                const float inv = 1.0f / smp[3];  // back to straight alpha for SDL's blending
+                o[0] = Channel8(smp[0] * inv / 255.0f * tint.r);
+                o[1] = Channel8(smp[1] * inv / 255.0f * tint.g);
+                o[2] = Channel8(smp[2] * inv / 255.0f * tint.b);
+                o[3] = Channel8(alpha);
+            }
+        if (!comp.texture || comp.width != bw || comp.height != bh) {
+            if (comp.texture) SDL_DestroyTexture(comp.texture);
+            comp.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, bw, bh);
+            if (!comp.texture) return false;
+            SDL_SetTextureBlendMode(comp.texture, SDL_BLENDMODE_BLEND);
+        }
+        comp.x = x0, comp.y = y0, comp.width = bw, comp.height = bh;
+        SDL_UpdateTexture(comp.texture, nullptr, composeBuffer.data(), bw * 4);
+        ++stats.maskComposed;
+        return true;
+    }
+
+    // ------------------------------------------------------------ particles
+
+    // Each particle is a sprite (or the dot) centred on its position, `size` across on its longest
+    // side, in the particle space that DrawTransform() maps to world units or screen pixels.
+    void DrawParticles(const DrawItem& item, const Affine* cam) {
+        const auto& ps = *static_cast<const ParticleSystem*>(item.component);
+        const Affine space = ps.DrawTransform();
+        const Affine toScreen = item.ui ? space : cam->Then(space);
+        const SpriteAsset* asset = ps.sprite.asset;
+        float w = 1.0f, h = 1.0f;
+        if (asset && asset->width > 0.0f && asset->height > 0.0f) {
+            const float longest = std::max(asset->width, asset->height);
+            w = asset->width / longest;
+            h = asset->height / longest;
+        }
+        const Rect local{-w * 0.5f, -h * 0.5f, w, h};
+        SpriteTexture* last = nullptr;
+        int lastBucket = -1;
+        for (const Particle& p : ps.Live()) {
+            if (p.color.a <= 0.0f || p.size <= 0.0f) continue;
+            const Quad q = map.Of(toScreen.Then(Affine::Compose(p.position, p.rotation, {p.size, p.size})), local);
+            const float onScreen = std::max(q.du.Length(), q.dv.Length());
+            const int bucket = BucketFor(onScreen, asset ? std::max(asset->width, asset->height) : kDotReferenceSize, screenScale);
+            if (bucket != lastBucket) {
+                last = Sprite(asset, onScreen, false);
+                lastBucket = bucket;
+            }
+            if (!last) continue;
+            DrawQuad(last->texture, last->width, last->height, {0, 0, last->width, last->height}, q, ToSdl(p.color));
+        }
+    }
+
+    // ------------------------------------------------------------ UI
+
+    static bool IsPressed(const Node& n) {
+        const ComponentType* button = KnownTypes::Get().button;
+        for (const auto& c : n.Components())
+            if (c->Type() == button && static_cast<const Button*>(c.get())->IsPressed()) return true;
+        return false;
+    }
+
+    void DrawImage(const DrawItem& item) {
+        const auto& img = *static_cast<const Image*>(item.component);
+        const Node& n = *item.node;
+        Rect r{n.RectMin().x, n.RectMin().y, n.RectSize().x, n.RectSize().y};
+        if (r.w <= 0.0f || r.h <= 0.0f) return;
+        const SpriteAsset* asset = img.sprite.asset;
+        if (asset && img.preserveAspect && asset->width > 0.0f && asset->height > 0.0f) {
+            const float aspect = asset->width / asset->height;
+            if (r.w / r.h > aspect) {
+                const float w = r.h * aspect;
+                r.x += (r.w - w) * 0.5f;
+                r.w = w;
+            } else {
+                const float h = r.w / aspect;
+                r.y += (r.h - h) * 0.5f;
+                r.h = h;
+            }
+        }
+        Color color = img.color;
+        if (IsPressed(n)) color.r *= kPressedShade, color.g *= kPressedShade, color.b *= kPressedShade;
+        const SDL_Color c = ToSdl(color);
+        const Quad q = map.Of(item.world, r);
+        SpriteTexture* t = nullptr;
+        if (asset) {
+            t = Sprite(asset, OnScreenLongest(q, *asset), false);
+            if (!t) return;
+        }
+        SDL_Texture* tex = t ? t->texture : nullptr;
+        const int tw = t ? t->width : 0, th = t ? t->height : 0;
+        const float fill = Clamp01(img.fillAmount);
+        if (img.imageType == ImageType::Simple || fill >= 1.0f) {
+            DrawQuad(tex, tw, th, {0, 0, tw, th}, q, c);
+            return;
+        }
+        if (fill <= 0.0f) return;
+        switch (img.fillMethod) {
+        case FillMethod::Horizontal:
+        case FillMethod::Vertical: {
+            const bool horizontal = img.fillMethod == FillMethod::Horizontal;
+            // Whole texels only, and the quad cut at exactly the same fraction, so nothing stretches.
+            const int texels = horizontal ? tw : th;
+            const float f = texels > 0 ? static_cast<float>(std::lround(fill * texels)) / texels : fill;
+            const int part = static_cast<int>(std::lround(f * texels));
+            // Horizontal: origin 0 fills from the left, 1 from the right. Vertical: 0 from the
+            // bottom, 1 from the top (v runs down the texture).
+            const bool fromStart = horizontal ? img.fillOrigin != 1 : img.fillOrigin == 1;
+            Quad sub = q;
+            SDL_Rect src{0, 0, tw, th};
+            if (horizontal) {
+                if (!fromStart) sub.origin = q.At(1.0f - f, 0.0f), src.x = tw - part;
+                sub.du = q.du * f;
+                src.w = part;
+            } else {
+                if (!fromStart) sub.origin = q.At(0.0f, 1.0f - f), src.y = th - part;
+                sub.dv = q.dv * f;
+                src.h = part;
+            }
+            if (tex && part <= 0) return;
+            DrawQuad(tex, tw, th, src, sub, c);
+            break;
+        }
+        case FillMethod::Radial360:
+            DrawRadial(tex, q, fill, img.fillOrigin, c);
+            break;
+        }
+    }
+
+    // A clockwise sweep of `fill` of a full turn around the rectangle's centre, from the top
+    // (origin 0), right (1), bottom (2) or left (3), as a triangle fan clipped to the rectangle.
+    void DrawRadial(SDL_Texture* tex, const Quad& q, float fill, int origin, SDL_Color c) {
+        static const float kStartDeg[4] = {90.0f, 0.0f, -90.0f, 180.0f};
+        const float start = kStartDeg[std::clamp(origin, 0, 3)];
+        const float end = start - fill * 360.0f;
+        std::vector<float> angles = {start};
+        // The square's corners sit at odd multiples of 45 degrees; walk down through those passed.
+        float corner = 45.0f + 90.0f * std::floor((start - 45.0f) / 90.0f);
+        if (corner >= start) corner -= 90.0f;
+        for (; corner > end; corner -= 90.0f) angles.push_back(corner);
+        angles.push_back(end);
+        // Points in the unit square, x right and y up from its centre, then to texture u, v.
+        auto onSquare = [](float deg) {
+            const float r = deg * kDegToRad;
+            const float cx = std::cos(r), cy = std::sin(r);
+            const float m = std::max(std::fabs(cx), std::fabs(cy));
+            return Vec2{0.5f + 0.5f * cx / m, 0.5f - 0.5f * cy / m};
+        };
+        std::vector<SDL_Vertex> verts;
+        auto add = [&](Vec2 uv) {
+            const Vec2 p = q.At(uv.x, uv.y);
+            verts.push_back(SDL_Vertex{{p.x, p.y}, c, {uv.x, uv.y}});
+        };
+        add({0.5f, 0.5f});
+        for (float deg : angles) add(onSquare(deg));
+        std::vector<int> idx;
+        for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+        Geometry(tex, verts, idx);
+    }
+
+    void DrawText(const DrawItem& item) {
+        const auto& t = *static_cast<const Text*>(item.component);
+        const Node& n = *item.node;
+        const Vec2 min = n.RectMin(), size = n.RectSize();
+        const float s = std::max(item.canvasScale, 1e-3f);
+        const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * s)));
+        const int wrap = std::max(1, static_cast<int>(std::lround(size.x * s)));
+        TextTexture* tt = TextTex(t, px, wrap);
+        if (!tt) return;
+        // The texture in the node's local units (one local unit is s pixels on the canvas).
+        const float w = tt->width / s, h = tt->height / s;
+        float x = min.x + (size.x - w) * 0.5f;
+        if (t.align == TextAlign::Left) x = min.x;
+        else if (t.align == TextAlign::Right) x = min.x + size.x - w;
+        const float y = min.y + (size.y - h) * 0.5f;
+        const Quad q = map.Of(item.world, {x, y, w, h});
+        DrawQuad(tt->texture, tt->width, tt->height, {0, 0, tt->width, tt->height}, q, ToSdl(t.color));
+    }
+
+    // ------------------------------------------------------------ the frame
+
+    void Draw(const Engine& engine) {
+        ++frame;
+        stats.drawCalls = 0;
+        int outW = 0, outH = 0;
+        if (SDL_Texture* target = SDL_GetRenderTarget(sdl)) SDL_QueryTexture(target, nullptr, nullptr, &outW, &outH);
+        else SDL_GetRendererOutputSize(sdl, &outW, &outH);
+        if (!viewportSet) viewport = {0, 0, outW, outH};
+        SDL_RenderSetViewport(sdl, &viewport);
+        if (const float scale = static_cast<float>(viewport.h) / kReferenceHeight; scale != screenScale) {
+            for (auto& [k, sp] : sprites) FreeSprite(sp);
+            sprites.clear();
+            for (auto& [k, c] : composites) SDL_DestroyTexture(c.texture);
+            composites.clear();
+            screenScale = scale;
+        }
+        map.screenHeight = static_cast<float>(engine.ScreenHeight());
+        map.sx = static_cast<float>(viewport.w) / std::max(engine.ScreenWidth(), 1);
+        map.sy = static_cast<float>(viewport.h) / std::max(engine.ScreenHeight(), 1);
+
+        walk.world.clear();
+        walk.ui.clear();
+        walk.back.clear();
+        walk.masks.clear();
+        walk.camera = nullptr;
+        walk.counter = 0;
+        walk.Run(engine);
+        stats.items = static_cast<int>(walk.back.size() + walk.world.size() + walk.ui.size());
+
+        const Camera* cam = walk.camera;
+        const Color background = cam ? cam->background : Camera{}.background;
+        Fill({0.0f, 0.0f, static_cast<float>(viewport.w), static_cast<float>(viewport.h)}, ToSdl({background.r, background.g, background.b, 1.0f}));
+        auto drawUi = [&](const std::vector<DrawItem>& items) {
+            for (const DrawItem& item : items) {
+                ClipFor(item);
+                if (item.kind == DrawKind::Image) DrawImage(item);
+                else if (item.kind == DrawKind::Text) DrawText(item);
+                else if (item.kind == DrawKind::Particles) DrawParticles(item, nullptr);
+            }
+        };
+        drawUi(walk.back);  // backdrop canvases, below the world
+        ClipFor(DrawItem{});
+        if (cam) {
+            const Affine camAffine = CameraAffine(*cam, engine);
+            for (const DrawItem& item : walk.world) {
+                if (item.kind == DrawKind::Particles) DrawParticles(item, &camAffine);
+                else DrawSprite(item, camAffine);
+            }
+        }
+        drawUi(walk.ui);
+        ClipFor(DrawItem{});
+        Prune();
+    }
+
+    // SDL's clip rectangle for the item: its viewport's rectangle in output pixels, or none.
+    bool clipOn = false;
+    SDL_Rect clipRect{0, 0, 0, 0};
+    void ClipFor(const DrawItem& item) {
+        if (!item.clipped) {
+            if (clipOn) SDL_RenderSetClipRect(sdl, nullptr);
+            clipOn = false;
+            return;
+        }
+        const Vec2 topLeft = map.Point({item.clip.x, item.clip.y + item.clip.h});
+        const Vec2 bottomRight = map.Point({item.clip.x + item.clip.w, item.clip.y});
+        const SDL_Rect r{static_cast<int>(std::floor(topLeft.x)), static_cast<int>(std::floor(topLeft.y)),
+                         std::max(0, static_cast<int>(std::ceil(bottomRight.x) - std::floor(topLeft.x))),
+                         std::max(0, static_cast<int>(std::ceil(bottomRight.y) - std::floor(topLeft.y)))};
+        if (clipOn && r.x == clipRect.x && r.y == clipRect.y && r.w == clipRect.w && r.h == clipRect.h) return;
+        // SDL takes an empty rectangle as "no clip": a viewport scrolled out of sight gets one pixel off-screen.
+        clipRect = r.w > 0 && r.h > 0 ? r : SDL_Rect{-2, -2, 1, 1};
+        SDL_RenderSetClipRect(sdl, &clipRect);
+        clipOn = true;
+    }
+
+    void Prune() {
+        // A surface not drawn this frame may be gone (its scene unloaded): forget its texture.
+        for (auto it = painted.begin(); it != painted.end();)
+            if (it->second.lastUsed != frame) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = painted.erase(it);
+            } else ++it;
+        for (auto it = composites.begin(); it != composites.end();)
+            if (it->second.lastUsed != frame) {
+                SDL_DestroyTexture(it->second.texture);
+                it = composites.erase(it);
+            } else ++it;
+        if (frame % 30 == 0) {
+            for (auto it = texts.begin(); it != texts.end();) {
+                if (frame - it->second.lastUsed <= kTextKeepFrames) {
+                    ++it;
+                    continue;
+                }
+                if (it->second.texture) {
+                    SDL_DestroyTexture(it->second.texture);
+                    stats.textureBytes -= std::min(stats.textureBytes, static_cast<size_t>(it->second.width) * it->second.height * 4);
+                }
+                it = texts.erase(it);
+            }
+        }
+        if (stats.textureBytes > kTextureBudget) {
+            // Oldest first, never what this frame drew.
+            std::vector<std::pair<uint64_t, SpriteKey>> old;
+            for (auto& [k, s] : sprites)
+                if (s.lastUsed != frame && s.texture) old.push_back({s.lastUsed, k});
+            std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& [used, key] : old) {
+                if (stats.textureBytes <= kTextureBudget * 3 / 4) break;
+                auto it = sprites.find(key);
+                FreeSprite(it->second);
+                sprites.erase(it);
+            }
+        }
+    }
+};
+
+Renderer::Renderer(SDL_Renderer* sdl) : impl_(std::make_unique<Impl>(sdl)) {}
+Renderer::~Renderer() = default;
+
+void Renderer::SetViewport(int x, int y, int w, int h) {
+    impl_->viewportSet = true;
+    impl_->viewport = {x, y, std::max(w, 1), std::max(h, 1)};
+}
+
+void Renderer::Draw(const Engine& engine) { impl_->Draw(engine); }
+
+bool Renderer::ReadPixels(RgbaImage& out) const {
+    const SDL_Rect& vp = impl_->viewport;
+    if (vp.w <= 0 || vp.h <= 0) return false;
+    out.width = vp.w;
+    out.height = vp.h;
+    out.pixels.assign(static_cast<size_t>(vp.w) * vp.h * 4, 0);
+    // The viewport is set while drawing; read rectangles are relative to it.
+    SDL_RenderSetViewport(impl_->sdl, &vp);
+    const SDL_Rect all{0, 0, vp.w, vp.h};
+    return SDL_RenderReadPixels(impl_->sdl, &all, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), vp.w * 4) == 0;
+}
+
+const RenderStats& Renderer::Stats() const { return impl_->stats; }
+void Renderer::RecordInto(std::vector<RecordedDraw>* out) { impl_->recording = out; }
+void Renderer::DropCaches() { impl_->DropCaches(); }
+SDL_Renderer* Renderer::Sdl() const { return impl_->sdl; }
+
+}  // namespace cs

@@ -1,0 +1,127 @@
+// The renderer: draws what the loaded scenes say to draw, from plain data. It walks the scenes
+// (active scene first), builds a draw list — world sprites sorted by their order, then by
+// hierarchy; then UI graphics sorted by their canvas's sorting order, then by hierarchy; UI above
+// world — and draws it through an SDL_Renderer it does not own (accelerated, software, or a
+// software renderer on a memory surface for headless screenshots).
+//
+// Sprites are our SVG files, rasterised by SDL2_image at the size they take on the screen,
+// rounded up to a half-octave step from the size they are laid out at (that size itself is a
+// step, drawn texel for texel), so art stays crisp on HiDPI screens while scale tweens do not
+// rasterise every frame. World sprites are
+// drawn at 100 reference pixels per world unit through the main camera; UI graphics fill their
+// node's rectangle (UI world coordinates are screen pixels, origin bottom left). Text is SDL2_ttf
+// with Comfortaa (DejaVu Sans as a fallback; no text at all, with one log line, without either).
+// Particles are drawn in their system's layer and order, each a sprite (or a soft round dot)
+// placed by ParticleSystem::DrawTransform().
+//
+// Sprite masks: SDL2's renderer has no stencil buffer and the software renderer has no custom
+// blend modes, so a masked sprite is composed on the CPU: the sprite and every active mask that
+// overlaps it are sampled into a buffer the size of the sprite's on-screen bounds, the sprite's
+// alpha is multiplied by the masks' union coverage (or by its complement), and the result is
+// drawn as one texture. It is redone only when the sprite, its tint or a mask moved or changed.
+// Limits: masks act on world sprites only (not on UI or particles); the mask shape is its sprite's
+// alpha, soft edges included (no alpha cut-off); every mask acts on every masked sprite; the cost
+// of a change is proportional to the masked sprite's on-screen area.
+//
+// Free-draw surfaces (PaintSurface): a sprite whose node has one is drawn as the surface's painted
+// pixels, in the sprite's place, size, order, tint and masking (nothing before the first stroke),
+// from a streaming texture uploaded again only when the surface's revision changes.
+//
+// Depends on SDL2, SDL2_image and SDL2_ttf (only in Renderer.cpp), the scene graph and the
+// engine's components. Everything runs on the thread that owns the SDL_Renderer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/engine/Node.h"
+
+struct SDL_Renderer;
+
+namespace cs {
+
+class Engine;
+class Component;
+
+enum class DrawKind { Sprite, Image, Text, Particles };
+
+// One thing to draw, in the order of the draw list.
+struct DrawItem {
+    DrawKind kind = DrawKind::Sprite;
+    const Component* component = nullptr;
+    const Node* node = nullptr;
+    bool ui = false;
+    int sortKey = 0;              // world: the graphic's order; UI: its canvas's sorting order
+    uint64_t hierarchyIndex = 0;  // depth-first position across the loaded scenes
+    Affine world;                 // the node's world matrix
+    float canvasScale = 1.0f;     // UI: the scale factor of its root canvas
+    bool clipped = false;         // UI under a scrolling viewport: drawn only inside `clip`
+    Rect clip;                    // screen pixels, y up
+};
+
+// The draw list of the engine's loaded scenes, bottom first. Inactive nodes, disabled components,
+// sprites without art and UI graphics outside an (enabled) canvas are left out.
+std::vector<DrawItem> BuildDrawList(const Engine& engine);
+
+// A picture in memory: 8-bit RGBA, rows from the top, no padding.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    bool Empty() const { return width <= 0 || height <= 0; }
+};
+
+struct RenderStats {
+    int items = 0;           // draw-list entries of the last frame
+    int drawCalls = 0;       // SDL copy / geometry / fill calls of the last frame
+    int rasterised = 0;      // SVG rasterisations since the renderer was made
+    int textRendered = 0;    // text textures rendered since the renderer was made
+    int maskComposed = 0;    // masked sprites composed on the CPU since the renderer was made
+    int paintedUploads = 0;  // free-draw surfaces' pictures uploaded since the renderer was made
+    size_t textureBytes = 0; // cached sprite and text textures, now
+};
+
+// One SDL draw call the renderer issued, as plain data: the benchmark replays these with bare
+// SDL calls (RenderBaseline.h) to measure what the scene walk and the bookkeeping cost.
+struct RecordedDraw {
+    enum class Op { Copy, CopyEx, Geometry, Fill } op = Op::Copy;
+    void* texture = nullptr;  // SDL_Texture*, owned by the renderer
+    int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
+    float dstX = 0.0f, dstY = 0.0f, dstW = 0.0f, dstH = 0.0f;
+    double angle = 0.0;
+    int flip = 0;                  // SDL_RendererFlip
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+    std::vector<float> vertices;   // Geometry: x, y, u, v per vertex (colour as above)
+    std::vector<int> indices;
+};
+
+class Renderer {
+public:
+    explicit Renderer(SDL_Renderer* sdl);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Where the game's screen sits in the renderer's output, in output pixels (the letterbox).
+    // Until set, the whole output. The engine's screen size should equal w x h.
+    void SetViewport(int x, int y, int w, int h);
+    // Draws one frame of the engine's loaded scenes into the viewport; does not present.
+    void Draw(const Engine& engine);
+    // Reads the viewport of what was drawn last (before presenting).
+    bool ReadPixels(RgbaImage& out) const;
+    const RenderStats& Stats() const;
+    // While set, every draw call of Draw is appended here as plain data.
+    void RecordInto(std::vector<RecordedDraw>* out);
+    // Frees every cached texture (they are made again on demand).
+    void DropCaches();
+    SDL_Renderer* Sdl() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cs
