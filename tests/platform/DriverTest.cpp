@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -628,6 +629,30 @@ TEST_F(DriverTest, TheSameSeedAndScriptGiveTheSameBytes) {
     const std::string second = playFresh();
     EXPECT_EQ(SplitLines(first).size(), 13u);
     EXPECT_EQ(first, second);
+}
+
+// The tour's answers are kept byte for byte: a change of wording, rounding or order in any answer
+// shows here first (scripts and bug reports compare them). Set CAKESHOP_UPDATE_GOLDEN=1 to
+// rewrite the file after a deliberate change.
+TEST_F(DriverTest, TheTourAnswersAsRecorded) {
+    const fs::path scripts = fs::path(CAKESHOP_TEST_FIXTURES) / "scripts";
+    std::ifstream file(scripts / "fixture_tour.txt");
+    const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(script.empty());
+    AppOptions options = Options();
+    options.seed = 7;
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunScript(in, out, options, false, &err), kExitOk) << err.str();
+    const fs::path golden = scripts / "fixture_tour.answers";
+    if (const char* update = std::getenv("CAKESHOP_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+        std::ofstream(golden, std::ios::binary) << out.str();
+        GTEST_SKIP() << "rewrote " << golden;
+    }
+    std::ifstream recorded(golden, std::ios::binary);
+    ASSERT_TRUE(recorded) << "missing " << golden;
+    const std::string expected((std::istreambuf_iterator<char>(recorded)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(out.str(), expected);
 }
 
 // ---------------------------------------------------------------- the real binary
