@@ -57,11 +57,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "The Cake Shop developers <maintainers@cakeshop.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cake-baking and cake-decorating game for young children")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- A customer arrives with an order; the player bakes the cake in the oven by
- holding the fire button, paints cream and icing, drags on a top layer and
- toppings, feeds the cake to the customer and collects hearts. Played with the
- mouse or a touch screen; no reading needed.")
+# CPack puts the summary above this text and indents its lines as the control file wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A customer arrives with an order; the player bakes the cake in the oven by
+holding the fire button, paints cream and icing, drags on a top layer and
+toppings, feeds the cake to the customer and collects hearts. Played with the
+mouse or a touch screen; no reading needed.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://cakeshop.example/")

@@ -11,8 +11,13 @@ build="${1:-build}"
 . scripts/deps.sh
 cakeshop_install_deps "${CAKESHOP_PACKAGING_TOOLS[@]}"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAKESHOP_TESTS=OFF -DCAKESHOP_BENCH=OFF >/dev/null
+# Debian's games live in /usr/games. Setting it on a folder that is already configured builds
+# nothing again: only the install rules change.
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCAKESHOP_INSTALL_BINDIR=games >/dev/null
+else
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAKESHOP_TESTS=OFF -DCAKESHOP_BENCH=OFF \
+    -DCAKESHOP_INSTALL_BINDIR=games >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" --target cakeshop desktop_files sounds
 rm -rf "$build/package"
@@ -28,17 +33,17 @@ dpkg -x "$deb" "$scratch/root"
 echo "== the installed game plays a script from another folder"
 mkdir -p "$scratch/elsewhere"
 (cd "$scratch/elsewhere" &&
-  "$scratch/root/usr/bin/cakeshop" --version &&
-  "$scratch/root/usr/bin/cakeshop" --headless --script "$source_dir/tests/scripts/app/first_launch.txt" \
+  "$scratch/root/usr/games/cakeshop" --version &&
+  "$scratch/root/usr/games/cakeshop" --headless --script "$source_dir/tests/scripts/app/first_launch.txt" \
     --scene Cake1 --data-dir "$scratch/data" > "$scratch/answers.txt")
 if [ -n "$(ls -A "$scratch/elsewhere")" ]; then
   echo "the installed game wrote into the folder it was started from" >&2
   exit 1
 fi
-echo "the installed game ran its script ($(wc -l < "$scratch/answers.txt") answers)"
+echo "the installed game ran its script through"
 
 echo "== lintian, appstreamcli, desktop-file-validate"
-lintian --fail-on error --suppress-tags-from-file /dev/null "$deb"
+lintian --fail-on error "$deb"
 appstreamcli validate --no-net "$scratch/root/usr/share/metainfo/cakeshop.metainfo.xml"
 desktop-file-validate "$scratch/root/usr/share/applications/cakeshop.desktop"
 echo "package checks passed"
