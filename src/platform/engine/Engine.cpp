@@ -282,7 +282,7 @@ void Engine::StartPressAnswer(Node* target) {
     if (!target) return;
     bool answers = false, holds = false;
     for (const auto& c : target->Components()) {
-        if (!c->IsActiveAndEnabled() || !c->Type() || !c->Type()->takesPointer) continue;
+        if (!c->IsActiveAndEnabled() || !c->Type() || !(c->Type()->takesPointer || c->Type()->pointerHandlers)) continue;
         if (const auto* b = dynamic_cast<const Button*>(c.get())) {
             if (b->interactable) answers = holds = true;  // a switched-off button stays still
         } else if (dynamic_cast<const PointerTrigger*>(c.get())) {
