@@ -213,6 +213,11 @@ void MainController::Settings_Click() {
     SetActive(SettingsPop, true);
 }
 
+void MainController::Timer_Click() {
+    if (StartTimer || TimeLeft() > 0 || !Hourly_GiftPop || Hourly_GiftPop->ActiveSelf()) return;
+    ShowPopup(Hourly_GiftPop, RateUs_Pop, _GiftPop);
+}
+
 void MainController::CrossPop_Click() {
     SetActive(Pop_MainPanel, false);
     SetActive(RateUs_Pop, false);

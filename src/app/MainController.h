@@ -74,6 +74,9 @@ public:
     void DoHaptics_Short();
 
     void Settings_Click();
+    // The countdown label: a tap opens the timed gift when it is already due (it became due while
+    // no game scene ran, so nothing opened it); while it counts down the tap changes nothing.
+    void Timer_Click();
     void CrossPop_Click();
     void RateUsLink();
     void PrivacyPolicyLink();
@@ -127,6 +130,7 @@ public:
         f.State("TwoStarBool", &MainController::TwoStarBool);
         f.State("_SuperMove", &MainController::_SuperMove);
         f.Method("Settings_Click", &MainController::Settings_Click);
+        f.Method("Timer_Click", &MainController::Timer_Click);
         f.Method("CrossPop_Click", &MainController::CrossPop_Click);
         f.Method("RateUsLink", &MainController::RateUsLink);
         f.Method("PrivacyPolicyLink", &MainController::PrivacyPolicyLink);

@@ -272,7 +272,13 @@ void SoundSource::Update() {
     for (const Playing& p : playing_) AudioDevice::Get().SetVolume(p.voice, v);
 }
 
+void TapSound::LateUpdate() {
+    if (!Engine::Current().TapUnanswered()) return;
+    if (SoundSource* source = node->Get<SoundSource>()) source->Play();
+}
+
 // Registered here, not with the engine's own components, so the engine never depends on sound.
 CS_REGISTER_COMPONENT(SoundSource)
+CS_REGISTER_COMPONENT(TapSound)
 
 }  // namespace cs

@@ -1,5 +1,5 @@
-// Sound: the SoundSource component (a clip, loop, volume, play on awake) and the process-wide audio
-// device behind it (SDL2_mixer, 44100 Hz 16-bit stereo, 32 channels, one cached chunk per file).
+// Sound: the SoundSource component (a clip, loop, volume, play on awake), the TapSound that
+// answers a button tap that made no sound of its own, and the process-wide audio device behind it (SDL2_mixer, 44100 Hz 16-bit stereo, 32 channels, one cached chunk per file).
 //
 // Every Play and Stop is recorded in order on the engine's Services, channel Sounds, as
 // "play NAME" / "stop NAME" with the fields {"sound": NAME, "action": "play"|"stop", "object":
@@ -124,6 +124,15 @@ private:
 
     std::vector<Playing> playing_;  // the clip (if any) and one-shots, oldest first
     float appliedVolume_ = -1.0f;   // what the device channels were last set to
+};
+
+// Answers a tap on a button whose click played no sound of its own (Engine::TapUnanswered): plays
+// the SoundSource on its own node, in the same frame. One per scene, holding a soft tap clip, so
+// no button needs a sound of its own for a child to hear that it was touched.
+class TapSound : public Component {
+public:
+    void LateUpdate() override;
+    static void Describe(FieldSet<TapSound>&) {}
 };
 
 }  // namespace cs

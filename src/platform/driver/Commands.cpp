@@ -5,6 +5,7 @@
 #include "platform/driver/detail/Values.h"
 
 #include "platform/render/Capture.h"
+#include "platform/render/Renderer.h"
 #include "platform/engine/JsonText.h"
 
 #include <cmath>
@@ -444,6 +445,53 @@ CommandResult CmdNode(ScriptSession& s, CommandArgs& a) {
     return CommandResult::Answer(DescribeNode(s.GetEngine(), *node));
 }
 
+// Where a node is drawn: its place in the draw list and its bounds on the screen, over its own
+// graphics and everything shown below it (so a popup's card counts with its buttons and labels).
+OrderedJson DescribeDrawn(const Engine& engine, const Node& n) {
+    auto r = [](float v) { return RoundForOutput(v); };
+    const auto within = [&n](const Node* item) {
+        for (const Node* p = item; p; p = p->Parent())
+            if (p == &n) return true;
+        return false;
+    };
+    const std::vector<DrawItem> list = BuildDrawList(engine);
+    OrderedJson first = nullptr, last = nullptr;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!within(list[i].node)) continue;
+        if (!any) first = i;
+        last = i;
+        const Rect b = DrawnBounds(engine, list[i]);
+        if (!any) x0 = b.x, y0 = b.y, x1 = b.x + b.w, y1 = b.y + b.h;
+        else x0 = std::min(x0, b.x), y0 = std::min(y0, b.y), x1 = std::max(x1, b.x + b.w), y1 = std::max(y1, b.y + b.h);
+        any = true;
+    }
+    const Vec2 centre = engine.ScreenPointOf(&n);
+    OrderedJson j = OrderedJson::object();
+    j["name"] = n.name;
+    j["drawn"] = any;
+    j["first"] = first;
+    j["last"] = last;
+    j["x0"] = any ? OrderedJson(r(x0)) : OrderedJson(nullptr);
+    j["y0"] = any ? OrderedJson(r(y0)) : OrderedJson(nullptr);
+    j["x1"] = any ? OrderedJson(r(x1)) : OrderedJson(nullptr);
+    j["y1"] = any ? OrderedJson(r(y1)) : OrderedJson(nullptr);
+    j["cx"] = r(centre.x);
+    j["cy"] = r(centre.y);
+    j["press"] = r(engine.PressScale(n));
+    return j;
+}
+
+CommandResult CmdDrawn(ScriptSession& s, CommandArgs& a) {
+    std::string ref;
+    if (!a.Word(ref) || !a.AtEnd()) return CommandResult::BadUsage();
+    std::string error;
+    Node* node = s.Resolve(ref, error);
+    if (!node) return CommandResult::Error(error);
+    return CommandResult::Answer(DescribeDrawn(s.GetEngine(), *node));
+}
+
 OrderedJson SceneNames(Engine& engine) {
     OrderedJson names = OrderedJson::array();
     for (Scene* scene : engine.LoadedScenes()) {
@@ -660,9 +708,11 @@ CommandResult CmdScreenshot(ScriptSession& s, CommandArgs& a) {
 
 // ---- checks ----
 
-bool IsQuerySubject(const std::string& subject) { return subject == "store" || subject == "node" || subject == "field"; }
+bool IsQuerySubject(const std::string& subject) {
+    return subject == "store" || subject == "node" || subject == "drawn" || subject == "field";
+}
 
-// Reads "store KEY", "node REF PROP" or "field Type.Field" into value; a result when it cannot.
+// Reads "store KEY", "node REF PROP", "drawn REF PROP" or "field Type.Field" into value; a result when it cannot.
 std::optional<CommandResult> ReadQuery(ScriptSession& s, const std::string& subject, CommandArgs& a, OrderedJson& value) {
     std::string error;
     if (subject == "store") {
@@ -677,12 +727,20 @@ std::optional<CommandResult> ReadQuery(ScriptSession& s, const std::string& subj
         const OrderedJson described = DescribeNode(s.GetEngine(), *node);
         if (!described.contains(prop)) return CommandResult::Error("a node has no property '" + prop + "'");
         value = described[prop];
+    } else if (subject == "drawn") {
+        std::string ref, prop;
+        if (!a.Word(ref) || !a.Word(prop)) return CommandResult::BadUsage();
+        Node* node = s.Resolve(ref, error);
+        if (!node) return CommandResult::Error(error);
+        const OrderedJson described = DescribeDrawn(s.GetEngine(), *node);
+        if (!described.contains(prop)) return CommandResult::Error("a drawn answer has no property '" + prop + "'");
+        value = described[prop];
     } else if (subject == "field") {
         std::string fieldRef;
         if (!a.Word(fieldRef)) return CommandResult::BadUsage();
         if (!ReadField(s.GetEngine(), fieldRef, value, error)) return CommandResult::Error(error);
     } else {
-        return CommandResult::Error("expect what? '" + subject + "' (store, node, field, scene, or a service: logs contains)");
+        return CommandResult::Error("expect what? '" + subject + "' (store, node, drawn, field, scene, or a service: logs contains)");
     }
     return std::nullopt;
 }
@@ -774,6 +832,7 @@ const std::vector<DriverCommand>& DriverCommands() {
             // queries
             {"store", "store [KEY]", CmdStore},
             {"node", "node REF", CmdNode},
+            {"drawn", "drawn REF", CmdDrawn},
             {"scene", "scene", CmdScene},
             {"behaviours", "behaviours", CmdBehaviours},
             {"field", "field Type.Field", CmdField},

@@ -256,6 +256,7 @@ void Engine::RunFixedSteps() {
 }
 
 void Engine::DispatchPointer() {
+    tapUnanswered_ = false;
     if (pressed_ && (pressed_->IsDestroyed() || pressed_->Id() != pressedId_)) pressed_ = nullptr;
     if (!pointerDownThisFrame_ && !pointerUpThisFrame_ && !(input_.pointerHeld && pressed_)) return;
     PointerEvent ev;
@@ -274,6 +275,7 @@ void Engine::DispatchPointer() {
     if (pointerDownThisFrame_) {
         pressed_ = HitTest(input_.pointer);
         pressedId_ = pressed_ ? pressed_->Id() : 0;
+        StartPressAnswer(pressed_);
         send(pressed_, &Component::OnPointerDown, ev);
         return;
     }
@@ -281,11 +283,63 @@ void Engine::DispatchPointer() {
         Node* target = pressed_;
         pressed_ = nullptr;
         if (!target) return;
+        const Button* button = target->Get<Button>();
+        const bool wasButton = button && button->IsActiveAndEnabled() && button->interactable;
         send(target, &Component::OnPointerUp, ev);
-        if (!target->IsDestroyed() && HitTest(input_.pointer) == target) send(target, &Component::OnPointerClick, ev);
+        const bool clicked = !target->IsDestroyed() && HitTest(input_.pointer) == target;
+        if (clicked) send(target, &Component::OnPointerClick, ev);
+        EndPressAnswer(target, clicked, wasButton);
         return;
     }
     send(pressed_, &Component::OnPointerDrag, ev);
+}
+
+// ---------------------------------------------------------------- the press answer
+
+namespace {
+constexpr float kPressDepth = 0.08f;     // how much smaller a pressed node is drawn
+constexpr double kPressSpring = 0.16;    // seconds it takes to spring back
+}  // namespace
+
+void Engine::StartPressAnswer(Node* target) {
+    pulse_ = nullptr;
+    if (!target) return;
+    bool answers = false, holds = false;
+    for (const auto& c : target->Components()) {
+        if (!c->IsActiveAndEnabled() || !c->Type() || !(c->Type()->takesPointer || c->Type()->pointerHandlers)) continue;
+        if (const auto* b = dynamic_cast<const Button*>(c.get())) {
+            if (b->interactable) answers = holds = true;  // a switched-off button stays still
+        } else if (dynamic_cast<const PointerTrigger*>(c.get())) {
+            answers = holds = true;
+        } else if (c->Type()->isBehaviour) {
+            answers = true;  // a list's own scrolling is its answer; game pieces dip once
+        }
+    }
+    if (!answers) return;
+    pulse_ = target;
+    pulseId_ = target->Id();
+    pulseHolds_ = holds;
+    pulseDownAt_ = time_.unscaledTime;
+    pulseUpAt_ = holds ? -1.0 : time_.unscaledTime;
+    soundsAtPress_ = services_.All(Channel::Sounds).size();
+}
+
+void Engine::EndPressAnswer(Node* target, bool clicked, bool wasButton) {
+    if (target == pulse_ && pulseUpAt_ < 0.0) pulseUpAt_ = time_.unscaledTime;
+    if (!clicked || !wasButton || target != pulse_) return;
+    const auto& sounds = services_.All(Channel::Sounds);
+    bool played = false;
+    for (size_t i = soundsAtPress_; i < sounds.size() && !played; ++i) played = sounds[i].text.starts_with("play ");
+    tapUnanswered_ = !played;
+}
+
+float Engine::PressScale(const Node& node) const {
+    if (&node != pulse_ || node.Id() != pulseId_ || node.IsDestroyed()) return 1.0f;
+    if (pulseUpAt_ < 0.0) return 1.0f - kPressDepth;
+    const double since = time_.unscaledTime - pulseUpAt_;
+    if (since >= kPressSpring) return 1.0f;
+    const float left = 1.0f - static_cast<float>(since / kPressSpring);
+    return 1.0f - kPressDepth * left * left;
 }
 
 Vec2 Engine::PointerWorld() const {

@@ -222,6 +222,16 @@ public:
     // Which drawing layer and order a node shows in (for hit testing and the inspector).
     int DrawOrderOf(const Node* node) const;
 
+    // Every touch answers. The node a press lands on (when it takes touches: an interactable
+    // button, a trigger, a game behaviour with pointer handlers) is drawn this much smaller about
+    // its centre from the press's own frame: held in while a button or trigger is held, then
+    // springing back; a drag or touch target gets the same dip once. 1 for every other node. Only
+    // the drawing uses it: the node's scale stays the game's (tweens own it).
+    float PressScale(const Node& node) const;
+    // True on the frame a click on an interactable button ended without any sound played since
+    // its press: a scene's TapSound answers it with a soft tap.
+    bool TapUnanswered() const { return tapUnanswered_; }
+
     // --- internal, used by Node and Component ---
     void OnHierarchyActivated(Node* node);
     void OnHierarchyDeactivated(Node* node);
@@ -282,6 +292,16 @@ private:
     bool pointerUpThisFrame_ = false;
     Node* pressed_ = nullptr;
     uint64_t pressedId_ = 0;
+    // The press answer (PressScale, TapUnanswered).
+    void StartPressAnswer(Node* target);
+    void EndPressAnswer(Node* target, bool clicked, bool wasButton);
+    const Node* pulse_ = nullptr;
+    uint64_t pulseId_ = 0;
+    bool pulseHolds_ = false;      // a button or trigger stays pressed in while held
+    double pulseDownAt_ = 0.0;     // unscaled time of the press
+    double pulseUpAt_ = -1.0;      // unscaled time of the release; < 0 while held
+    size_t soundsAtPress_ = 0;     // entries on the Sounds channel when the press began
+    bool tapUnanswered_ = false;
     double fixedAccumulator_ = 0.0;
     uint64_t nextNodeId_ = 1;
     uint64_t nextCreationIndex_ = 1;

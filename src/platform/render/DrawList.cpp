@@ -27,7 +27,13 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
     const Vec3 lp = n->LocalPosition();
     const Vec3 ls = n->LocalScale();
     const Affine local = Affine::Compose({lp.x, lp.y}, n->LocalRotation(), {ls.x, ls.y});
-    const Affine world = parentWorld ? parentWorld->Then(local) : local;
+    Affine world = parentWorld ? parentWorld->Then(local) : local;
+    // A pressed node answers the touch: it and what it holds are drawn a little smaller about
+    // its centre (its rectangle's for UI, its pivot for sprites).
+    if (const float press = engine ? engine->PressScale(*n) : 1.0f; press != 1.0f) {
+        const Vec2 c = n->IsUi() ? n->RectMin() + n->RectSize() * 0.5f : Vec2{};
+        world = world.Then(Affine{press, 0.0f, 0.0f, press, c.x * (1.0f - press), c.y * (1.0f - press)});
+    }
     const uint64_t index = ++counter;
     for (const auto& c : n->Components()) {
         if (c->Type() != t.canvas || c->IsDestroyed()) continue;
@@ -119,8 +125,9 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
     for (const auto& child : n->Children()) Visit(child.get(), &world, state);
 }
 
-void SceneWalk::Run(const Engine& engine) {
-    for (Scene* s : engine.LoadedScenes())
+void SceneWalk::Run(const Engine& e) {
+    engine = &e;
+    for (Scene* s : e.LoadedScenes())
         for (const auto& root : s->Roots()) Visit(root.get(), nullptr, {});
     auto bySortKey = [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; };
     std::stable_sort(world.begin(), world.end(), bySortKey);
@@ -128,7 +135,36 @@ void SceneWalk::Run(const Engine& engine) {
     std::stable_sort(back.begin(), back.end(), bySortKey);
 }
 
+Affine CameraToScreen(const Camera& cam, const Engine& engine) {
+    const float ppu = static_cast<float>(engine.ScreenHeight()) / (2.0f * std::max(cam.orthographicSize, 0.001f));
+    const Vec3 p = cam.node ? cam.node->Position() : Vec3{};
+    return Affine{ppu, 0.0f, 0.0f, ppu, engine.ScreenWidth() * 0.5f - p.x * ppu, engine.ScreenHeight() * 0.5f - p.y * ppu};
+}
+
 }  // namespace renderdetail
+
+Rect DrawnBounds(const Engine& engine, const DrawItem& item) {
+    using namespace renderdetail;
+    Affine toScreen = item.world;
+    Rect local{0.0f, 0.0f, 0.0f, 0.0f};
+    if (item.kind == DrawKind::Sprite) {
+        const auto& sr = *static_cast<const SpriteRenderer*>(item.component);
+        const float w = sr.sprite.asset->width / kPixelsPerUnit, h = sr.sprite.asset->height / kPixelsPerUnit;
+        local = {-w * 0.5f, -h * 0.5f, w, h};
+    } else if (item.kind != DrawKind::Particles) {
+        local = {item.node->RectMin().x, item.node->RectMin().y, item.node->RectSize().x, item.node->RectSize().y};
+    }
+    if (!item.ui) {
+        const Camera* cam = Camera::Main();
+        if (!cam) return {0.0f, 0.0f, 0.0f, 0.0f};
+        toScreen = CameraToScreen(*cam, engine).Then(item.world);
+    }
+    const Vec2 corners[4] = {toScreen.Apply({local.x, local.y}), toScreen.Apply({local.x + local.w, local.y}),
+                             toScreen.Apply({local.x, local.y + local.h}), toScreen.Apply({local.x + local.w, local.y + local.h})};
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const Vec2& c : corners) x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 std::vector<DrawItem> BuildDrawList(const Engine& engine) {
     renderdetail::SceneWalk walk;

@@ -160,11 +160,7 @@ struct Renderer::Impl {
 
     // ------------------------------------------------------------ world sprites and masks
 
-    Affine CameraAffine(const Camera& cam, const Engine& engine) const {
-        const float ppu = static_cast<float>(engine.ScreenHeight()) / (2.0f * std::max(cam.orthographicSize, 0.001f));
-        const Vec3 p = cam.node ? cam.node->Position() : Vec3{};
-        return Affine{ppu, 0.0f, 0.0f, ppu, engine.ScreenWidth() * 0.5f - p.x * ppu, engine.ScreenHeight() * 0.5f - p.y * ppu};
-    }
+    Affine CameraAffine(const Camera& cam, const Engine& engine) const { return CameraToScreen(cam, engine); }
 
     static Rect SpriteRect(const SpriteAsset& a) {
         const float w = a.width / kPixelsPerUnit;

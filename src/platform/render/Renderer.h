@@ -66,6 +66,11 @@ struct DrawItem {
 // sprites without art and UI graphics outside an (enabled) canvas are left out.
 std::vector<DrawItem> BuildDrawList(const Engine& engine);
 
+// Where an item of the draw list lands on the screen: the bounds of its sprite or rectangle in
+// screen pixels (origin bottom left, y up), as drawn (a pressed node's dip included). Particles
+// give an empty rectangle at their node's origin.
+Rect DrawnBounds(const Engine& engine, const DrawItem& item);
+
 // A picture in memory: 8-bit RGBA, rows from the top, no padding.
 struct RgbaImage {
     int width = 0;

@@ -138,6 +138,11 @@ struct SceneWalk {
     void Visit(const Node* n, const Affine* parentWorld, CanvasState state);
     // Fills the lists from every loaded scene, each sorted by its sort key.
     void Run(const Engine& engine);
+
+    const Engine* engine = nullptr;  // of the running walk: a pressed node's dip
 };
+
+// World units to screen pixels (y up) through a camera: 100 reference pixels a unit at 1920 high.
+Affine CameraToScreen(const Camera& cam, const Engine& engine);
 
 }  // namespace cs::renderdetail
