@@ -69,6 +69,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     clock_ = config_.clock ? config_.clock : std::make_shared<SystemWallClock>();
     network_ = config_.network ? config_.network : std::make_shared<ManualReachability>();
     remote_ = config_.remote ? config_.remote : std::make_shared<RemoteSettings>();
+    http_ = config_.http ? config_.http : std::make_shared<ScriptedHttpClient>();
     random_.Seed(config_.seed);
     tweens_.random = &random_;
     store_.SetLogger([this](const std::string& line) { services_.Record(Channel::Logs, line); });
@@ -79,6 +80,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
         if (!std::filesystem::is_directory(sounds, ec)) sounds = std::filesystem::path(CAKESHOP_BUILD_DIR) / "content" / "sounds";
         assets_.Scan(config_.contentDir, sounds);
         for (const std::string& p : assets_.problems) Log("content: " + p);
+        if (std::string problem = contentConfig_.Load(config_.contentDir / "config.json"); !problem.empty()) Log(problem);
         LoadBuildList();
     }
     std::string storeNotice;
@@ -106,6 +108,7 @@ Engine::~Engine() {
     for (size_t i = scenes_.size(); i-- > 0;) UnloadSceneNow(scenes_[i].get());
     sequences_.StopAll();
     tweens_.KillAll();
+    http_->Abandon();  // answers still on their way would reach objects already gone
     store_.Commit();
     store_.Close();
     if (g_services == &services_) g_services = nullptr;
@@ -159,6 +162,8 @@ void Engine::Frame(const FrameInput& input, float realDt) {
     pointerUpThisFrame_ = !input_.pointerHeld && prevPointerHeld_;
 
     sequences_.SetClock(time_.frameCount, time_.time, time_.unscaledTime);
+    // Between frames: downloads that finished since the last frame reach the game here.
+    http_->DeliverFinished();
     StepAsyncLoads();
     RunPendingStarts();
     RunFixedSteps();

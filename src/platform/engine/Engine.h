@@ -22,6 +22,8 @@
 #include "platform/engine/Assets.h"
 #include "platform/engine/Components.h"
 #include "platform/engine/Node.h"
+#include "platform/services/ContentConfig.h"
+#include "platform/services/HttpClient.h"
 #include "platform/services/Notifications.h"
 #include "platform/engine/Physics2D.h"
 #include "platform/store/ProgressStore.h"
@@ -51,6 +53,7 @@ struct EngineConfig {
     // The device's network and the publisher's settings outlive the app: a restart keeps them.
     std::shared_ptr<Reachability> network;  // default: a ManualReachability, online
     std::shared_ptr<RemoteSettings> remote;  // default: nothing delivered
+    std::shared_ptr<HttpClient> http;        // default: a ScriptedHttpClient that answers nothing
 };
 
 struct FrameInput {
@@ -146,6 +149,10 @@ public:
     WallClock& Clock() { return *clock_; }
     Reachability& Network() { return *network_; }
     RemoteSettings& Remote() { return *remote_; }
+    // Answers of finished requests are delivered at the start of each frame, before anything else.
+    HttpClient& Http() { return *http_; }
+    // content/config.json: the packager's addresses and texts (empty as shipped).
+    ContentConfig& PackagerConfig() { return contentConfig_; }
     const EngineConfig& Config() const { return config_; }
     int ScreenWidth() const { return config_.screenWidth; }
     int ScreenHeight() const { return config_.screenHeight; }
@@ -236,6 +243,8 @@ private:
     std::shared_ptr<WallClock> clock_;
     std::shared_ptr<Reachability> network_;
     std::shared_ptr<RemoteSettings> remote_;
+    std::shared_ptr<HttpClient> http_;
+    ContentConfig contentConfig_;
     GameTime time_;
     Random random_;
     ProgressStore store_;
