@@ -167,6 +167,7 @@ void ScriptSession::MakeEngine() {
     config.clock = clock_;
     config.network = network_;
     config.remote = remote_;
+    config.http = http_;
     engine_ = std::make_unique<Engine>(std::move(config));
 }
 

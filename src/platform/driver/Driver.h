@@ -127,6 +127,8 @@ public:
     // The device's network and the publisher's remote settings: kept across restarts.
     ManualReachability& Network() { return *network_; }
     RemoteSettings& Remote() { return *remote_; }
+    // The servers the game may download from: answers set by `http`, kept across restarts.
+    ScriptedHttpClient& Http() { return *http_; }
     const AppOptions& Options() const { return options_; }
 
     // --- time ---
@@ -173,6 +175,7 @@ private:
     std::shared_ptr<ManualWallClock> clock_;
     std::shared_ptr<ManualReachability> network_ = std::make_shared<ManualReachability>();
     std::shared_ptr<RemoteSettings> remote_ = std::make_shared<RemoteSettings>();
+    std::shared_ptr<ScriptedHttpClient> http_ = std::make_shared<ScriptedHttpClient>();
     std::unique_ptr<Engine> engine_;
     Vec2 pointer_{};
     bool held_ = false;

@@ -70,6 +70,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     network_ = config_.network ? config_.network : std::make_shared<ManualReachability>();
     remote_ = config_.remote ? config_.remote : std::make_shared<RemoteSettings>();
     http_ = config_.http ? config_.http : std::make_shared<ScriptedHttpClient>();
+    static uint64_t runs = 0;
+    runId_ = ++runs;
     random_.Seed(config_.seed);
     tweens_.random = &random_;
     store_.SetLogger([this](const std::string& line) { services_.Record(Channel::Logs, line); });

@@ -154,6 +154,8 @@ public:
     // content/config.json: the packager's addresses and texts (empty as shipped).
     ContentConfig& PackagerConfig() { return contentConfig_; }
     const EngineConfig& Config() const { return config_; }
+    // Tells app runs apart within one process (an engine may reuse a freed engine's address).
+    uint64_t RunId() const { return runId_; }
     int ScreenWidth() const { return config_.screenWidth; }
     int ScreenHeight() const { return config_.screenHeight; }
     void SetScreenSize(int w, int h);
@@ -245,6 +247,7 @@ private:
     std::shared_ptr<RemoteSettings> remote_;
     std::shared_ptr<HttpClient> http_;
     ContentConfig contentConfig_;
+    uint64_t runId_ = 0;
     GameTime time_;
     Random random_;
     ProgressStore store_;

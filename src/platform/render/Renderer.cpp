@@ -382,6 +382,19 @@ struct Renderer::Impl {
         return svgBytes.emplace(file, std::move(bytes)).first->second;
     }
 
+    // A decoded picture is drawn from its own pixels at every size (the copy scales it).
+    SDL_Surface* PictureSurface(const SpriteAsset& asset) {
+        const auto& px = *asset.rgba;
+        if (asset.rgbaWidth <= 0 || asset.rgbaHeight <= 0 || px.size() != static_cast<size_t>(asset.rgbaWidth) * asset.rgbaHeight * 4)
+            return nullptr;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, asset.rgbaWidth, asset.rgbaHeight, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) return nullptr;
+        for (int y = 0; y < asset.rgbaHeight; ++y)
+            std::memcpy(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, px.data() + static_cast<size_t>(y) * asset.rgbaWidth * 4,
+                        static_cast<size_t>(asset.rgbaWidth) * 4);
+        return surface;
+    }
+
     // A particle without a sprite: a white disc with a soft one-pixel rim.
     SDL_Surface* RasteriseDot(int bucket) {
         const int size = std::clamp(static_cast<int>(std::lround(kDotReferenceSize * BucketScale(bucket, screenScale))), 1, maxTexture);
@@ -401,6 +414,7 @@ struct Renderer::Impl {
     }
 
     SDL_Surface* Rasterise(const SpriteAsset& asset, int bucket) {
+        if (asset.rgba) return PictureSurface(asset);
         const std::string& bytes = SvgBytes(asset.file);
         if (bytes.empty()) return nullptr;
         const float scale = BucketScale(bucket, screenScale);
