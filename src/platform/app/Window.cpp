@@ -15,7 +15,8 @@
 //
 // Vibration: a short shake of the picture (WindowShake.h). The network is the machine's
 // (SystemReachability: CAKESHOP_NETWORK_FILE can say offline); remote settings come from
-// remote_settings.json in the data folder. The mouse wheel scrolls lists.
+// remote.json in the data folder (and remote_settings.json, its older name), refreshed once per
+// run over https when content/config.json names an address; downloads run on libcurl. The mouse wheel scrolls lists.
 //
 // Sound: the window opens the audio device as it starts and closes it before SDL shuts down; on a
 // machine without one it plays on silently after one log line. SDL_AUDIODRIVER picks the driver
@@ -239,8 +240,11 @@ int RunWindow(const AppOptions& options) {
     config.clock = std::make_shared<SystemWallClock>();
     config.network = std::make_shared<SystemReachability>();
     config.remote = std::make_shared<RemoteSettings>();
-    const std::string remoteProblem = options.dataDir.empty() ? "" : config.remote->LoadFile(options.dataDir / "remote_settings.json");
+    config.http = std::make_shared<CurlHttpClient>();
+    const std::string remoteProblem = LoadStoredRemoteSettings(*config.remote, options.dataDir);
     auto engine = std::make_unique<Engine>(config);
+    // The run's one look for newer settings; nothing is sent when the packager named no address.
+    FetchRemoteSettings(engine->Http(), config.remote, engine->PackagerConfig().Text("remoteSettingsUrl"), options.dataDir);
     engine->GetServices().echoLogs = true;
     Log(std::string("window: renderer ") + (info.name ? info.name : "?") + (vsync ? " with vsync" : ", paced to 60 fps"));
     if (!remoteProblem.empty()) Log(remoteProblem);

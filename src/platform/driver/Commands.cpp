@@ -414,6 +414,44 @@ CommandResult CmdRemote(ScriptSession& s, CommandArgs& a) {
     return CommandResult::Done();
 }
 
+// `http` lists the addresses asked for; `http URL ok TYPE FILE` serves the file's bytes with
+// that content type; `http URL status N` answers an HTTP error; `http URL none` forgets the
+// address (it then fails as offline). Answers reach the game at the next frame.
+CommandResult CmdHttp(ScriptSession& s, CommandArgs& a) {
+    ScriptedHttpClient& http = s.Http();
+    std::string url, kind;
+    if (!a.Word(url)) {
+        OrderedJson asked = OrderedJson::array();
+        for (const std::string& u : http.Requested()) asked.push_back(u);
+        return CommandResult::Answer(OrderedJson{{"http", std::move(asked)}});
+    }
+    if (!a.Word(kind)) return CommandResult::BadUsage();
+    HttpResponse answer;
+    if (kind == "ok") {
+        std::string type;
+        if (!a.Word(type)) return CommandResult::BadUsage();
+        const std::string file = a.Rest();
+        std::ifstream in(file, std::ios::binary);
+        if (file.empty() || !in) return CommandResult::Error("http: cannot read " + file);
+        answer.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        answer.ok = true;
+        answer.status = 200;
+        answer.contentType = type;
+    } else if (kind == "status") {
+        std::string n;
+        if (!a.Word(n) || !a.AtEnd()) return CommandResult::BadUsage();
+        answer.status = std::atol(n.c_str());
+        if (answer.status < 100 || answer.status > 599 || (answer.status >= 200 && answer.status < 300)) return CommandResult::BadUsage();
+    } else if (kind == "none") {
+        if (!a.AtEnd()) return CommandResult::BadUsage();
+        answer = HttpFailure("http: " + url + ": could not connect (offline)");
+    } else {
+        return CommandResult::BadUsage();
+    }
+    http.Serve(url, std::move(answer));
+    return CommandResult::Done();
+}
+
 // ---- queries ----
 
 CommandResult CmdStore(ScriptSession& s, CommandArgs& a) {
@@ -829,6 +867,7 @@ const std::vector<DriverCommand>& DriverCommands() {
             {"memory", "memory [AVAILABLE_MB TOTAL_MB|unknown]", CmdMemory},
             {"ads", "ads [NETWORK FORMAT fill|empty|fail CODE [latency S] [chance P]]", CmdAds},
             {"ad", "ad close|click|watch | ad show NETWORK FORMAT", CmdAd},
+            {"http", "http [URL ok TYPE FILE|URL status N|URL none]", CmdHttp},
             // queries
             {"store", "store [KEY]", CmdStore},
             {"node", "node REF", CmdNode},

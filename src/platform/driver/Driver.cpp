@@ -169,6 +169,7 @@ void ScriptSession::MakeEngine() {
     config.remote = remote_;
     config.memory = memory_;
     config.ping = ping_;
+    config.http = http_;
     engine_ = std::make_unique<Engine>(std::move(config));
     if (adSettings_) engine_->Facility<ads::HouseNetwork>().Settings() = *adSettings_;
 }

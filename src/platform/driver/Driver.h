@@ -135,6 +135,8 @@ public:
     ManualPing& Ping() { return *ping_; }
     // The house advert network's settings as the driver changed them (applied again at a restart).
     void RememberAdSettings(const ads::HouseSettings& settings) { adSettings_ = settings; }
+    // The servers the game may download from: answers set by `http`, kept across restarts.
+    ScriptedHttpClient& Http() { return *http_; }
     const AppOptions& Options() const { return options_; }
 
     // --- time ---
@@ -184,6 +186,7 @@ private:
     std::shared_ptr<ManualMemoryInfo> memory_ = std::make_shared<ManualMemoryInfo>();
     std::shared_ptr<ManualPing> ping_ = std::make_shared<ManualPing>();
     std::optional<ads::HouseSettings> adSettings_;
+    std::shared_ptr<ScriptedHttpClient> http_ = std::make_shared<ScriptedHttpClient>();
     std::unique_ptr<Engine> engine_;
     Vec2 pointer_{};
     bool held_ = false;

@@ -140,6 +140,19 @@ const SpriteAsset* Assets::AddSprite(std::string name, std::string file, float w
     return &it->second;
 }
 
+const SpriteAsset* Assets::SetPicture(const std::string& name, int width, int height, std::vector<uint8_t> rgba) {
+    static uint64_t generation = 0;  // the renderer's cache tells pictures apart by `file`
+    SpriteAsset& a = sprites_[name];
+    a.name = name;
+    a.file = "(picture " + name + " #" + std::to_string(++generation) + ")";
+    a.width = static_cast<float>(width);
+    a.height = static_cast<float>(height);
+    a.rgbaWidth = width;
+    a.rgbaHeight = height;
+    a.rgba = std::make_shared<const std::vector<uint8_t>>(std::move(rgba));
+    return &a;
+}
+
 const ClipAsset* Assets::AddClip(std::string name, std::string file) {
     auto [it, inserted] = clips_.try_emplace(name, ClipAsset{name, std::move(file)});
     return &it->second;

@@ -29,6 +29,10 @@ public:
     // Adds a sprite by hand (tests, generated art).
     const SpriteAsset* AddSprite(std::string name, std::string file, float width, float height);
     const ClipAsset* AddClip(std::string name, std::string file);
+    // Adds or replaces a sprite drawn from decoded RGBA pixels (width x height, 4 bytes each),
+    // shown at `width` x `height` reference pixels. The address stays the same for a name, so a
+    // SpriteRef keeps working when the picture behind it changes.
+    const SpriteAsset* SetPicture(const std::string& name, int width, int height, std::vector<uint8_t> rgba);
     size_t SpriteCount() const { return sprites_.size(); }
     std::vector<std::string> problems;
 

@@ -85,6 +85,9 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
         }
         ping_ = std::make_shared<TcpPing>(ParsePingTarget(configText));
     }
+    http_ = config_.http ? config_.http : std::make_shared<ScriptedHttpClient>();
+    static uint64_t runs = 0;
+    runId_ = ++runs;
     random_.Seed(config_.seed);
     tweens_.random = &random_;
     store_.SetLogger([this](const std::string& line) { services_.Record(Channel::Logs, line); });
@@ -95,6 +98,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
         if (!std::filesystem::is_directory(sounds, ec)) sounds = std::filesystem::path(CAKESHOP_BUILD_DIR) / "content" / "sounds";
         assets_.Scan(config_.contentDir, sounds);
         for (const std::string& p : assets_.problems) Log("content: " + p);
+        if (std::string problem = contentConfig_.Load(config_.contentDir / "config.json"); !problem.empty()) Log(problem);
         LoadBuildList();
     }
     std::string storeNotice;
@@ -122,6 +126,7 @@ Engine::~Engine() {
     for (size_t i = scenes_.size(); i-- > 0;) UnloadSceneNow(scenes_[i].get());
     sequences_.StopAll();
     tweens_.KillAll();
+    http_->Abandon();  // answers still on their way would reach objects already gone
     betweenFrames_.clear();
     // Facilities go last made, first destroyed: a later one may lean on an earlier one.
     while (!facilities_.empty()) facilities_.pop_back();
@@ -183,6 +188,8 @@ void Engine::Frame(const FrameInput& input, float realDt) {
     pointerUpThisFrame_ = !input_.pointerHeld && prevPointerHeld_;
 
     sequences_.SetClock(time_.frameCount, time_.time, time_.unscaledTime);
+    // Between frames: downloads that finished since the last frame reach the game here.
+    http_->DeliverFinished();
     StepAsyncLoads();
     RunPendingStarts();
     RunFixedSteps();

@@ -24,6 +24,8 @@
 #include "platform/engine/Components.h"
 #include "platform/engine/Node.h"
 #include "platform/services/MemoryInfo.h"
+#include "platform/services/ContentConfig.h"
+#include "platform/services/HttpClient.h"
 #include "platform/services/Notifications.h"
 #include "platform/services/Ping.h"
 #include "platform/engine/Physics2D.h"
@@ -56,6 +58,7 @@ struct EngineConfig {
     std::shared_ptr<RemoteSettings> remote;  // default: nothing delivered
     std::shared_ptr<MemoryInfo> memory;      // default: a ManualMemoryInfo headless, /proc/meminfo in the window
     std::shared_ptr<PingFacility> ping;      // default: a TcpPing to the host of content/config.json
+    std::shared_ptr<HttpClient> http;        // default: a ScriptedHttpClient that answers nothing
 };
 
 struct FrameInput {
@@ -153,7 +156,13 @@ public:
     RemoteSettings& Remote() { return *remote_; }
     MemoryInfo& Memory() { return *memory_; }
     PingFacility& Ping() { return *ping_; }
+    // Answers of finished requests are delivered at the start of each frame, before anything else.
+    HttpClient& Http() { return *http_; }
+    // content/config.json: the packager's addresses and texts (empty as shipped).
+    ContentConfig& PackagerConfig() { return contentConfig_; }
     const EngineConfig& Config() const { return config_; }
+    // Tells app runs apart within one process (an engine may reuse a freed engine's address).
+    uint64_t RunId() const { return runId_; }
     int ScreenWidth() const { return config_.screenWidth; }
     int ScreenHeight() const { return config_.screenHeight; }
     void SetScreenSize(int w, int h);
@@ -263,6 +272,9 @@ private:
     std::shared_ptr<RemoteSettings> remote_;
     std::shared_ptr<MemoryInfo> memory_;
     std::shared_ptr<PingFacility> ping_;
+    std::shared_ptr<HttpClient> http_;
+    ContentConfig contentConfig_;
+    uint64_t runId_ = 0;
     GameTime time_;
     Random random_;
     ProgressStore store_;

@@ -52,6 +52,11 @@ struct SpriteAsset {
     std::string file;
     float width = 0.0f;   // native size in reference pixels
     float height = 0.0f;
+    // A picture decoded at run time (a downloaded promotion icon) instead of an SVG file: RGBA,
+    // rgbaWidth x rgbaHeight. `file` then names the picture and changes with every new picture.
+    std::shared_ptr<const std::vector<uint8_t>> rgba = nullptr;
+    int rgbaWidth = 0;
+    int rgbaHeight = 0;
 };
 
 struct SpriteRef {

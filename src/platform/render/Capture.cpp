@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 
@@ -13,6 +14,12 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
@@ -168,6 +175,36 @@ bool CaptureScreenshot(Engine& engine, const std::filesystem::path& file, std::s
         return false;
     }
     return WriteImageFile(image, file, error);
+}
+
+bool DecodeImage(const std::string& bytes, int maxSide, RgbaImage& out, std::string& error) {
+    out = RgbaImage{};
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        error = "not a picture (no bytes)";
+        return false;
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &w, &h, &channels)) {
+        error = std::string("not a PNG or JPEG picture (") + stbi_failure_reason() + ")";
+        return false;
+    }
+    if (w <= 0 || h <= 0 || w > maxSide || h > maxSide) {
+        error = "the picture is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " + std::to_string(maxSide) +
+                " x " + std::to_string(maxSide);
+        return false;
+    }
+    stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
+    if (!pixels) {
+        error = std::string("the picture does not decode (") + stbi_failure_reason() + ")";
+        return false;
+    }
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(pixels);
+    return true;
 }
 
 }  // namespace cs

@@ -25,6 +25,9 @@ bool ImageFormatOf(const std::filesystem::path& file, ImageFormat& out);
 bool EncodeImage(const RgbaImage& image, ImageFormat format, std::vector<uint8_t>& out, int jpegQuality = 90);
 // Encodes by the file's extension and writes the file; the error names the file.
 bool WriteImageFile(const RgbaImage& image, const std::filesystem::path& file, std::string& error);
+// Decodes PNG or JPEG bytes (a download) as RGBA with stb_image. The size is read from the header
+// first: a picture wider or taller than maxSide is refused before anything is decompressed.
+bool DecodeImage(const std::string& bytes, int maxSide, RgbaImage& out, std::string& error);
 // Reads a PNG or JPEG file as RGBA.
 bool ReadImageFile(const std::filesystem::path& file, RgbaImage& out, std::string& error);
 // Rasterises an SVG file at exactly width x height pixels as the sprites are (SDL2_image): for

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -75,6 +76,19 @@ const std::string& TextureCache::SvgBytes(const std::string& file) {
     return svgBytes_.emplace(file, std::move(bytes)).first->second;
 }
 
+// A decoded picture is drawn from its own pixels at every size (the copy scales it).
+SDL_Surface* TextureCache::PictureSurface(const SpriteAsset& asset) {
+    const auto& px = *asset.rgba;
+    if (asset.rgbaWidth <= 0 || asset.rgbaHeight <= 0 || px.size() != static_cast<size_t>(asset.rgbaWidth) * asset.rgbaHeight * 4)
+        return nullptr;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, asset.rgbaWidth, asset.rgbaHeight, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return nullptr;
+    for (int y = 0; y < asset.rgbaHeight; ++y)
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, px.data() + static_cast<size_t>(y) * asset.rgbaWidth * 4,
+                    static_cast<size_t>(asset.rgbaWidth) * 4);
+    return surface;
+}
+
 // A particle without a sprite: a white disc with a soft one-pixel rim.
 SDL_Surface* TextureCache::RasteriseDot(int bucket) {
     const int size = std::clamp(static_cast<int>(std::lround(kDotReferenceSize * BucketScale(bucket, screenScale_))), 1, maxTexture_);
@@ -94,6 +108,7 @@ SDL_Surface* TextureCache::RasteriseDot(int bucket) {
 }
 
 SDL_Surface* TextureCache::Rasterise(const SpriteAsset& asset, int bucket) {
+    if (asset.rgba) return PictureSurface(asset);
     const std::string& bytes = SvgBytes(asset.file);
     if (bytes.empty()) return nullptr;
     const float scale = BucketScale(bucket, screenScale_);

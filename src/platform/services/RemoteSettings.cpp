@@ -4,8 +4,12 @@
 #include <cassert>
 #include <charconv>
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/services/HttpClient.h"
+#include "platform/services/Services.h"
 
 namespace cs {
 
@@ -13,28 +17,35 @@ const std::vector<RemoteKey>& KnownRemoteKeys() {
     static const std::vector<RemoteKey> keys = {
         // The no-internet gate: "true" pauses the game behind its popup while the device is offline.
         {"Internet", "true"},
+        // Cross-promotion (and the adverts, once they read it): off until the publisher turns it on.
+        {"showAds", "false"},
     };
     return keys;
 }
 
 void RemoteSettings::Deliver(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }
 
-std::string RemoteSettings::LoadFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return {};
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
-        return "remote settings: " + file.string() + " is not a JSON object; nothing delivered";
+std::string RemoteSettings::LoadJson(std::string_view text, const std::string& source) {
+    const nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return "remote settings: " + source + " is not a JSON object; nothing delivered";
     std::string problems;
     for (const auto& [key, value] : doc.items()) {
         if (value.is_string()) Deliver(key, value.get<std::string>());
         else if (value.is_boolean()) Deliver(key, value.get<bool>() ? "true" : "false");
-        else if (value.is_number_integer()) Deliver(key, std::to_string(value.get<int64_t>()));
+        else if (value.is_number_integer()) Deliver(key, value.dump());
         else if (value.is_number()) Deliver(key, value.dump());
         else problems += (problems.empty() ? "" : ", ") + key;
     }
     if (problems.empty()) return {};
-    return "remote settings: " + file.string() + ": skipped " + problems + " (a value is a text, a number or true/false)";
+    return "remote settings: " + source + ": skipped " + problems + " (a value is a text, a number or true/false)";
+}
+
+std::string RemoteSettings::LoadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return LoadJson(text.str(), file.string());
 }
 
 std::optional<std::string> RemoteSettings::Find(std::string_view key) const {
@@ -73,6 +84,88 @@ bool RemoteSettings::GetBool(std::string_view key, bool fallback) const {
     if (lower == "true") return true;
     if (lower == "false") return false;
     return fallback;
+}
+
+namespace {
+
+std::string ShippedDefault(std::string_view key) {
+    for (const RemoteKey& known : KnownRemoteKeys())
+        if (known.key == key) return std::string(known.shippedDefault);
+    assert(!"a remote key without a shipped default: add it to KnownRemoteKeys");
+    return {};
+}
+
+}  // namespace
+
+bool RemoteSettings::GetBool(std::string_view key) const {
+    RemoteSettings shipped;
+    shipped.Deliver(std::string(key), ShippedDefault(key));
+    return GetBool(key, shipped.GetBool(key, false));
+}
+
+int RemoteSettings::GetInt(std::string_view key) const {
+    RemoteSettings shipped;
+    shipped.Deliver(std::string(key), ShippedDefault(key));
+    return GetInt(key, shipped.GetInt(key, 0));
+}
+
+std::string LoadStoredRemoteSettings(RemoteSettings& settings, const std::filesystem::path& dataDir) {
+    if (dataDir.empty()) return {};
+    std::string problems;
+    for (const char* name : {"remote_settings.json", "remote.json"}) {
+        const std::string problem = settings.LoadFile(dataDir / name);
+        if (!problem.empty()) problems += (problems.empty() ? "" : "\n") + problem;
+    }
+    return problems;
+}
+
+void FetchRemoteSettings(HttpClient& http, std::shared_ptr<RemoteSettings> settings, const std::string& url,
+                         const std::filesystem::path& dataDir) {
+    if (url.empty()) return;
+    HttpRequest request;
+    request.url = url;
+    request.timeoutSeconds = kRemoteSettingsTimeoutSeconds;
+    request.maxBytes = kRemoteSettingsMaxBytes;
+    http.Get(std::move(request), [settings = std::move(settings), url, dataDir](HttpResponse response) {
+        if (!response.ok) {
+            Log("remote settings: download failed; the last good settings stay (" + response.error + ")");
+            return;
+        }
+        const std::string& type = response.contentType;
+        if (!type.empty() && type.find("json") == std::string::npos && type.rfind("text/plain", 0) != 0) {
+            Log("remote settings: " + url + " answered " + type + ", not JSON; the last good settings stay");
+            return;
+        }
+        // Checked on a scratch copy first: a bad answer must change nothing at all.
+        RemoteSettings check;
+        const std::string problem = check.LoadJson(response.body, url);
+        if (check.Delivered().empty() && !problem.empty()) {
+            Log(problem + "; the last good settings stay");
+            return;
+        }
+        if (!problem.empty()) Log(problem);
+        for (const auto& [key, value] : check.Delivered()) settings->Deliver(key, value);
+        if (dataDir.empty()) return;
+        std::error_code ec;
+        const std::filesystem::path final = dataDir / "remote.json";
+        const std::filesystem::path temp = dataDir / "remote.json.part";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out << response.body;
+            if (!out.flush()) {
+                Log("remote settings: cannot write " + temp.string() + "; delivered for this run only");
+                std::filesystem::remove(temp, ec);
+                return;
+            }
+        }
+        std::filesystem::rename(temp, final, ec);
+        if (ec) {
+            Log("remote settings: cannot save " + final.string() + ": " + ec.message() + "; delivered for this run only");
+            std::filesystem::remove(temp, ec);
+            return;
+        }
+        Log("remote settings: " + std::to_string(check.Delivered().size()) + " values from " + url + ", saved");
+    });
 }
 
 }  // namespace cs

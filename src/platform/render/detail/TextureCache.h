@@ -86,6 +86,7 @@ private:
 
     void FreeSprite(SpriteTexture& s);
     const std::string& SvgBytes(const std::string& file);
+    SDL_Surface* PictureSurface(const SpriteAsset& asset);
     SDL_Surface* RasteriseDot(int bucket);
     SDL_Surface* Rasterise(const SpriteAsset& asset, int bucket);
     TTF_Font* Font(int px, bool bold);

@@ -1,0 +1,59 @@
+// The cross-promotion descriptor: the publisher's list of other games, as JSON served over HTTP
+// and cached byte for byte in the player's data folder. Shared by the promotion window
+// (SelfCrossPromotionHandler) and the rotating panel. Also the few safe forms every promotion
+// path goes through: package names checked before they enter a store address, cache files
+// written to a temporary name and renamed, and the one place the promotion's addresses are read.
+//
+// The addresses: today they come from content/config.json ("crossPromoUrl", "gifAdsUrl",
+// "moreGamesUrl", "storePageUrl", "packageId", "textToShare"). When the advert configuration
+// holder grows its own fields for them, PromoSetting is the one function to point there.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cs {
+
+struct AppItem {
+    std::string AppTitle;
+    std::string IconUrl;
+    std::string Id;
+};
+
+struct CrossPromoDescriptor {
+    int AppsCount = 0;  // entries of the list, this app's own included
+    int Version = 0;
+    std::vector<AppItem> Items = {};  // the entries without this app's own
+};
+
+// The list's key on this platform: "AppsList" joined with the platform suffix.
+inline constexpr std::string_view kAppsListKey = "AppsList-Android";
+// Sizes the promotion may download.
+inline constexpr size_t kDescriptorMaxBytes = 256 * 1024;
+inline constexpr size_t kPictureMaxBytes = 2 * 1024 * 1024;
+inline constexpr int kPictureMaxSide = 1024;
+
+// Parses a descriptor. On any problem: no descriptor, and `error` says what (the caller logs it).
+std::optional<CrossPromoDescriptor> ParseDescriptor(std::string_view text, std::string_view ownId, std::string& error);
+
+// A package name fit for a store address: letters, digits and underscores in at least two
+// dot-separated parts, each starting with a letter, at most 255 characters.
+bool IsPackageName(std::string_view id);
+
+// Writes the bytes to file + ".part" and renames it over the file, so a crash never leaves half a
+// file under the real name. False, with `error`, when either step fails (the old file stays).
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error);
+bool ReadWholeFile(const std::filesystem::path& file, std::string& out);
+
+// A promotion setting by key (see the top of this file); "" when unset.
+std::string PromoSetting(std::string_view key);
+// This app's own package name ("packageId"), kept out of every list.
+std::string OwnPackageId();
+// Opens the store page of a package through the address opener (which shows the grown-up gate).
+// A name that is not a package name, or no store address configured, logs and opens nothing.
+bool OpenStorePageFor(const std::string& id);
+
+}  // namespace cs

@@ -1,0 +1,88 @@
+// The promotion window: one other game of the publisher, its icon and two buttons to its store
+// page. The list comes from the descriptor at "crossPromoUrl" (content/config.json; empty as
+// shipped, so nothing is fetched), cached with its icons in the player's data folder so the window
+// works offline, and replaced only by a strictly newer version. SelfCrossPromoUtils holds the
+// cache's file names and turns an icon file into a sprite; ShowCrossPromotion_ZK shows and hides
+// the window. Downloads go through the engine's HTTP client, so they never hold up a frame.
+// Nothing runs when the remote switch "showAds" is off; without a data folder nothing is cached.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/engine/Components.h"
+#include "promo/CrossPromoDescriptor.h"
+
+namespace cs {
+
+struct SelfCrossPromoUtils {
+    static std::filesystem::path GetSettingsFilePath();  // "Tessel44_SelfCrossPromo.json"
+    static bool ConfigFileExists();
+    static std::filesystem::path GetImagePath(int index);  // "SelfCrossPromo_" + index + ".png"
+    // The picture of an icon file as a sprite named for its index; null when the file is missing
+    // or is not a PNG or JPEG of at most 1024 x 1024 pixels (logged).
+    static const SpriteAsset* GetSprite(int index);
+    // Decodes a picture file into the sprite catalogue under `spriteName`.
+    static const SpriteAsset* LoadPicture(const std::filesystem::path& file, const std::string& spriteName);
+};
+
+class SelfCrossPromotionHandler : public Behaviour {
+public:
+    bool SplashLoadCrossPromotion = false;  // cache-only: download, never fill the window
+    bool logOn = false;
+    std::string configFileUrl;
+    Image* PromoImage = nullptr;
+    Button* PlayBtn = nullptr;
+    Button* OkBtn = nullptr;
+    std::optional<CrossPromoDescriptor> _currentDesc;
+    int randomNumberofApps = 0;
+    std::string id;
+
+    void Start() override;
+    // The store action both buttons get: the store page of `id`.
+    void OpenStorePage();
+    // Whether this app run has started its descriptor download.
+    static bool UpdatesChecked();
+
+    static void Describe(FieldSet<SelfCrossPromotionHandler>& f) {
+        f.Bind("SplashLoadCrossPromotion", &SelfCrossPromotionHandler::SplashLoadCrossPromotion);
+        f.Bind("logOn", &SelfCrossPromotionHandler::logOn);
+        f.Bind("PromoImage", &SelfCrossPromotionHandler::PromoImage);
+        f.Bind("PlayBtn", &SelfCrossPromotionHandler::PlayBtn);
+        f.Bind("OkBtn", &SelfCrossPromotionHandler::OkBtn);
+        f.State("configFileUrl", &SelfCrossPromotionHandler::configFileUrl);
+        f.State("randomNumberofApps", &SelfCrossPromotionHandler::randomNumberofApps);
+        f.State("id", &SelfCrossPromotionHandler::id);
+        f.Method("OpenStorePage", &SelfCrossPromotionHandler::OpenStorePage);
+    }
+
+private:
+    void CheckForUpdates();
+    Sequence DescriptorDownload();
+    Sequence DescriptorUpdate(std::string text);
+    Sequence WindowUpdate(bool forceReplace);
+    Sequence IconDownload(int index);
+    std::optional<CrossPromoDescriptor> Parse(const std::string& text);
+    void Info(const std::string& line) const;
+    bool lastIconOk_ = false;
+};
+
+class ShowCrossPromotion_ZK : public Behaviour {
+public:
+    static inline ShowCrossPromotion_ZK* instance = nullptr;
+    Node* promo = nullptr;
+
+    void Awake() override;
+    void OnDestroy() override;
+    void ShowCrossPromo();
+    void HideCrossPromo();
+
+    static void Describe(FieldSet<ShowCrossPromotion_ZK>& f) {
+        f.Bind("promo", &ShowCrossPromotion_ZK::promo);
+        f.Method("ShowCrossPromo", &ShowCrossPromotion_ZK::ShowCrossPromo);
+        f.Method("HideCrossPromo", &ShowCrossPromotion_ZK::HideCrossPromo);
+    }
+};
+
+}  // namespace cs
