@@ -212,6 +212,8 @@ public:
     void OnHierarchyDeactivated(Node* node);
     void OnComponentEnabledChanged(Component* c);
     void OnComponentAdded(Component* c);
+    // Builds a deferred object's contents (as it is first shown, or copied); a failure logs.
+    void BuildDeferredContent(Node* shell);
     uint64_t NextNodeId() { return nextNodeId_++; }
 
 private:
