@@ -172,6 +172,9 @@ public:
     bool LoadScene(std::string_view name, bool additive = false);
     bool LoadScene(int buildIndex, bool additive = false);
     std::shared_ptr<SceneLoad> LoadSceneAsync(std::string_view name, bool additive = false);
+    // Activates the loads that wait for the end of the frame now, before any frame runs: the
+    // window's first frame then shows its first scene instead of an empty one.
+    void ActivateLoadsNow() { ProcessSceneLoads(); }
     bool UnloadScene(std::string_view name);
     Scene* ActiveScene() const;
     std::vector<Scene*> LoadedScenes() const;  // the active scene first
