@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -109,6 +110,20 @@ void BuildBothWays(const Assets& assets, const fs::path& contentDir, const fs::p
     if ((whole != nullptr) != (stepped != nullptr) || wholeError != stepError)
         Fail("a file loads differently at once and step by step:\n  at once: " + (whole ? "built" : wholeError) +
              "\n  step by step: " + (stepped ? "built" : stepError));
+    // A deferred object is only read when it is first shown: build each, as showing it would.
+    if (!whole) return;
+    std::vector<Node*> shells;
+    std::function<void(Node*)> collect = [&](Node* n) {
+        if (n->HasDeferredContent()) shells.push_back(n);
+        for (const auto& c : n->Children()) collect(c.get());
+    };
+    for (const auto& root : whole->Roots()) collect(root.get());
+    for (Node* shell : shells) {
+        SceneBuilder builder(assets, contentDir);
+        std::string error;
+        builder.BuildDeferred(*whole, *shell, error);
+        CheckLoad(builder, error);
+    }
 }
 
 // Driver lines that would make one input cost seconds (long waits) or write files (screenshots).

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -69,6 +70,39 @@ TEST(AppOptionsTest, TheWindowsSmokeTestOptionsAreParsedStrictly) {
         {{"--quit-after-frames", "5", "--screenshot-on-quit"}, "needs a value"},
         {{"--screenshot-on-quit", "last.png"}, "--quit-after-frames"},
         {{"--headless", "--script", "-", "--quit-after-frames", "5"}, "for the window"},
+    };
+    for (const Bad& b : bad) {
+        const ParseResult r = Parse(b.args);
+        EXPECT_FALSE(r.ok) << ::testing::PrintToString(b.args);
+        EXPECT_NE(r.error.find(b.mentions), std::string::npos) << r.error;
+    }
+}
+
+TEST(AppOptionsTest, TheWindowsSizeFullScreenAndStatsOptions) {
+    const ParseResult all = Parse({"--window", "1080x1920", "--fullscreen", "--stats", "frames.csv"});
+    ASSERT_TRUE(all.ok) << all.error;
+    EXPECT_EQ(all.options.windowWidth, 1080);
+    EXPECT_EQ(all.options.windowHeight, 1920);
+    EXPECT_TRUE(all.options.fullscreen);
+    EXPECT_EQ(all.options.statsFile, fs::path("frames.csv"));
+    const ParseResult none = Parse({});
+    EXPECT_EQ(none.options.windowWidth, 0);
+    EXPECT_FALSE(none.options.fullscreen);
+    EXPECT_TRUE(none.options.statsFile.empty());
+    struct Bad {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const std::vector<Bad> bad = {
+        {{"--window", "1080"}, "--window needs WIDTHxHEIGHT"},
+        {{"--window", "100x320"}, "--window needs WIDTHxHEIGHT"},
+        {{"--window", "540x-960"}, "--window needs WIDTHxHEIGHT"},
+        {{"--window", "540x960x2"}, "--window needs WIDTHxHEIGHT"},
+        {{"--window"}, "needs a value"},
+        {{"--stats", ""}, "--stats needs a file name"},
+        {{"--headless", "--script", "-", "--window", "540x960"}, "for the window"},
+        {{"--headless", "--script", "-", "--fullscreen"}, "for the window"},
+        {{"--headless", "--script", "-", "--stats", "f.csv"}, "for the window"},
     };
     for (const Bad& b : bad) {
         const ParseResult r = Parse(b.args);
@@ -181,6 +215,37 @@ TEST_F(AppBinaryTest, TheWindowClosesAfterTheFramesAskedForAndSavesItsLastFrame)
     EXPECT_GT(picture.width, 0);
     EXPECT_GT(picture.height, picture.width);  // portrait
     EXPECT_FALSE(fs::exists(dir / "from-env.png"));
+}
+
+// The first frame the window shows has the first scene in it (not an empty frame before the
+// scene activates), at the window size asked for; --stats writes a line for each frame.
+TEST_F(AppBinaryTest, TheFirstFrameShowsTheSceneAndStatsHaveALineAFrame) {
+    const fs::path shot = dir / "first.png";
+    const fs::path csv = dir / "frames.csv";
+    const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+                                          "HOME=" + dir.string()};
+    const ProcessRun run = RunBinary({"--quit-after-frames", "1", "--screenshot-on-quit", shot.string(), "--window", "360x640",
+                                      "--stats", csv.string(), "--content-dir", testing::FixtureContent().string(), "--scene",
+                                      "Drawing", "--data-dir", (dir / "data").string()},
+                                     env, dir, dir / "logs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    RgbaImage picture;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(shot, picture, error)) << error;
+    EXPECT_EQ(picture.width, 360);
+    EXPECT_EQ(picture.height, 640);
+    // An empty frame is all the bars' vanilla (the play area cleared to it, nothing drawn).
+    size_t drawn = 0;
+    for (size_t i = 0; i + 3 < picture.pixels.size(); i += 4)
+        if (picture.pixels[i] != 0xF3 || picture.pixels[i + 1] != 0xDF || picture.pixels[i + 2] != 0xB8) ++drawn;
+    EXPECT_GT(drawn, picture.pixels.size() / 4 / 4) << "the first frame is (nearly) empty";
+    std::ifstream in(csv);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "frame,time_s,frame_ms,logic_ms,draw_ms,present_ms,texture_mib,slowest_last_second_ms");
+    EXPECT_EQ(lines[1].rfind("1,", 0), 0u) << lines[1];
+    EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 7);
 }
 
 TEST_F(AppBinaryTest, TheDataFolderIsNeverGuessedFromTheCurrentFolder) {

@@ -269,5 +269,99 @@ TEST_F(EngineTest, BackgroundLoadSpreadsOneBigRootOverFramesAndKeepsItWhole) {
     EXPECT_NE(engine->FindByName("Last"), nullptr);
 }
 
+// A deferred object loads as a shell and is built where it stands when first shown: whatever named
+// the shell names the built object, paths out of it reach the scene and paths inside it reach its
+// own parts, and the "set" of its template instance applies.
+TEST_F(EngineTest, DeferredObjectIsBuiltInItsShellWhenFirstShown) {
+    const std::filesystem::path content = testing::MakeTempDir("deferred");
+    std::filesystem::copy(testing::FixtureContent(), content, std::filesystem::copy_options::recursive);
+    WriteFile(content / "scenes" / "Deferred.json", R"({"nodes": [
+        {"name": "Holder", "components": [{"type": "Mover", "Marker": "Screens/A", "autoStart": false}]},
+        {"name": "Target"},
+        {"name": "Screens", "children": [
+          {"template": "marker", "name": "A", "active": false, "deferred": true, "position": [2, 0],
+           "set": {".": {"Spinner.degreesPerSecond": 10}},
+           "children": [{"name": "Out", "components": [{"type": "Needy", "Target": "Target"}]},
+                        {"name": "In", "components": [{"type": "Needy", "Target": "Screens/A/Dot"}]}]},
+          {"template": "marker", "name": "B", "active": false, "deferred": true}]}]})");
+    StartEngine(content);
+    ASSERT_TRUE(engine->LoadScene("Deferred")) << engine->lastLoadError;
+    Frames(1);
+    Scene* scene = engine->ActiveScene();
+    Node* a = scene->FindPath("Screens/A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->HasDeferredContent());
+    EXPECT_EQ(a->ChildCount(), 0u);
+    EXPECT_TRUE(a->Components().empty());
+    auto* mover = scene->FindPath("Holder")->Get<fixtures::Mover>();
+    EXPECT_EQ(mover->Marker, a);
+
+    a->SetActive(true);
+    EXPECT_FALSE(a->HasDeferredContent());
+    EXPECT_EQ(mover->Marker, a);
+    EXPECT_FLOAT_EQ(a->LocalPosition().x, 2.0f);
+    ASSERT_NE(a->Get<fixtures::Spinner>(), nullptr);
+    EXPECT_FLOAT_EQ(a->Get<fixtures::Spinner>()->degreesPerSecond, 10.0f);
+    ASSERT_NE(a->Find("Dot"), nullptr);
+    EXPECT_EQ(a->Find("Dot")->GetScene(), scene);
+    EXPECT_EQ(a->Find("Out")->Get<fixtures::Needy>()->Target, scene->FindPath("Target"));
+    EXPECT_EQ(a->Find("In")->Get<fixtures::Needy>()->Target, a->Find("Dot"));
+    Frames(6);  // awake and updating: 10 degrees a second
+    EXPECT_NEAR(a->LocalRotation(), 1.0f, 0.01f);
+    // Hiding and showing again does not build twice; the one not shown was never built.
+    a->SetActive(false);
+    a->SetActive(true);
+    EXPECT_EQ(a->ChildCount(), 3u);
+    EXPECT_TRUE(scene->FindPath("Screens/B")->HasDeferredContent());
+    EXPECT_EQ(engine->Instantiate(scene->FindPath("Screens/B"))->ChildCount(), 1u);  // a copy is whole
+    EXPECT_EQ(scene->FindPath("Screens/B")->ChildCount(), 1u);
+}
+
+struct DeferredFault {
+    const char* name;
+    const char* object;  // the deferred object in Screens
+    bool loads;          // the fault shows only when the object is built
+    const char* message;
+};
+
+void PrintTo(const DeferredFault& f, std::ostream* os) { *os << f.name; }
+
+class DeferredFaults : public EngineTest, public ::testing::WithParamInterface<DeferredFault> {};
+
+TEST_P(DeferredFaults, AreReportedWithTheFileTheNodeAndTheField) {
+    const std::filesystem::path content = testing::MakeTempDir("deferred-fault");
+    std::filesystem::copy(testing::FixtureContent(), content, std::filesystem::copy_options::recursive);
+    WriteFile(content / "scenes" / "Faulty.json",
+              std::string(R"({"nodes": [{"name": "Screens", "children": [{"name": "Other"}, )") + GetParam().object + "]}]}");
+    WriteFile(content / "templates" / "deferring.json", R"({"root": {"name": "R", "children": [{"name": "C", "deferred": true}]}})");
+    StartEngine(content);
+    const bool loaded = engine->LoadScene("Faulty");
+    ASSERT_EQ(loaded, GetParam().loads) << engine->lastLoadError;
+    if (loaded) {
+        Frames(1);
+        EXPECT_TRUE(engine->lastLoadError.empty());
+        Node* shell = engine->ActiveScene()->FindPath("Screens/S");
+        ASSERT_NE(shell, nullptr);
+        shell->SetActive(true);
+        EXPECT_TRUE(shell->ActiveInHierarchy());
+        EXPECT_EQ(shell->ChildCount(), 0u);  // left empty, not half built
+        EXPECT_TRUE(shell->Components().empty());
+        EXPECT_TRUE(engine->GetServices().AnyContains(Channel::Logs, "deferred object 'Screens/S' did not build"));
+    }
+    EXPECT_NE(engine->lastLoadError.find(GetParam().message), std::string::npos) << engine->lastLoadError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SceneFiles, DeferredFaults,
+    ::testing::Values(
+        DeferredFault{"BadPath", R"({"name": "S", "active": false, "deferred": true, "children": [{"name": "K", "components": [{"type": "Needy", "Target": "Screens/Nowhere"}]}]})",
+                      true, "Faulty.json: node 'Screens/S/K', field 'Needy.Target': no object at 'Screens/Nowhere'"},
+        DeferredFault{"BadTemplate", R"({"template": "nosuch", "name": "S", "active": false, "deferred": true, "children": [{"name": "K"}]})",
+                      true, "Faulty.json: node 'Screens/S', field 'template': no template named 'nosuch'"},
+        DeferredFault{"NotTrueOrFalse", R"({"name": "S", "deferred": "yes"})", false, "node 'Screens/S', field 'deferred': expected true or false"},
+        DeferredFault{"InATemplate", R"({"template": "deferring", "name": "S"})", false,
+                      "deferring.json: node 'R/C', field 'deferred': only objects of a scene file can be deferred"}),
+    [](const ::testing::TestParamInfo<DeferredFault>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace cs

@@ -99,7 +99,9 @@ def screen(template, controller, name, path, extra_set=None):
                     f"{controller}.OrderCheckPop": "Canvas/MainPanel/OrderCheckPop",
                     f"{controller}.RetBtn": "Canvas/MainPanel/RetBtn",
                     f"{controller}.EatingCake": f"{path}/ServedCake"}, **(extra_set or {}))}
-    return {"template": template, "name": name, "active": False, "set": s,
+    # Deferred: an order shows one screen, so the others are never built (the shell keeps its name,
+    # so the oven's list of screens and every path into a shown screen stay as they are).
+    return {"template": template, "name": name, "active": False, "deferred": True, "set": s,
             "children": [served_cake(path, template != "decor_sample")]}
 
 

@@ -36,6 +36,7 @@ std::filesystem::path ExecutableDir(const char* argv0) {
 
 std::string UsageText() {
     return "usage: cakeshop [--data-dir DIR] [--scene NAME] [--seed N]\n"
+           "                [--window WxH] [--fullscreen] [--stats FILE.csv]\n"
            "                [--quit-after-frames N [--screenshot-on-quit FILE.png]]\n"
            "       cakeshop --headless --script FILE|- [--data-dir DIR] [--scene NAME] [--seed N]\n"
            "                [--size WxH] [--clock YYYY-MM-DDTHH:MM:SS]\n";
@@ -56,6 +57,13 @@ std::string HelpText() {
            "  --content-dir DIR       Reads the game's scenes and art from DIR instead of its own (tools and tests).\n"
            "  -h, --help              Prints this text and stops.\n"
            "  --version               Prints the game's version and stops.\n"
+           "\n"
+           "The window:\n"
+           "  --window WxH            opens the window at that size (default 540x960, smaller on a\n"
+           "                          short desktop); the game stays 9:16 inside it\n"
+           "  --fullscreen            opens in full screen (F11 toggles it)\n"
+           "  --stats FILE.csv        writes each frame's times and texture memory to FILE, one line a\n"
+           "                          frame (F3 shows the same figures over the game)\n"
            "\n"
            "The window, for smoke tests:\n"
            "  --quit-after-frames N   Closes the window after N frames (1 or more).\n"
@@ -119,6 +127,26 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
             }
             out.width = static_cast<int>(w);
             out.height = static_cast<int>(h);
+        } else if (arg == "--window") {
+            if (!value(v)) return false;
+            const size_t x = v.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 180 ||
+                h < 320 || w > 16384 || h > 16384) {
+                error = "--window needs WIDTHxHEIGHT from 180x320 to 16384x16384, for example 1080x1920, not '" + v + "'";
+                return false;
+            }
+            out.windowWidth = static_cast<int>(w);
+            out.windowHeight = static_cast<int>(h);
+        } else if (arg == "--fullscreen") {
+            out.fullscreen = true;
+        } else if (arg == "--stats") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--stats needs a file name";
+                return false;
+            }
+            out.statsFile = v;
         } else if (arg == "--clock") {
             if (!value(out.clock)) return false;
         } else if (arg == "--quit-after-frames") {
@@ -153,6 +181,10 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
     if (out.headless && (out.quitAfterFrames > 0 || !out.screenshotOnQuit.empty())) {
         error = "--quit-after-frames and --screenshot-on-quit are for the window; a script ends by itself "
                 "and takes pictures with its screenshot command";
+        return false;
+    }
+    if (out.headless && (out.windowWidth > 0 || out.fullscreen || !out.statsFile.empty())) {
+        error = "--window, --fullscreen and --stats are for the window; headless, --size sets the screen";
         return false;
     }
     if (!out.screenshotOnQuit.empty() && out.quitAfterFrames == 0) {

@@ -23,6 +23,12 @@ struct AppOptions {
     // and save the last of them, as the window showed it, to this PNG or JPEG file.
     int quitAfterFrames = 0;
     std::filesystem::path screenshotOnQuit;
+    // The window's size in desktop units (0: 540 x 960, smaller on a short desktop), whether it
+    // opens in full screen, and a CSV file that gets one line of frame times a frame.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    bool fullscreen = false;
+    std::filesystem::path statsFile;
     bool help = false;
     bool version = false;
 };

@@ -1,6 +1,8 @@
-// The windowed run of the game: an SDL2 window in portrait (540 x 960 to start, resizable,
-// HiDPI-aware), the game's 9:16 screen letterboxed inside it between soft bars, and the loop that
-// feeds the engine one FrameInput per frame of real time (capped at 0.1 s) and draws it.
+// The windowed run of the game: an SDL2 window in portrait (540 x 960 to start, or --window WxH,
+// or --fullscreen; resizable, HiDPI-aware), the game's 9:16 screen letterboxed inside it between
+// soft bars, and the loop that feeds the engine one FrameInput per frame of real time (capped at
+// 0.1 s) and draws it. The first scene is active before the first frame, so the first frame shown
+// has it. F3 shows the frame-time overlay (FrameStats.h); --stats FILE writes it as CSV.
 //
 // Input: the left mouse button is the pointer, and so is the first finger on a touch screen (one
 // pointer at a time; SDL's mouse events synthesised from touches are ignored). Escape (or a
@@ -38,6 +40,7 @@
 #include <string>
 
 #include "platform/app/App.h"
+#include "platform/app/FrameStats.h"
 #include "platform/audio/Audio.h"
 #include "platform/render/Capture.h"
 #include "platform/services/ChildProcess.h"
@@ -200,15 +203,19 @@ int RunWindow(const AppOptions& options) {
     }
     SdlSession sdl;
 
-    // Start at 540 x 960, smaller when the desktop is shorter than that.
+    // Start at the size asked for, else at 540 x 960, smaller when the desktop is shorter than that.
     int startW = kStartWidth, startH = kStartHeight;
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h * 9 / 10 < startH) {
+    if (options.windowWidth > 0) {
+        startW = options.windowWidth;
+        startH = options.windowHeight;
+    } else if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h * 9 / 10 < startH) {
         startH = std::max(320, usable.h * 9 / 10);
         startW = startH * 9 / 16;
     }
     sdl.window = SDL_CreateWindow("Cake Shop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, startW, startH,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                      (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!sdl.window) {
         std::fprintf(stderr, "cakeshop: cannot open a window (%s); run without one with --headless --script FILE\n", SDL_GetError());
         return 1;
@@ -267,14 +274,34 @@ int RunWindow(const AppOptions& options) {
         std::fprintf(stderr, "cakeshop: cannot start with scene '%s': %s\n", first.c_str(), engine->lastLoadError.c_str());
         return 1;
     }
+    engine->ActivateLoadsNow();  // the first frame shown has the scene
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> statsFile(nullptr, &std::fclose);
+    if (!options.statsFile.empty()) {
+        statsFile.reset(std::fopen(options.statsFile.c_str(), "w"));
+        if (!statsFile) {
+            std::fprintf(stderr, "cakeshop: cannot write the frame times to '%s'\n", options.statsFile.c_str());
+            return 1;
+        }
+        std::fputs(FrameStats::CsvHeader().c_str(), statsFile.get());
+    }
+    FrameStats stats;
+    bool overlay = false;
+    std::string overlayText;
+    double drawMs = 0.0;
 
     auto renderer = std::make_unique<Renderer>(sdl.renderer);
     renderer->SetViewport(play.x, play.y, play.w, play.h);
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    auto msSince = [&](uint64_t from) { return static_cast<double>(SDL_GetPerformanceCounter() - from) * 1000.0 / frequency; };
     engine->drawHook = [&] {
+        const uint64_t start = SDL_GetPerformanceCounter();
         SDL_RenderSetViewport(sdl.renderer, nullptr);
         SDL_SetRenderDrawColor(sdl.renderer, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
         SDL_RenderClear(sdl.renderer);
         renderer->Draw(*engine);
+        if (overlay) renderer->DrawOverlayText(overlayText);
+        drawMs = msSince(start);
     };
 
     Pointer pointer;
@@ -292,19 +319,21 @@ int RunWindow(const AppOptions& options) {
     relayout();
 
     const int quitAfter = options.quitAfterFrames;
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    uint64_t last = SDL_GetPerformanceCounter();
+    const uint64_t started = SDL_GetPerformanceCounter();
+    uint64_t last = started;
     float dt = 1.0f / 60.0f;  // the first frame
     int frames = 0;
     uint64_t framesShown = 0;
     bool running = true;
     while (running) {
+        const uint64_t frameStart = SDL_GetPerformanceCounter();
         FrameInput input;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) running = false;
             else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
                 if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) input.backKey = true;
+                else if (e.key.keysym.sym == SDLK_F3) overlay = !overlay;
                 else if (e.key.keysym.sym == SDLK_F11) {
                     const bool full = (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
                     SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -330,7 +359,10 @@ int RunWindow(const AppOptions& options) {
         const double seconds = static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
         const Vec2 jolt = shake.OffsetAt(seconds, static_cast<float>(play.w) * 0.012f);
         renderer->SetViewport(play.x + static_cast<int>(std::lround(jolt.x)), play.y, play.w, play.h);
+        drawMs = 0.0;
+        const uint64_t logicStart = SDL_GetPerformanceCounter();
         engine->Frame(input, dt);
+        const double engineMs = msSince(logicStart);
         for (const auto& v = engine->GetServices().All(Channel::Vibrations); vibrationsSeen < v.size(); ++vibrationsSeen) {
             const auto& fields = v[vibrationsSeen].fields;
             const auto* ms = fields.empty() ? nullptr : std::get_if<int64_t>(&fields.front().second);
@@ -345,6 +377,7 @@ int RunWindow(const AppOptions& options) {
         }
         if (quitAfter > 0 && ++frames >= quitAfter) running = false;
         if (!running && !options.screenshotOnQuit.empty()) SaveWindowPicture(sdl.renderer, options.screenshotOnQuit);
+        const uint64_t presentStart = SDL_GetPerformanceCounter();
         SDL_RenderPresent(sdl.renderer);
 
         const uint32_t flags = SDL_GetWindowFlags(sdl.window);
@@ -356,6 +389,17 @@ int RunWindow(const AppOptions& options) {
         const uint64_t now = SDL_GetPerformanceCounter();
         dt = std::min(static_cast<float>(static_cast<double>(now - last) / frequency), kMaxFrameSeconds);
         last = now;
+
+        FrameSample sample;
+        sample.frameMs = static_cast<double>(now - frameStart) * 1000.0 / frequency;
+        sample.drawMs = drawMs;
+        sample.logicMs = std::max(0.0, engineMs - drawMs);
+        sample.presentMs = static_cast<double>(now - presentStart) * 1000.0 / frequency;
+        sample.textureBytes = renderer->Stats().textureBytes;
+        stats.Add(static_cast<double>(frameStart - started) / frequency, sample);
+        if (statsFile) std::fputs(stats.CsvLine().c_str(), statsFile.get());
+        // Four times a second: a new text is a new texture.
+        if (overlay && (overlayText.empty() || stats.Frames() % 15 == 0)) overlayText = stats.OverlayText();
     }
     engine->drawHook = nullptr;
     renderer.reset();  // textures before the SDL renderer

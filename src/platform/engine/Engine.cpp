@@ -558,8 +558,24 @@ struct Engine::Cloner {
     }
 };
 
+void Engine::BuildDeferredContent(Node* shell) {
+    if (!shell || !shell->deferred_ || !shell->scene_) return;
+    SceneBuilder builder(assets_, config_.contentDir, &contentCache_);
+    std::string error;
+    if (!builder.BuildDeferred(*shell->scene_, *shell, error)) {
+        lastLoadError = error;
+        Log("deferred object '" + shell->Path() + "' did not build: " + error);
+    }
+}
+
 Node* Engine::Instantiate(const Node* original, Node* parent) {
     if (!original || original->IsDestroyed()) return nullptr;
+    // A copy is of the whole object: deferred parts of the original are built first.
+    std::function<void(Node*)> buildDeferred = [&](Node* n) {
+        if (n->deferred_) BuildDeferredContent(n);
+        for (size_t i = 0; i < n->children_.size(); ++i) buildDeferred(n->children_[i].get());
+    };
+    buildDeferred(const_cast<Node*>(original));
     CloneMap map;
     std::vector<std::pair<Component*, const Component*>> comps;
     std::unique_ptr<Node> copy = Cloner::Clone(original, map, comps);

@@ -196,6 +196,9 @@ public:
     bool LoadScene(std::string_view name, bool additive = false);
     bool LoadScene(int buildIndex, bool additive = false);
     std::shared_ptr<SceneLoad> LoadSceneAsync(std::string_view name, bool additive = false);
+    // Activates the loads that wait for the end of the frame now, before any frame runs: the
+    // window's first frame then shows its first scene instead of an empty one.
+    void ActivateLoadsNow() { ProcessSceneLoads(); }
     bool UnloadScene(std::string_view name);
     Scene* ActiveScene() const;
     std::vector<Scene*> LoadedScenes() const;  // the active scene first
@@ -246,6 +249,8 @@ public:
     void OnHierarchyDeactivated(Node* node);
     void OnComponentEnabledChanged(Component* c);
     void OnComponentAdded(Component* c);
+    // Builds a deferred object's contents (as it is first shown, or copied); a failure logs.
+    void BuildDeferredContent(Node* shell);
     uint64_t NextNodeId() { return nextNodeId_++; }
 
 private:

@@ -71,6 +71,8 @@ void Node::SetHierarchyActive(bool active, bool notify) {
     if (active == activeInHierarchy_) return;
     activeInHierarchy_ = active;
     Engine* engine = (notify && Engine::HasCurrent()) ? &Engine::Current() : nullptr;
+    // A deferred object is built as it is first shown, before any of its components wakes.
+    if (active && deferred_ && engine) engine->BuildDeferredContent(this);
     if (engine) {
         if (active) engine->OnHierarchyActivated(this);
         else engine->OnHierarchyDeactivated(this);

@@ -22,6 +22,7 @@ namespace cs {
 class Component;
 class Scene;
 class Engine;
+struct DeferredContent;
 
 // 2D affine transform: p' = (a c; b d) p + (tx, ty).
 struct Affine {
@@ -121,6 +122,9 @@ public:
     bool SendMessage(std::string_view method);
 
     uint64_t Id() const { return id_; }
+    // A deferred object of a scene file is a named, empty shell until it is first shown: then its
+    // components and children are built (see SceneBuilder.h, "deferred").
+    bool HasDeferredContent() const { return deferred_ != nullptr; }
 
 private:
     friend class Engine;
@@ -143,6 +147,7 @@ private:
     float localRotationDeg_ = 0.0f;
     std::optional<UiRect> rect_;
     uint64_t id_ = 0;
+    std::shared_ptr<const DeferredContent> deferred_;
 };
 
 }  // namespace cs

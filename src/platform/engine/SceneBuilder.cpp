@@ -67,7 +67,7 @@ std::string Chain(const std::vector<std::string>& names, const std::string& last
     return text;
 }
 
-const char* const kNodeKeys[] = {"name", "tag", "active", "position", "scale", "rotation", "rect", "components", "children", "template", "set"};
+const char* const kNodeKeys[] = {"name", "tag", "active", "position", "scale", "rotation", "rect", "components", "children", "template", "set", "deferred"};
 const char* const kRectKeys[] = {"anchor", "anchorMin", "anchorMax", "pivot", "pos", "size"};
 
 template <size_t N> bool OneOf(const std::string& key, const char* const (&list)[N]) {
@@ -222,6 +222,61 @@ bool SceneBuilder::BuildSomeUnguarded(size_t budget, std::string& error) {
 }
 
 std::unique_ptr<Scene> SceneBuilder::FinishUnguarded(std::string& error) {
+    if (!ResolveAndCheck(error)) return nullptr;
+    return std::move(scene_);
+}
+
+Scene* SceneBuilder::Target() const { return scene_ ? scene_.get() : live_; }
+
+bool SceneBuilder::BuildDeferred(Scene& scene, Node& shell, std::string& error) {
+    const bool built = Guarded(error, [&] { return BuildDeferredUnguarded(scene, shell, error); });
+    if (!built) {
+        // Nothing of a failed build has woken yet: the shell is left empty rather than half made.
+        shell.components_.clear();
+        shell.children_.clear();
+    }
+    return built;
+}
+
+bool SceneBuilder::BuildDeferredUnguarded(Scene& scene, Node& shell, std::string& error) {
+    const std::shared_ptr<const DeferredContent> what = std::move(shell.deferred_);
+    if (!what || !what->node) return true;
+    frames_.clear();
+    frames_.push_back({what->file, nullptr, {}});
+    doc_ = what->doc;
+    live_ = &scene;
+    expanding_ = what->node;
+    std::unique_ptr<Node> built = BuildNode(*what->node, shell.parent_, what->parentPath, 0, error);
+    expanding_ = nullptr;
+    if (!built) return false;
+    // The shell takes what was built, so whatever already points at it (the oven's list of
+    // screens) points at the screen.
+    shell.tag = built->tag;
+    shell.localPosition_ = built->localPosition_;
+    shell.localScale_ = built->localScale_;
+    shell.localRotationDeg_ = built->localRotationDeg_;
+    shell.rect_ = built->rect_;
+    for (auto& c : built->components_) {
+        c->node = &shell;
+        shell.components_.push_back(std::move(c));
+    }
+    std::function<void(Node*)> setScene = [&](Node* n) {
+        n->scene_ = &scene;
+        for (const auto& c : n->children_) setScene(c.get());
+    };
+    for (auto& child : built->children_) {
+        child->parent_ = &shell;
+        setScene(child.get());
+        shell.children_.push_back(std::move(child));
+    }
+    built->components_.clear();
+    built->children_.clear();
+    for (Deferred& d : deferred_)
+        if (d.base == built.get()) d.base = &shell;
+    return ResolveAndCheck(error);
+}
+
+bool SceneBuilder::ResolveAndCheck(std::string& error) {
     for (const Deferred& d : deferred_) {
         Node* n = ResolvePath(d);
         const std::string where = d.file + ": node '" + d.nodePath + "'" + (d.field.empty() ? "" : ", field '" + d.field + "'");
@@ -230,31 +285,31 @@ std::unique_ptr<Scene> SceneBuilder::FinishUnguarded(std::string& error) {
             const auto why = templateAssetErrors_.find(name);
             error = where + ": the template '" + name + "' does not load" +
                     (why == templateAssetErrors_.end() ? std::string() : ": " + why->second);
-            return nullptr;
+            return false;
         }
         if (!n) {
             error = where + ": no object at '" + d.path + "'";
-            return nullptr;
+            return false;
         }
         if (std::string err = d.assign(n); !err.empty()) {
             error = where + ": " + err;
-            return nullptr;
+            return false;
         }
     }
     for (const Check& c : checks_)
         if (std::string err = c.check(); !err.empty()) {
             error = c.file + ": node '" + c.nodePath + "', field '" + c.field + "': " + err;
-            return nullptr;
+            return false;
         }
     for (const auto& [component, where] : requiredChecks_) {
         const ComponentType* type = component->Type();
         for (const FieldInfo& f : type->fields)
             if (f.required && !f.isSet(type->selfConst(component))) {
                 error = where + ", field '" + type->name + "." + f.name + "': required, but not set";
-                return nullptr;
+                return false;
             }
     }
-    return std::move(scene_);
+    return true;
 }
 
 std::unique_ptr<Scene> SceneBuilder::BuildFile(const std::filesystem::path& file, std::string sceneName, std::string& error) {
@@ -269,7 +324,7 @@ Node* SceneBuilder::ResolvePath(const Deferred& d) const {
         return it == templateAssets_.end() ? nullptr : it->second;
     }
     if (d.base) return (d.path == "." || d.path.empty()) ? d.base : d.base->Find(d.path);
-    return scene_ ? scene_->FindPath(d.path) : nullptr;
+    return Target() ? Target()->FindPath(d.path) : nullptr;
 }
 
 void SceneBuilder::ResolveLater(std::string path, std::function<std::string(Node*)> assign) {
@@ -304,8 +359,8 @@ Node* SceneBuilder::TemplateAsset(const std::string& name, std::string& error) {
     currentField_ = savedField;
     if (!root) return nullptr;
     Node* raw = root.get();
-    raw->scene_ = scene_.get();
-    scene_->assets_.push_back(std::move(root));
+    raw->scene_ = Target();
+    Target()->assets_.push_back(std::move(root));
     templateAssets_[name] = raw;
     return raw;
 }
@@ -546,6 +601,28 @@ std::unique_ptr<Node> SceneBuilder::BuildNode(const Json& j, Node* parent, const
         error = frames_.front().file + ": node '" + sceneNodePath_ + "': builds more than " + std::to_string(kMaxSceneObjects) +
                 " objects" + inTemplates;
         return nullptr;
+    }
+    if (j.contains("deferred")) {
+        if (!j["deferred"].is_boolean()) {
+            error = Where(path, "deferred") + ": expected true or false";
+            return nullptr;
+        }
+        if (j["deferred"].get<bool>() && &j != expanding_) {
+            if (frames_.size() != 1) {
+                error = Where(path, "deferred") + ": only objects of a scene file can be deferred, not those of a template";
+                return nullptr;
+            }
+            if (j.contains("active") && !j["active"].is_boolean()) {
+                error = Where(path, "active") + ": expected true or false";
+                return nullptr;
+            }
+            auto shell = std::make_unique<Node>(name);
+            shell->parent_ = parent;
+            if (j.contains("active")) shell->activeSelf_ = j["active"].get<bool>();
+            shell->deferred_ = std::make_shared<DeferredContent>(DeferredContent{doc_, &j, frames_.front().file, parentPath});
+            ++builtNodes_;
+            return shell;
+        }
     }
     std::unique_ptr<Node> n;
     if (j.contains("template")) {

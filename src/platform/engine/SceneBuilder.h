@@ -11,6 +11,14 @@
 // scale, rotation and rect of its own overriding the template root's, extra "children", and
 // "set": {"child/path" (or "."): {"Type.field": value, ...}} changing fields of the copy's
 // components (a sound's clip, a label's text) without copying the template.
+// An object of the scene file itself (not of a template) may say "deferred": true: it is loaded as
+// an empty shell with its name and active flag, and its components and children are built the
+// first time it is shown, paths read then from the top of the file as always. The game scene's
+// decoration screens are deferred: an order shows one of 33, so a load builds the other 32 for
+// nothing. Fields that name the shell (the oven's list of screens) hold the same object before and
+// after; a path into a shell that was never shown finds nothing. What a deferred object holds is
+// checked when it is built (a failed build logs one line and leaves the shell empty), so the tests
+// build every deferred object of the game's scenes.
 // A component object holds its class ("type"), optionally "enabled", and its editor fields by name.
 // References are paths from the top of their file: in a scene file the first name is a root
 // object ("Canvas/Oven/Needle"); in a template, paths start below the template root ("." is the
@@ -34,9 +42,9 @@
 namespace cs {
 
 // What one scene file may build, far beyond our own content (the game scene nests 9 deep and
-// builds 6,653 objects): a file past these is refused with a message, where templates that copy
-// other templates ten times over would otherwise use up the memory, and a tower of children the
-// stack.
+// builds 6,653 objects with every deferred screen built): a file past these is refused with a
+// message, where templates that copy other templates ten times over would otherwise use up the
+// memory, and a tower of children the stack. A deferred object's build has the same limits.
 constexpr int kMaxNodeDepth = 64;
 constexpr size_t kMaxSceneObjects = 50'000;
 
@@ -69,6 +77,15 @@ private:
     std::map<std::string, Entry> entries_;
 };
 
+// What a deferred object is built from when it is first shown: its part of the parsed scene file
+// (kept alive with the file) and where it sits in the file.
+struct DeferredContent {
+    std::shared_ptr<const Json> doc;
+    const Json* node = nullptr;
+    std::string file;
+    std::string parentPath;
+};
+
 class SceneBuilder final : public LoadContext {
 public:
     SceneBuilder(const Assets& assets, std::filesystem::path contentDir, ContentCache* cache = nullptr);
@@ -92,6 +109,10 @@ public:
 
     // The whole thing at once.
     std::unique_ptr<Scene> BuildFile(const std::filesystem::path& file, std::string sceneName, std::string& error);
+
+    // Builds a deferred shell's contents into it, inside a scene that is loaded: references are
+    // resolved against that scene. On failure the shell stays empty and `error` says why.
+    bool BuildDeferred(Scene& scene, Node& shell, std::string& error);
 
     // LoadContext
     void ResolveLater(std::string path, std::function<std::string(Node*)> assign) override;
@@ -125,6 +146,9 @@ private:
     bool BeginUnguarded(const std::filesystem::path& file, std::string sceneName, std::string& error);
     bool BuildSomeUnguarded(size_t budget, std::string& error);
     std::unique_ptr<Scene> FinishUnguarded(std::string& error);
+    bool BuildDeferredUnguarded(Scene& scene, Node& shell, std::string& error);
+    bool ResolveAndCheck(std::string& error);
+    Scene* Target() const;
     template <class F> auto Guarded(std::string& error, F&& step) -> decltype(step());
     std::unique_ptr<Node> BuildNode(const Json& j, Node* parent, const std::string& parentPath, int depth, std::string& error,
                                     bool withChildren = true);
@@ -140,6 +164,8 @@ private:
     const Assets& assets_;
     std::filesystem::path contentDir_;
     std::unique_ptr<Scene> scene_;
+    Scene* live_ = nullptr;              // the loaded scene a deferred object is built into
+    const Json* expanding_ = nullptr;    // the deferred object being built (not a shell again)
     ContentCache* cache_ = nullptr;
     ContentCache ownCache_;
     std::shared_ptr<const Json> doc_;

@@ -591,6 +591,26 @@ struct Renderer::Impl {
         clipOn = true;
     }
 
+    void DrawOverlayText(const std::string& text) {
+        Text t;
+        t.text = text;
+        t.align = TextAlign::Left;
+        t.bold = false;
+        const int px = std::max(12, viewport.h / 64);
+        TextureCache::TextTexture* tt = cache.Text(t, px, std::max(1, std::min(viewport.w - 24, px * 18)));
+        if (!tt) return;
+        SDL_RenderSetViewport(sdl, &viewport);
+        const int pad = std::max(4, px / 3);
+        const SDL_Rect box{pad, pad, tt->width + 2 * pad, tt->height + 2 * pad};
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl, 20, 12, 24, 190);
+        SDL_RenderFillRect(sdl, &box);
+        SDL_SetTextureColorMod(tt->texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tt->texture, 255);
+        const SDL_Rect at{2 * pad, 2 * pad, tt->width, tt->height};
+        SDL_RenderCopy(sdl, tt->texture, nullptr, &at);
+    }
+
     void Prune() {
         for (auto it = composites.begin(); it != composites.end();)
             if (it->second.lastUsed != frame) {
@@ -610,6 +630,8 @@ void Renderer::SetViewport(int x, int y, int w, int h) {
 }
 
 void Renderer::Draw(const Engine& engine) { impl_->Draw(engine); }
+
+void Renderer::DrawOverlayText(const std::string& text) { impl_->DrawOverlayText(text); }
 
 bool Renderer::ReadPixels(RgbaImage& out) const {
     const SDL_Rect& vp = impl_->viewport;

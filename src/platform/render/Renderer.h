@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine/Math.h"
@@ -115,6 +116,9 @@ public:
     void SetViewport(int x, int y, int w, int h);
     // Draws one frame of the engine's loaded scenes into the viewport; does not present.
     void Draw(const Engine& engine);
+    // Draws a few lines of plain text in a dark box at the viewport's top left, over whatever was
+    // drawn (the window's frame-time overlay). Not part of the scene: never in BuildDrawList.
+    void DrawOverlayText(const std::string& text);
     // Reads the viewport of what was drawn last (before presenting).
     bool ReadPixels(RgbaImage& out) const;
     const RenderStats& Stats() const;

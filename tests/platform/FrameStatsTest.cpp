@@ -1,0 +1,44 @@
+// The window's frame-time readout: the slowest frame of the last second follows the frames as
+// they age out, and the CSV line and the overlay carry each figure of the frame.
+#include <gtest/gtest.h>
+
+#include "platform/app/FrameStats.h"
+
+namespace cs {
+namespace {
+
+FrameSample Frame(double ms) {
+    FrameSample s;
+    s.frameMs = ms;
+    s.logicMs = 0.25;
+    s.drawMs = 4.5;
+    s.presentMs = ms - 4.75;
+    s.textureBytes = 3u << 20;
+    return s;
+}
+
+TEST(FrameStatsTest, TheSlowestFrameIsOfTheLastSecondOnly) {
+    FrameStats stats;
+    EXPECT_EQ(stats.SlowestLastSecond(), 0.0);
+    stats.Add(0.0, Frame(16.0));
+    stats.Add(0.5, Frame(48.0));
+    stats.Add(1.0, Frame(17.0));
+    EXPECT_DOUBLE_EQ(stats.SlowestLastSecond(), 48.0);  // 0.5 s ago: still in
+    stats.Add(1.4, Frame(18.0));
+    EXPECT_DOUBLE_EQ(stats.SlowestLastSecond(), 48.0);
+    stats.Add(1.6, Frame(16.5));
+    EXPECT_DOUBLE_EQ(stats.SlowestLastSecond(), 18.0);  // the long frame started 1.1 s ago
+    EXPECT_EQ(stats.Frames(), 5u);
+}
+
+TEST(FrameStatsTest, TheCsvLineAndTheOverlayCarryTheFrame) {
+    FrameStats stats;
+    stats.Add(0.0, Frame(40.0));
+    stats.Add(0.25, Frame(20.0));
+    EXPECT_EQ(FrameStats::CsvHeader(), "frame,time_s,frame_ms,logic_ms,draw_ms,present_ms,texture_mib,slowest_last_second_ms\n");
+    EXPECT_EQ(stats.CsvLine(), "2,0.250,20.000,0.250,4.500,15.250,3.00,40.000\n");
+    EXPECT_EQ(stats.OverlayText(), "frame 20.0 ms (slowest 40.0)\nlogic 0.25 ms\ndraw 4.50 ms\ntextures 3.0 MiB");
+}
+
+}  // namespace
+}  // namespace cs
