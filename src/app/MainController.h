@@ -16,6 +16,8 @@
 
 namespace cs {
 
+class PlateOvenUnlockObj;
+
 class MainController : public InstancedBehaviour<MainController> {
 public:
     Node* Pop_MainPanel = nullptr;
@@ -81,6 +83,10 @@ public:
     void Retry_Click();
     void BeaterRetry_Click();
     void ShareFromSettings();
+    // The tap on the countdown label: opens the timed gift when it is due.
+    void TimerText_Click();
+    // The unlock screen's behaviour on OvenPlatePop, or nullptr.
+    PlateOvenUnlockObj* UnlockScreen() const;
 
     static void Describe(FieldSet<MainController>& f) {
         f.Bind("Pop_MainPanel", &MainController::Pop_MainPanel).Required();
@@ -135,6 +141,7 @@ public:
         f.Method("BeaterRetry_Click", &MainController::BeaterRetry_Click);
         f.Method("ShareFromSettings", &MainController::ShareFromSettings);
         f.Method("TaskParShow", &MainController::TaskParShow);
+        f.Method("TimerText_Click", &MainController::TimerText_Click);
     }
 
 private:

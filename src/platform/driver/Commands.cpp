@@ -5,6 +5,7 @@
 
 #include "platform/render/Capture.h"
 #include "platform/engine/JsonText.h"
+#include "platform/services/RewardedVideoSeam.h"
 
 #include <cmath>
 #include <filesystem>
@@ -282,6 +283,15 @@ CommandResult CmdNetwork(ScriptSession& s, CommandArgs& a) {
     if (!a.Word(state)) return CommandResult::Answer(OrderedJson{{"network", s.Network().IsReachable() ? "online" : "offline"}});
     if (!a.AtEnd() || (state != "online" && state != "offline")) return CommandResult::BadUsage();
     s.Network().SetOnline(state == "online");
+    return CommandResult::Done();
+}
+
+// `video watched|failed` answers the last rewarded-video request as a watched or a failed video
+// would, through the seam the advert networks take over later.
+CommandResult CmdVideo(ScriptSession&, CommandArgs& a) {
+    std::string answer;
+    if (!a.Word(answer) || !a.AtEnd() || (answer != "watched" && answer != "failed")) return CommandResult::BadUsage();
+    if (!AnswerRewardedVideo(answer == "watched")) return CommandResult::Error("no rewarded video was asked for");
     return CommandResult::Done();
 }
 
@@ -660,6 +670,7 @@ const std::vector<DriverCommand>& DriverCommands() {
             // the device and the publisher
             {"network", "network [online|offline]", CmdNetwork},
             {"remote", "remote [KEY [VALUE]]", CmdRemote},
+            {"video", "video watched|failed", CmdVideo},
             // queries
             {"store", "store [KEY]", CmdStore},
             {"node", "node REF", CmdNode},
