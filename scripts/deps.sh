@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Cake Shop needs to build, play and test, when any is missing.
-# Sourced by play.sh and test.sh; safe to run again (installs nothing when all are there).
+# Sourced by play.sh, test.sh and package.sh; safe to run again (installs nothing when all are
+# there). The packaging tools are installed only by the scripts that build and check the package.
 set -euo pipefail
 
 CAKESHOP_PACKAGES=(
@@ -12,9 +13,15 @@ CAKESHOP_PACKAGES=(
   xvfb xauth
 )
 
+# Building the .deb (dpkg-shlibdeps, file) and checking it (lintian, appstreamcli, desktop-file-validate).
+CAKESHOP_PACKAGING_TOOLS=(
+  dpkg-dev fakeroot file lintian appstream desktop-file-utils
+)
+
+# Installs CAKESHOP_PACKAGES and any packages given as arguments.
 cakeshop_install_deps() {
   local missing=()
-  for p in "${CAKESHOP_PACKAGES[@]}"; do
+  for p in "${CAKESHOP_PACKAGES[@]}" "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Cake Shop and runs every test: the normal build, the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the window under Xvfb, and about
-# ten minutes of the libFuzzer targets (scripts/fuzz.sh).
+# Installs what is missing, builds Cake Shop and runs every test: the normal build, the Debian
+# package made from that same build and checked (scripts/package.sh), the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the window under Xvfb, and about ten minutes
+# of the libFuzzer targets (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-cakeshop_install_deps
+cakeshop_install_deps "${CAKESHOP_PACKAGING_TOOLS[@]}"
 jobs="$(nproc)"
 
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
+
+echo "== the Debian package, from the build above: installed into a scratch root and checked"
+bash scripts/package.sh build
 
 echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCAKESHOP_SANITIZE=ON -DCAKESHOP_BENCH=OFF >/dev/null

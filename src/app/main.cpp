@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
         std::printf("%s", cs::HelpText().c_str());
         return 0;
     }
+    if (options.version) {
+        std::printf("%s", cs::VersionText().c_str());
+        return 0;
+    }
     if (options.contentDir.empty()) options.contentDir = cs::FindContentDir(argv[0]);
     if (options.soundsDir.empty()) options.soundsDir = cs::FindSoundsDir(options.contentDir, argv[0]);
     if (options.dataDir.empty()) options.dataDir = cs::DefaultDataDir();

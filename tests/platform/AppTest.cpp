@@ -88,11 +88,11 @@ std::string ReadAll(const fs::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs cakeshop in `cwd` with exactly this environment; killed (status -1) after 60 s.
+// Runs cakeshop (or a copy of it) in `cwd` with exactly this environment; killed (status -1) after 60 s.
 ProcessRun RunBinary(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& cwd,
-                     const fs::path& logs) {
+                     const fs::path& logs, const fs::path& binary = CAKESHOP_BINARY) {
     const fs::path out = logs / "stdout.txt", err = logs / "stderr.txt";
-    std::vector<char*> argv = {const_cast<char*>(CAKESHOP_BINARY)};
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
@@ -107,7 +107,7 @@ ProcessRun RunBinary(const std::vector<std::string>& args, const std::vector<std
         ::dup2(fdOut, 1);
         ::dup2(fdErr, 2);
         if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        ::execve(CAKESHOP_BINARY, argv.data(), envp.data());
+        ::execve(binary.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     int status = 0;
@@ -134,11 +134,20 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 };
 
-TEST_F(AppBinaryTest, HelpNamesTheWindowOptionsAndABadCountIsAUsageError) {
+TEST_F(AppBinaryTest, HelpNamesEveryOptionAndABadCountIsAUsageError) {
     const ProcessRun help = RunBinary({"--help"}, {}, dir, dir / "logs");
     EXPECT_EQ(help.status, 0) << help.err;
-    for (const char* option : {"--quit-after-frames N", "--screenshot-on-quit FILE.png", "--data-dir DIR", "--headless"})
-        EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
+    // Every option the parser takes, each at the start of its own line of the list.
+    for (const char* option : {"--data-dir DIR", "--scene NAME", "--seed N", "--content-dir DIR", "-h, --help", "--version",
+                               "--quit-after-frames N", "--screenshot-on-quit FILE.png", "--headless", "--script FILE|-",
+                               "--size WxH", "--clock T"})
+        EXPECT_NE(help.out.find("\n  " + std::string(option)), std::string::npos) << option << "\n" << help.out;
+    EXPECT_TRUE(help.err.empty()) << help.err;
+
+    const ProcessRun version = RunBinary({"--version"}, {}, dir, dir / "logs");
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "cakeshop " CAKESHOP_VERSION "\n");
+    EXPECT_TRUE(fs::is_empty(dir / "content")) << "--version wrote something";
 
     const ProcessRun bad = RunBinary({"--quit-after-frames", "30frames", "--data-dir", (dir / "data").string()}, {}, dir,
                                      dir / "logs");
@@ -161,6 +170,11 @@ TEST_F(AppBinaryTest, TheWindowClosesAfterTheFramesAskedForAndSavesItsLastFrame)
                                       (dir / "data").string()},
                                      env, dir, dir / "logs");
     ASSERT_EQ(run.status, 0) << run.err;
+    // The log tells once where the progress is kept.
+    const std::string told = "progress: kept in " + (dir / "data" / "progress.db").string();
+    const size_t at = run.err.find(told);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("progress: kept in", at + 1), std::string::npos) << run.err;
     RgbaImage picture;
     std::string error;
     ASSERT_TRUE(ReadImageFile(shot, picture, error)) << error;
@@ -217,6 +231,35 @@ TEST_F(AppBinaryTest, TheDataFolderIsNeverGuessedFromTheCurrentFolder) {
                 EXPECT_TRUE(fs::is_empty(cwd));
             }
         }
+    }
+}
+
+// An installed game: the binary finds share/cakeshop/content beside its own folder (bin/ as
+// cmake --install lays it out, games/ as the Debian package does) from any working folder,
+// and --content-dir still wins. The fixture content stands in for the game's: its "Drawing"
+// scene is not in the game's own content, so a run that fell back to the source tree fails.
+TEST_F(AppBinaryTest, AnInstalledBinaryFindsTheContentBesideItFromAnyFolder) {
+    std::ofstream(dir / "check.txt") << "expect scene == Drawing\n";
+    fs::create_directories(dir / "elsewhere");
+    for (const char* binDir : {"bin", "games"}) {
+        SCOPED_TRACE(binDir);
+        const fs::path prefix = dir / ("prefix-" + std::string(binDir));
+        fs::create_directories(prefix / binDir);
+        fs::create_directories(prefix / "share" / "cakeshop");
+        fs::copy(testing::FixtureContent(), prefix / "share" / "cakeshop" / "content", fs::copy_options::recursive);
+        const fs::path binary = prefix / binDir / "cakeshop";
+        std::error_code ec;
+        fs::create_hard_link(CAKESHOP_BINARY, binary, ec);  // the build's binary is large
+        if (ec) fs::copy_file(CAKESHOP_BINARY, binary);
+        const std::vector<std::string> args = {"--headless", "--script", (dir / "check.txt").string(), "--scene", "Drawing",
+                                               "--data-dir", (dir / "data").string()};
+        const ProcessRun run = RunBinary(args, {}, dir / "elsewhere", dir / "logs", binary);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+
+        std::vector<std::string> other = args;
+        other.insert(other.end(), {"--content-dir", (dir / "content").string()});  // no scenes at all
+        EXPECT_EQ(RunBinary(other, {}, dir / "elsewhere", dir / "logs", binary).status, 2);
     }
 }
 

@@ -1,6 +1,7 @@
 // The desktop helpers the window run starts: every helper is reaped on a later frame (no zombie
 // of ours is left, counted in /proc), notify-send gets "--" before the texts and an icon only
-// when its stored name is a plain file name, and xdg-open gets the address as one argument.
+// when its stored name is a plain file name, xdg-open gets the address as one argument, and
+// reminders become user timers (systemd-run) that cancelling or rescheduling stops (systemctl).
 // Fake helpers on PATH record the arguments they were given, one file per call.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -227,6 +229,202 @@ TEST_F(ChildProcessTest, AnAddressPastTheGateGoesToXdgOpenAsOneArgumentAndIsReap
     ASSERT_TRUE(ReapAll());
     EXPECT_EQ(Extra().zombies, 0);
     EXPECT_EQ(Calls("xdg-open"), (std::vector<std::vector<std::string>>{{url}}));
+}
+
+// The user timers: each pending reminder becomes a transient timer that runs notify-send at its
+// due time (UTC calendar time, texts after "--"), and every timer the game made is stopped when
+// the reminder is rescheduled, cancelled or dropped. A reminder whose timer came due is never
+// shown a second time by the window.
+class ReminderTimersTest : public ChildProcessTest {
+protected:
+    // 2026-01-06T09:00:00 UTC and an hour later.
+    const int64_t due = TicksFromCivil(2026, 1, 6, 9, 0, 0);
+    const int64_t later = TicksFromCivil(2026, 1, 6, 10, 0, 0);
+    const int64_t start = TicksFromCivil(2026, 1, 5, 9, 0, 0);
+    fs::path icons;
+
+    void SetUp() override {
+        ChildProcessTest::SetUp();
+        FakeHelper("systemd-run");
+        FakeHelper("systemctl");
+        FakeHelper("notify-send");
+        icons = dir / "icons";
+    }
+
+    // The timer units started so far, and the ones stopped.
+    std::vector<std::string> Made() const {
+        std::vector<std::string> units;
+        for (const auto& call : Calls("systemd-run")) units.push_back(call.at(1).substr(std::string("--unit=").size()));
+        std::sort(units.begin(), units.end());
+        return units;
+    }
+    std::vector<std::string> Stopped() const {
+        std::vector<std::string> units;
+        for (const auto& call : Calls("systemctl")) {
+            EXPECT_EQ(std::vector<std::string>(call.begin(), call.end() - 1),
+                      (std::vector<std::string>{"--user", "--quiet", "stop"}));
+            units.push_back(call.back());
+        }
+        std::sort(units.begin(), units.end());
+        return units;
+    }
+};
+
+TEST_F(ReminderTimersTest, EachReminderBecomesATimerThatRunsNotifySendAtItsTime) {
+    Notifications reminders;
+    ASSERT_TRUE(reminders.Open(dir / "progress.db"));
+    reminders.UseUserTimers({icons, start});
+    reminders.Schedule("--help", "It's \"cake\" time; $(boom)", due, "icon_0", "icon_1", "data");
+    ASSERT_TRUE(ReapAll());
+    const auto calls = Calls("systemd-run");
+    ASSERT_EQ(calls.size(), 1u);
+    const std::string unit = reminders.All().front().timerUnit;
+    EXPECT_EQ(unit.rfind("cakeshop-reminder-", 0), 0u) << unit;
+    const std::vector<std::string> expected = {"--user", "--unit=" + unit, "--description=Cake Shop reminder",
+                                               "--on-calendar=2026-01-06 09:00:00 UTC", "--timer-property=AccuracySec=1s",
+                                               "--collect", "--quiet", "--", "notify-send", "--app-name=Cake Shop",
+                                               "--icon=" + (fs::absolute(icons) / "icon_1.svg").string(), "--",
+                                               "--help", "It's \"cake\" time; $(boom)"};
+    EXPECT_EQ(calls.front(), expected);
+    EXPECT_TRUE(Calls("systemctl").empty());
+
+    // The timer's name is kept with the reminder, and the window does not show it again once due.
+    Notifications again;
+    ASSERT_TRUE(again.Open(dir / "progress.db"));
+    ASSERT_EQ(again.All().size(), 1u);
+    EXPECT_EQ(again.All().front().timerUnit, unit);
+    EXPECT_EQ(reminders.DeliverDue(due, icons), 0);
+    EXPECT_TRUE(reminders.All().front().delivered);
+    ASSERT_TRUE(ReapAll());
+    EXPECT_TRUE(Calls("notify-send").empty());
+}
+
+TEST_F(ReminderTimersTest, ReschedulingCancellingAndDroppingStopTheTimersTheGameMade) {
+    Notifications reminders;
+    ASSERT_TRUE(reminders.Open(dir / "progress.db"));
+    reminders.UseUserTimers({icons, start});
+    for (const char* title : {"one", "two", "three", "four"}) reminders.Schedule(title, "b", due, "icon_0", "icon_1", "");
+    ASSERT_TRUE(ReapAll());
+    std::vector<std::string> first;
+    for (const ScheduledNotification& n : reminders.All()) first.push_back(n.timerUnit);
+    ASSERT_EQ(Made(), (std::vector<std::string>(first.begin(), first.end())));
+    EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), first.size()) << "timer names must differ";
+
+    ASSERT_TRUE(reminders.Reschedule(reminders.All()[0].id, later));
+    ASSERT_TRUE(ReapAll());
+    EXPECT_EQ(Stopped(), (std::vector<std::string>{first[0] + ".timer"}));
+    const std::string moved = reminders.All()[0].timerUnit;
+    EXPECT_NE(moved, first[0]);
+    EXPECT_EQ(Calls("systemd-run").size(), 5u);
+    for (const auto& call : Calls("systemd-run")) {
+        if (call.at(1) == "--unit=" + moved) {
+            EXPECT_EQ(call.at(3), "--on-calendar=2026-01-06 10:00:00 UTC");
+        }
+    }
+
+    const int64_t second = reminders.All()[1].id;
+    ASSERT_TRUE(reminders.Cancel(second));
+    EXPECT_FALSE(reminders.Cancel(second));
+    EXPECT_FALSE(reminders.Reschedule(second, later));
+    ASSERT_TRUE(ReapAll());
+    EXPECT_EQ(Stopped(), (std::vector<std::string>{first[0] + ".timer", first[1] + ".timer"}));
+
+    // The third has come due and was shown by its timer; dropping the pending ones stops only the rest.
+    EXPECT_EQ(reminders.DeliverDue(due, icons), 0);
+    ASSERT_TRUE(reminders.Reschedule(reminders.All()[0].id, later + 1));  // due again later
+    ASSERT_TRUE(ReapAll());
+    const std::string last = reminders.All()[0].timerUnit;
+    reminders.Initialize(true);
+    ASSERT_TRUE(ReapAll());
+    std::vector<std::string> stopped = {first[0] + ".timer", first[1] + ".timer", moved + ".timer", last + ".timer"};
+    std::sort(stopped.begin(), stopped.end());
+    EXPECT_EQ(Stopped(), stopped);
+    EXPECT_TRUE(Calls("notify-send").empty());
+
+    Notifications again;
+    ASSERT_TRUE(again.Open(dir / "progress.db"));
+    ASSERT_EQ(again.All().size(), 2u);  // the two delivered by their timers
+    for (const ScheduledNotification& n : again.All()) EXPECT_TRUE(n.delivered) << n.title;
+}
+
+// A later window run makes fresh timers for the reminders still to come (transient timers end
+// with the desktop session) and stops the old ones; one whose old timer came due while the game
+// was closed counts as shown. Reminders stored without a timer and already due are left to the
+// window, which shows them itself.
+TEST_F(ReminderTimersTest, ALaterRunRenewsThePendingTimersAndTrustsTheOnesThatCameDue) {
+    {
+        Notifications before;
+        ASSERT_TRUE(before.Open(dir / "progress.db"));
+        before.Schedule("untimed", "b", start - 20 * kTicksPerSecond, "icon_0", "icon_1", "");  // before the timers
+        before.UseUserTimers({icons, start - 10 * kTicksPerSecond});
+        before.Schedule("came due", "b", due, "icon_0", "icon_1", "");
+        before.Schedule("to come", "b", later, "icon_0", "icon_1", "");
+        ASSERT_TRUE(ReapAll());
+    }
+    ASSERT_EQ(Calls("systemd-run").size(), 2u);  // the untimed one was already due: no timer for it
+    Notifications reminders;
+    ASSERT_TRUE(reminders.Open(dir / "progress.db"));
+    ASSERT_TRUE(reminders.All()[0].timerUnit.empty());
+    const std::string oldUnit = reminders.All()[2].timerUnit;
+    ASSERT_FALSE(oldUnit.empty());
+    reminders.UseUserTimers({icons, due + kTicksPerSecond});
+    ASSERT_TRUE(ReapAll());
+    EXPECT_FALSE(reminders.All()[0].delivered);
+    EXPECT_TRUE(reminders.All()[1].delivered);  // its timer was due before this run
+    EXPECT_FALSE(reminders.All()[2].delivered);
+    EXPECT_NE(reminders.All()[2].timerUnit, oldUnit);
+    EXPECT_EQ(Stopped(), (std::vector<std::string>{oldUnit + ".timer"}));
+    EXPECT_EQ(Calls("systemd-run").size(), 3u);
+
+    EXPECT_EQ(reminders.DeliverDue(due + kTicksPerSecond, icons), 1);  // the untimed one, by the window
+    ASSERT_TRUE(ReapAll());
+    ASSERT_EQ(Calls("notify-send").size(), 1u);
+    EXPECT_EQ(Calls("notify-send").front().back(), "b");
+    EXPECT_EQ(Calls("notify-send").front().at(Calls("notify-send").front().size() - 2), "untimed");
+}
+
+TEST_F(ReminderTimersTest, TimersAreUsedOnlyWhereTheSessionHasAUserManager) {
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+    const fs::path runtime = dir / "run";
+    fs::create_directories(runtime / "systemd");
+    std::ofstream(runtime / "systemd" / "private") << "";
+    struct Case {
+        const char* what;
+        std::string runtimeDir;  // "" unsets it
+        std::string path;
+        bool available;
+    };
+    const std::vector<Case> cases = {
+        {"manager and systemd-run", runtime.string(), bin.string(), true},
+        {"no systemd-run on PATH", runtime.string(), (dir / "empty").string(), false},
+        {"no runtime folder", "", bin.string(), false},
+        {"relative runtime folder", "run", bin.string(), false},
+        {"no manager socket", (dir / "icons").string(), bin.string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.runtimeDir.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+        else ::setenv("XDG_RUNTIME_DIR", c.runtimeDir.c_str(), 1);
+        ::setenv("PATH", c.path.c_str(), 1);
+        EXPECT_EQ(Notifications::UserTimersAvailable(), c.available);
+    }
+    if (oldRuntime) ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+
+    // Without timers (a headless run, or no manager), nothing is started and the window shows it.
+    ::setenv("PATH", bin.string().c_str(), 1);
+    Notifications reminders;
+    ASSERT_TRUE(reminders.Open({}));
+    reminders.Schedule("plain", "b", due, "icon_0", "icon_1", "");
+    EXPECT_TRUE(reminders.All().front().timerUnit.empty());
+    EXPECT_TRUE(reminders.Cancel(reminders.All().front().id));
+    reminders.Schedule("shown", "b", due, "icon_0", "icon_1", "");
+    EXPECT_EQ(reminders.DeliverDue(due, icons), 1);
+    ASSERT_TRUE(ReapAll());
+    EXPECT_TRUE(Calls("systemd-run").empty());
+    EXPECT_TRUE(Calls("systemctl").empty());
+    EXPECT_EQ(Calls("notify-send").size(), 1u);
 }
 
 }  // namespace

@@ -43,29 +43,36 @@ std::string UsageText() {
 
 std::string HelpText() {
     return UsageText() +
+           "       cakeshop --help | --version\n"
            "\n"
-           "Plays Cake Shop in a window, or without one under a script of commands.\n"
+           "Plays Cake Shop, a cake-baking game for young children, in a window, or without one under\n"
+           "a script of commands. Progress is kept in the data folder and the log says where.\n"
            "\n"
-           "  --data-dir DIR          the player's data folder; by default $XDG_DATA_HOME/cakeshop, else\n"
-           "                          $HOME/.local/share/cakeshop (only an absolute path counts; with\n"
-           "                          neither, give --data-dir)\n"
-           "  --scene NAME            the first scene (default: the first of the build list)\n"
-           "  --seed N                seeds the game's random generator (window: a fresh seed by default)\n"
-           "  --content-dir DIR       another content folder (tools and tests)\n"
-           "  -h, --help              this text\n"
+           "  --data-dir DIR          Keeps the player's progress in DIR; by default $XDG_DATA_HOME/cakeshop,\n"
+           "                          else $HOME/.local/share/cakeshop (only an absolute path counts; with\n"
+           "                          neither, give --data-dir).\n"
+           "  --scene NAME            Starts on the scene NAME instead of the first of the build list.\n"
+           "  --seed N                Seeds the game's random generator (a window takes a fresh seed by default).\n"
+           "  --content-dir DIR       Reads the game's scenes and art from DIR instead of its own (tools and tests).\n"
+           "  -h, --help              Prints this text and stops.\n"
+           "  --version               Prints the game's version and stops.\n"
            "\n"
            "The window, for smoke tests:\n"
-           "  --quit-after-frames N   closes the window after N frames (1 or more)\n"
+           "  --quit-after-frames N   Closes the window after N frames (1 or more).\n"
            "  --screenshot-on-quit FILE.png\n"
-           "                          with --quit-after-frames: saves the last frame as the window\n"
-           "                          showed it, bars included (.png, .jpg or .jpeg)\n"
+           "                          With --quit-after-frames, saves the last frame as the window showed\n"
+           "                          it, bars included (.png, .jpg or .jpeg).\n"
            "\n"
-           "Headless (docs/automation.md):\n"
-           "  --headless --script FILE|-\n"
-           "                          plays the script; - reads commands from standard input\n"
-           "  --size WxH              the screen in pixels (default 1080x1920)\n"
-           "  --clock T               where the wall clock starts, local time (default " +
-           std::string(kDefaultHeadlessClock) + ")\n";
+           "Headless (docs/automation.md, man cakeshop):\n"
+           "  --headless              Runs without a window or sound, deterministically; needs --script.\n"
+           "  --script FILE|-         Plays the commands of FILE; - reads them from standard input.\n"
+           "  --size WxH              Sets the screen in pixels (default 1080x1920).\n"
+           "  --clock T               Starts the wall clock at T, local time (default " +
+           std::string(kDefaultHeadlessClock) + ").\n";
+}
+
+std::string VersionText() {
+    return std::string("cakeshop ") + CAKESHOP_VERSION + "\n";
 }
 
 bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error) {
@@ -82,6 +89,7 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
         std::string v;
         if (arg == "--headless") out.headless = true;
         else if (arg == "-h" || arg == "--help") out.help = true;
+        else if (arg == "--version") out.version = true;
         else if (arg == "--script") {
             if (!value(out.script)) return false;
         } else if (arg == "--data-dir") {

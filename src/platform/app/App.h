@@ -24,6 +24,7 @@ struct AppOptions {
     int quitAfterFrames = 0;
     std::filesystem::path screenshotOnQuit;
     bool help = false;
+    bool version = false;
 };
 
 constexpr const char* kDefaultHeadlessClock = "2026-01-05T09:00:00";
@@ -33,6 +34,8 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
 // The usage lines (after a usage error), and the whole of --help.
 std::string UsageText();
 std::string HelpText();
+// "cakeshop VERSION" and a newline: what --version prints.
+std::string VersionText();
 
 // The content folder: next to the executable's build tree, or under the install prefix.
 std::filesystem::path FindContentDir(const char* argv0);

@@ -244,6 +244,14 @@ int RunWindow(const AppOptions& options) {
     engine->GetServices().echoLogs = true;
     Log(std::string("window: renderer ") + (info.name ? info.name : "?") + (vsync ? " with vsync" : ", paced to 60 fps"));
     if (!remoteProblem.empty()) Log(remoteProblem);
+    // Once, for the grown-up who wants to back it up or start afresh.
+    if (!options.dataDir.empty()) {
+        std::error_code ec;
+        const std::filesystem::path store = std::filesystem::absolute(options.dataDir / "progress.db", ec);
+        Log("progress: kept in " + (ec ? options.dataDir / "progress.db" : store).string());
+    }
+    if (Notifications::UserTimersAvailable())
+        engine->GetNotifications().UseUserTimers({options.contentDir / "art" / "ui", engine->Clock().Now().utcTicks});
     // After the engine, so that a device that will not open says so in the game's log; before the
     // first scene, whose first frame may already play a sound.
     const AudioSession audio;

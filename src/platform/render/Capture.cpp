@@ -67,16 +67,17 @@ bool WriteImageFile(const RgbaImage& image, const std::filesystem::path& file, s
     return true;
 }
 
-bool ReadImageFile(const std::filesystem::path& file, RgbaImage& out, std::string& error) {
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+namespace {
+// Copies any surface into an RGBA picture and frees it; the error names `what`.
+bool TakeSurface(SDL_Surface* loaded, const std::string& what, RgbaImage& out, std::string& error) {
     if (!loaded) {
-        error = file.string() + ": " + IMG_GetError();
+        error = what + ": " + IMG_GetError();
         return false;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (!rgba) {
-        error = file.string() + ": " + SDL_GetError();
+        error = what + ": " + SDL_GetError();
         return false;
     }
     out.width = rgba->w;
@@ -87,6 +88,26 @@ bool ReadImageFile(const std::filesystem::path& file, RgbaImage& out, std::strin
                     static_cast<size_t>(rgba->w) * 4);
     SDL_FreeSurface(rgba);
     return true;
+}
+}  // namespace
+
+bool ReadImageFile(const std::filesystem::path& file, RgbaImage& out, std::string& error) {
+    return TakeSurface(IMG_Load(file.string().c_str()), file.string(), out, error);
+}
+
+bool RasteriseSvgFile(const std::filesystem::path& file, int width, int height, RgbaImage& out, std::string& error) {
+    if (width < 1 || height < 1) {
+        error = file.string() + ": cannot rasterise at " + std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
+    if (!rw) {
+        error = file.string() + ": " + SDL_GetError();
+        return false;
+    }
+    SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, width, height);
+    SDL_RWclose(rw);
+    return TakeSurface(surface, file.string(), out, error);
 }
 
 // ---------------------------------------------------------------- the offscreen screen

@@ -1,7 +1,8 @@
 // Screen capture: the rendered frame as an RGBA picture in memory, PNG and JPEG encoding (for the
-// sharing panels and the driver's `screenshot` command), reading pictures back (tests), and an
-// offscreen screen — SDL2's software renderer on a memory surface — that draws a frame with no
-// display at all. Encoding is stb_image_write; reading is SDL2_image. Depends on the renderer.
+// sharing panels and the driver's `screenshot` command), reading pictures back (tests), rasterising
+// an SVG file for build tools (the desktop icons), and an offscreen screen — SDL2's software
+// renderer on a memory surface — that draws a frame with no display at all. Encoding is
+// stb_image_write; reading and rasterising are SDL2_image. Depends on the renderer.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,9 @@ bool EncodeImage(const RgbaImage& image, ImageFormat format, std::vector<uint8_t
 bool WriteImageFile(const RgbaImage& image, const std::filesystem::path& file, std::string& error);
 // Reads a PNG or JPEG file as RGBA.
 bool ReadImageFile(const std::filesystem::path& file, RgbaImage& out, std::string& error);
+// Rasterises an SVG file at exactly width x height pixels as the sprites are (SDL2_image): for
+// build tools such as the desktop icon's renderer.
+bool RasteriseSvgFile(const std::filesystem::path& file, int width, int height, RgbaImage& out, std::string& error);
 
 // A screen in memory, drawn by SDL2's software renderer: the same drawing as the window's, with
 // no display and no video subsystem.

@@ -1,7 +1,10 @@
-// The renderer; see Renderer.h for what it draws and its limits. This file holds the scene walk
-// (the draw list), the texture caches (sprites by size bucket, text by content and size, masked
-// sprites by what went into them) and the few SDL calls everything is drawn with.
+// The renderer; see Renderer.h for what it draws and its limits. This file draws the list the
+// scene walk (DrawList.cpp) makes, with the textures of the cache (detail/TextureCache.cpp: sprites
+// by size bucket, text by content and size, painted surfaces), the masked sprites composed here
+// (cached by what went into them) and the few SDL calls everything is drawn with.
 #include "platform/render/Renderer.h"
+#include "platform/render/detail/RenderCommon.h"
+#include "platform/render/detail/TextureCache.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -24,282 +27,11 @@
 
 namespace cs {
 
-namespace {
-
-constexpr float kPixelsPerUnit = 100.0f;        // reference pixels per world unit
-constexpr float kPressedShade = 0.8f;           // a pressed button's image is drawn this much darker
-constexpr float kReferenceHeight = 1920.0f;     // the screen height the art is laid out for
-constexpr float kMinRasterPixels = 4.0f;        // the smallest rasterisation, longest side
-constexpr float kDotReferenceSize = 64.0f;      // the particle dot rasterises like a sprite this big
-constexpr size_t kTextureBudget = 384u << 20;   // bytes of cached textures before old ones go
-constexpr uint64_t kTextKeepFrames = 120;       // a text texture unused this long is freed
-constexpr float kAxisEpsilon = 1e-3f;
-
-const char* const kFontFiles[2][2] = {
-    {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-    {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
-};
-
-uint8_t Channel8(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
-SDL_Color ToSdl(Color c) { return {Channel8(c.r), Channel8(c.g), Channel8(c.b), Channel8(c.a)}; }
-
-// P(u, v) = origin + u du + v dv, in viewport pixels with y down; (0, 0) is the texture's top left.
-struct Quad {
-    Vec2 origin{};
-    Vec2 du{};
-    Vec2 dv{};
-    Vec2 At(float u, float v) const { return origin + du * u + dv * v; }
-};
-
-// A rectangle of local space (x, y bottom left, y up) through `toScreen` (screen pixels, y up),
-// then into the viewport (y down, scaled when the viewport and the engine's screen differ).
-struct ScreenMap {
-    float screenHeight = 1.0f;
-    float sx = 1.0f;
-    float sy = 1.0f;
-    Vec2 Point(Vec2 p) const { return {p.x * sx, (screenHeight - p.y) * sy}; }
-    Vec2 Vector(Vec2 v) const { return {v.x * sx, -v.y * sy}; }
-    Quad Of(const Affine& toScreen, Rect r) const {
-        return {Point(toScreen.Apply({r.x, r.y + r.h})), Vector(toScreen.ApplyVector({r.w, 0.0f})),
-                Vector(toScreen.ApplyVector({0.0f, -r.h}))};
-    }
-};
-
-// Rasterisation sizes go in half-octave steps from the screen's scale (its height over 1920):
-// bucket k is the art at screenScale * 2^(k/2) of its native size, so bucket 0 is the art exactly
-// as laid out, drawn pixel for pixel, and anything else is at most 1.41 times larger than drawn.
-float BucketScale(int bucket, float screenScale) { return screenScale * std::exp2(static_cast<float>(bucket) * 0.5f); }
-int BucketFor(float onScreenLongest, float nativeLongest, float screenScale) {
-    const float ratio = std::max(onScreenLongest, 1e-3f) / (std::max(nativeLongest, 1e-3f) * screenScale);
-    return static_cast<int>(std::ceil(2.0f * std::log2(ratio) - 1e-3f));
-}
-
-uint64_t Fnv(uint64_t h, const void* data, size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-template <class T> uint64_t Mix(uint64_t h, const T& v) { return Fnv(h, &v, sizeof v); }
-uint64_t MixQuad(uint64_t h, const Quad& q) {
-    const float f[6] = {q.origin.x, q.origin.y, q.du.x, q.du.y, q.dv.x, q.dv.y};
-    return Fnv(h, f, sizeof f);
-}
-
-struct KnownTypes {
-    const ComponentType* sprite = nullptr;
-    const ComponentType* image = nullptr;
-    const ComponentType* text = nullptr;
-    const ComponentType* canvas = nullptr;
-    const ComponentType* camera = nullptr;
-    const ComponentType* button = nullptr;
-    const ComponentType* mask = nullptr;
-    const ComponentType* particles = nullptr;  // null until the particle system is registered
-    const ComponentType* scroll = nullptr;
-    static const KnownTypes& Get() {
-        static const KnownTypes t = [] {
-            RegisterEngineComponents();
-            const ComponentRegistry& r = ComponentRegistry::Get();
-            KnownTypes k;
-            k.sprite = r.Find(typeid(SpriteRenderer));
-            k.image = r.Find(typeid(Image));
-            k.text = r.Find(typeid(Text));
-            k.canvas = r.Find(typeid(Canvas));
-            k.camera = r.Find(typeid(Camera));
-            k.button = r.Find(typeid(Button));
-            k.mask = r.Find(typeid(SpriteMask));
-            k.particles = r.Find(typeid(ParticleSystem));
-            k.scroll = r.Find(typeid(ScrollView));
-            return k;
-        }();
-        return t;
-    }
-};
-
-struct MaskShape {
-    const SpriteMask* mask = nullptr;
-    Affine world;
-};
-
-// What one walk of the scenes finds.
-struct SceneWalk {
-    std::vector<DrawItem> world;
-    std::vector<DrawItem> ui;
-    std::vector<DrawItem> back;  // canvases drawn behind the world
-    std::vector<MaskShape> masks;
-    const Camera* camera = nullptr;  // the last enabled camera, as Camera::Main() picks it
-    uint64_t counter = 0;
-
-    struct CanvasState {
-        bool inCanvas = false;
-        bool hidden = false;
-        int sortingOrder = 0;
-        bool behindWorld = false;
-        float scale = 1.0f;
-        bool clipped = false;  // inside a scrolling viewport: only `clip` shows
-        Rect clip;
-    };
-
-    // Narrows the state's clip to a viewport's rectangle on the screen.
-    static void ClipTo(CanvasState& state, const Node* n, const Affine& world) {
-        const Vec2 a = world.Apply(n->RectMin()), b = world.Apply(n->RectMin() + n->RectSize());
-        Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
-        if (state.clipped) {
-            const float x0 = std::max(r.x, state.clip.x), y0 = std::max(r.y, state.clip.y);
-            const float x1 = std::min(r.x + r.w, state.clip.x + state.clip.w), y1 = std::min(r.y + r.h, state.clip.y + state.clip.h);
-            r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-        }
-        state.clipped = true;
-        state.clip = r;
-    }
-
-    void Visit(const Node* n, const Affine* parentWorld, CanvasState state) {
-        if (!n->ActiveInHierarchy() || n->IsDestroyed()) return;
-        const KnownTypes& t = KnownTypes::Get();
-        const Vec3 lp = n->LocalPosition();
-        const Vec3 ls = n->LocalScale();
-        const Affine local = Affine::Compose({lp.x, lp.y}, n->LocalRotation(), {ls.x, ls.y});
-        const Affine world = parentWorld ? parentWorld->Then(local) : local;
-        const uint64_t index = ++counter;
-        for (const auto& c : n->Components()) {
-            if (c->Type() != t.canvas || c->IsDestroyed()) continue;
-            const auto* canvas = static_cast<const Canvas*>(c.get());
-            if (!canvas->Enabled()) state.hidden = true;  // a disabled canvas hides its whole tree
-            state.sortingOrder = canvas->sortingOrder;
-            state.behindWorld = canvas->behindWorld;
-            if (!state.inCanvas) state.scale = std::fabs(world.LossyScale().y);
-            state.inCanvas = true;
-        }
-        // A scrolling viewport clips what is drawn below it (itself included: its own graphic is
-        // inside its rectangle anyway).
-        if (t.scroll && n->IsUi())
-            for (const auto& c : n->Components())
-                if (c->Type() == t.scroll && c->Enabled() && !c->IsDestroyed()) ClipTo(state, n, world);
-        for (const auto& owned : n->Components()) {
-            const Component* c = owned.get();
-            if (!c->Enabled() || c->IsDestroyed()) continue;
-            const ComponentType* type = c->Type();
-            const Graphic* g = nullptr;
-            const ParticleSystem* particles = nullptr;
-            DrawKind kind = DrawKind::Sprite;
-            if (type && type == t.particles) {
-                particles = static_cast<const ParticleSystem*>(c);
-            } else if (type == t.sprite) {
-                g = static_cast<const SpriteRenderer*>(c);
-            } else if (type == t.image) {
-                g = static_cast<const Image*>(c);
-                kind = DrawKind::Image;
-            } else if (type == t.text) {
-                g = static_cast<const Text*>(c);
-                kind = DrawKind::Text;
-            } else if (type == t.camera) {
-                camera = static_cast<const Camera*>(c);
-                continue;
-            } else if (type == t.mask) {
-                if (static_cast<const SpriteMask*>(c)->sprite) masks.push_back({static_cast<const SpriteMask*>(c), world});
-                continue;
-            } else if (!type || type->isBehaviour) {
-                // A game class may derive from an engine graphic.
-                if (const auto* s = dynamic_cast<const SpriteRenderer*>(c)) g = s;
-                else if (const auto* i = dynamic_cast<const Image*>(c)) g = i, kind = DrawKind::Image;
-                else if (const auto* x = dynamic_cast<const Text*>(c)) g = x, kind = DrawKind::Text;
-                else particles = dynamic_cast<const ParticleSystem*>(c);
-            }
-            if (particles) {
-                if (particles->Live().empty()) continue;
-                DrawItem item;
-                item.kind = DrawKind::Particles;
-                item.component = c;
-                item.node = n;
-                item.hierarchyIndex = index;
-                item.world = world;
-                if (!n->IsUi()) {
-                    item.sortKey = particles->order;
-                    this->world.push_back(item);
-                } else if (state.inCanvas && !state.hidden) {
-                    item.ui = true;
-                    item.sortKey = state.sortingOrder;
-                    item.canvasScale = state.scale;
-                    item.clipped = state.clipped;
-                    item.clip = state.clip;
-                    (state.behindWorld ? back : ui).push_back(item);
-                }
-                continue;
-            }
-            if (!g || g->color.a <= 0.0f) continue;
-            DrawItem item;
-            item.kind = kind;
-            item.component = c;
-            item.node = n;
-            item.hierarchyIndex = index;
-            item.world = world;
-            if (kind == DrawKind::Sprite) {
-                if (!static_cast<const SpriteRenderer*>(g)->sprite) continue;
-                item.sortKey = g->order;
-                this->world.push_back(item);
-            } else {
-                if (!state.inCanvas || state.hidden || !n->IsUi()) continue;
-                if (kind == DrawKind::Text && static_cast<const Text*>(g)->text.empty()) continue;
-                item.ui = true;
-                item.sortKey = state.sortingOrder;
-                item.canvasScale = state.scale;
-                item.clipped = state.clipped;
-                item.clip = state.clip;
-                (state.behindWorld ? back : ui).push_back(item);
-            }
-        }
-        for (const auto& child : n->Children()) Visit(child.get(), &world, state);
-    }
-
-    void Run(const Engine& engine) {
-        for (Scene* s : engine.LoadedScenes())
-            for (const auto& root : s->Roots()) Visit(root.get(), nullptr, {});
-        auto bySortKey = [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; };
-        std::stable_sort(world.begin(), world.end(), bySortKey);
-        std::stable_sort(ui.begin(), ui.end(), bySortKey);
-        std::stable_sort(back.begin(), back.end(), bySortKey);
-    }
-};
-
-}  // namespace
-
-std::vector<DrawItem> BuildDrawList(const Engine& engine) {
-    SceneWalk walk;
-    walk.Run(engine);
-    // Backdrop canvases first, then the world, then the UI above it.
-    std::vector<DrawItem> out = std::move(walk.back);
-    out.insert(out.end(), walk.world.begin(), walk.world.end());
-    out.insert(out.end(), walk.ui.begin(), walk.ui.end());
-    return out;
-}
+using namespace renderdetail;
 
 // ---------------------------------------------------------------- the renderer
 
 struct Renderer::Impl {
-    struct SpriteKey {
-        const SpriteAsset* asset = nullptr;
-        int bucket = 0;
-        bool operator==(const SpriteKey&) const = default;
-    };
-    struct SpriteKeyHash {
-        size_t operator()(const SpriteKey& k) const {
-            return std::hash<const void*>()(k.asset) ^ (static_cast<size_t>(k.bucket) * 0x9e3779b97f4a7c15ull);
-        }
-    };
-    struct SpriteTexture {
-        std::string file;  // what it was made from: an asset address reused for another file is caught
-        SDL_Texture* texture = nullptr;
-        SDL_Surface* pixels = nullptr;  // RGBA32 copy, kept once a mask composition needed it
-        int width = 0;
-        int height = 0;
-        bool failed = false;
-        uint64_t lastUsed = 0;
-    };
-    struct TextTexture {
-        SDL_Texture* texture = nullptr;
-        int width = 0;
-        int height = 0;
-        uint64_t lastUsed = 0;
-    };
     struct Composite {
         uint64_t signature = 0;
         SDL_Texture* texture = nullptr;
@@ -308,17 +40,8 @@ struct Renderer::Impl {
     };
 
     SDL_Renderer* sdl = nullptr;
-    float screenScale = 1.0f;  // viewport height / 1920; the sprite cache is for one scale
     bool viewportSet = false;
     SDL_Rect viewport{0, 0, 0, 0};
-    int maxTexture = 4096;
-    bool ttfReady = false;
-    std::string fontFile[2];  // regular, bold; empty: none found
-    bool fontProblemLogged = false;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts;
-    std::unordered_map<SpriteKey, SpriteTexture, SpriteKeyHash> sprites;
-    std::unordered_map<std::string, std::string> svgBytes;  // file -> contents ("" when unreadable)
-    std::unordered_map<std::string, TextTexture> texts;
     std::unordered_map<const Component*, Composite> composites;
     std::vector<uint8_t> composeBuffer;
     std::vector<float> coverBuffer;
@@ -328,191 +51,16 @@ struct Renderer::Impl {
     ScreenMap map;
     SceneWalk walk;  // reused between frames for its storage
 
-    explicit Impl(SDL_Renderer* r) : sdl(r) {
-        SDL_RendererInfo info{};
-        if (SDL_GetRendererInfo(sdl, &info) == 0 && info.max_texture_width > 0)
-            maxTexture = std::min(info.max_texture_width, info.max_texture_height > 0 ? info.max_texture_height : info.max_texture_width);
-        ttfReady = TTF_Init() == 0;
-        for (int bold = 0; bold < 2; ++bold)
-            for (const char* f : kFontFiles[bold])
-                if (std::ifstream(f).good()) {
-                    fontFile[bold] = f;
-                    break;
-                }
-    }
+    TextureCache cache;
 
-    ~Impl() {
-        DropCaches();
-        if (ttfReady) TTF_Quit();
-    }
+    explicit Impl(SDL_Renderer* r) : sdl(r), cache(r, stats) {}
+
+    ~Impl() { DropCaches(); }
 
     void DropCaches() {
-        for (auto& [k, s] : sprites) FreeSprite(s);
-        sprites.clear();
-        for (auto& [k, t] : texts) SDL_DestroyTexture(t.texture);
-        texts.clear();
         for (auto& [k, c] : composites) SDL_DestroyTexture(c.texture);
         composites.clear();
-        for (auto& [k, p] : painted)
-            if (p.texture) SDL_DestroyTexture(p.texture);
-        painted.clear();
-        for (auto& [k, f] : fonts) TTF_CloseFont(f);
-        fonts.clear();
-        stats.textureBytes = 0;
-    }
-
-    void FreeSprite(SpriteTexture& s) {
-        if (s.texture) {
-            SDL_DestroyTexture(s.texture);
-            stats.textureBytes -= std::min(stats.textureBytes, static_cast<size_t>(s.width) * s.height * 4);
-        }
-        if (s.pixels) SDL_FreeSurface(s.pixels);
-        s.texture = nullptr;
-        s.pixels = nullptr;
-    }
-
-    // ------------------------------------------------------------ sprite textures
-
-    const std::string& SvgBytes(const std::string& file) {
-        auto it = svgBytes.find(file);
-        if (it != svgBytes.end()) return it->second;
-        std::ifstream in(file, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.empty()) Log("renderer: cannot read sprite file " + file);
-        return svgBytes.emplace(file, std::move(bytes)).first->second;
-    }
-
-    // A particle without a sprite: a white disc with a soft one-pixel rim.
-    SDL_Surface* RasteriseDot(int bucket) {
-        const int size = std::clamp(static_cast<int>(std::lround(kDotReferenceSize * BucketScale(bucket, screenScale))), 1, maxTexture);
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
-        if (!surface) return nullptr;
-        const float r = size * 0.5f;
-        for (int y = 0; y < size; ++y) {
-            auto* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
-            for (int x = 0; x < size; ++x) {
-                const float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
-                row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
-                row[x * 4 + 3] = Channel8(r - d + 0.5f);
-            }
-        }
-        ++stats.rasterised;
-        return surface;
-    }
-
-    SDL_Surface* Rasterise(const SpriteAsset& asset, int bucket) {
-        const std::string& bytes = SvgBytes(asset.file);
-        if (bytes.empty()) return nullptr;
-        const float scale = BucketScale(bucket, screenScale);
-        const int w = std::clamp(static_cast<int>(std::lround(asset.width * scale)), 1, maxTexture);
-        const int h = std::clamp(static_cast<int>(std::lround(asset.height * scale)), 1, maxTexture);
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-        SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-        if (rw) SDL_RWclose(rw);
-        if (!surface) {
-            Log("renderer: cannot rasterise " + asset.file + ": " + SDL_GetError());
-            return nullptr;
-        }
-        ++stats.rasterised;
-        return surface;
-    }
-
-    // The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in pixels).
-    SpriteTexture* Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels) {
-        const float native = asset ? std::max(asset->width, asset->height) : kDotReferenceSize;
-        int bucket = BucketFor(onScreen, native, screenScale);
-        while (native * BucketScale(bucket, screenScale) > static_cast<float>(maxTexture)) --bucket;
-        while (native * BucketScale(bucket, screenScale) < kMinRasterPixels) ++bucket;
-        SpriteTexture& s = sprites[SpriteKey{asset, bucket}];
-        static const std::string kDot = "(dot)";
-        const std::string& file = asset ? asset->file : kDot;
-        if (s.file != file) {
-            FreeSprite(s);
-            s = SpriteTexture{};
-            s.file = file;
-        }
-        s.lastUsed = frame;
-        if (s.failed) return nullptr;
-        if (s.texture && (!wantPixels || s.pixels)) return &s;
-        SDL_Surface* surface = asset ? Rasterise(*asset, bucket) : RasteriseDot(bucket);
-        if (!surface) {
-            s.failed = true;
-            return nullptr;
-        }
-        if (!s.texture) {
-            s.texture = SDL_CreateTextureFromSurface(sdl, surface);
-            if (!s.texture) {
-                Log("renderer: cannot make a texture for " + file + ": " + SDL_GetError());
-                SDL_FreeSurface(surface);
-                s.failed = true;
-                return nullptr;
-            }
-            SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
-            s.width = surface->w;
-            s.height = surface->h;
-            stats.textureBytes += static_cast<size_t>(s.width) * s.height * 4;
-        }
-        if (wantPixels && !s.pixels) s.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(surface);
-        if (wantPixels && !s.pixels) return nullptr;
-        return &s;
-    }
-
-    // ------------------------------------------------------------ text
-
-    TTF_Font* Font(int px, bool bold) {
-        const int which = bold ? 1 : 0;
-        if (!ttfReady || fontFile[which].empty()) {
-            if (!fontProblemLogged) {
-                Log(ttfReady ? "renderer: no font found (Comfortaa or DejaVu Sans); text is not drawn"
-                             : std::string("renderer: SDL_ttf did not start: ") + TTF_GetError() + "; text is not drawn");
-                fontProblemLogged = true;
-            }
-            return nullptr;
-        }
-        auto key = std::make_pair(px, bold);
-        if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-        TTF_Font* f = TTF_OpenFont(fontFile[which].c_str(), px);
-        if (!f && !fontProblemLogged) {
-            Log("renderer: cannot open font " + fontFile[which] + ": " + TTF_GetError());
-            fontProblemLogged = true;
-        }
-        fonts[key] = f;
-        return f;
-    }
-
-    TextTexture* TextTex(const Text& t, int px, int wrap) {
-        std::string key = t.text;
-        key += '\x1f';
-        key += std::to_string(px) + '/' + std::to_string(wrap) + '/' + std::to_string(static_cast<int>(t.align)) +
-               (t.bold ? "b" : "r");
-        auto it = texts.find(key);
-        if (it != texts.end()) {
-            it->second.lastUsed = frame;
-            return it->second.texture ? &it->second : nullptr;
-        }
-        TextTexture& tt = texts[key];
-        tt.lastUsed = frame;
-        TTF_Font* font = Font(px, t.bold);
-        if (!font) return nullptr;
-        TTF_SetFontWrappedAlign(font, t.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                      : t.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                    : TTF_WRAPPED_ALIGN_CENTER);
-        // Rendered white; the label's colour is a colour modulation, so recolouring costs nothing.
-        SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, t.text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                              static_cast<Uint32>(std::max(wrap, 0)));
-        if (!surface) return nullptr;
-        tt.texture = SDL_CreateTextureFromSurface(sdl, surface);
-        tt.width = surface->w;
-        tt.height = surface->h;
-        SDL_FreeSurface(surface);
-        if (!tt.texture) return nullptr;
-        SDL_SetTextureBlendMode(tt.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tt.texture, SDL_ScaleModeLinear);
-        stats.textureBytes += static_cast<size_t>(tt.width) * tt.height * 4;
-        ++stats.textRendered;
-        return &tt;
+        cache.DropAll();
     }
 
     // ------------------------------------------------------------ the SDL calls
@@ -644,50 +192,14 @@ struct Renderer::Impl {
             return;
         }
         if (paint) {
-            if (SDL_Texture* painted = PaintedTexture(*paint))
+            if (SDL_Texture* painted = cache.Painted(*paint))
                 DrawQuad(painted, paint->TextureWidth(), paint->TextureHeight(), {0, 0, paint->TextureWidth(), paint->TextureHeight()}, q,
                          ToSdl(sr.color));
             return;
         }
-        SpriteTexture* t = Sprite(&asset, OnScreenLongest(q, asset), false);
+        TextureCache::SpriteTexture* t = cache.Sprite(&asset, OnScreenLongest(q, asset), false);
         if (!t) return;
         DrawQuad(t->texture, t->width, t->height, {0, 0, t->width, t->height}, q, ToSdl(sr.color));
-    }
-
-    struct PaintedTextureEntry {
-        SDL_Texture* texture = nullptr;
-        uint64_t revision = 0;
-        int width = 0;
-        int height = 0;
-        uint64_t lastUsed = 0;
-    };
-    std::unordered_map<const PaintSurface*, PaintedTextureEntry> painted;
-
-    // The surface's pixels as a texture, uploaded again only when they changed.
-    SDL_Texture* PaintedTexture(const PaintSurface& paint) {
-        PaintedTextureEntry& e = painted[&paint];
-        const int w = paint.TextureWidth(), h = paint.TextureHeight();
-        if (e.texture && (e.width != w || e.height != h)) {
-            SDL_DestroyTexture(e.texture);
-            e.texture = nullptr;
-        }
-        if (!e.texture) {
-            e.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
-            if (!e.texture) return nullptr;
-            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-            // Its texels are not the screen's pixels (the surface keeps its own density).
-            SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
-            e.width = w;
-            e.height = h;
-            e.revision = ~paint.Revision();
-        }
-        if (e.revision != paint.Revision() && paint.PaintedPixels().size() >= static_cast<size_t>(w) * h * 4) {
-            SDL_UpdateTexture(e.texture, nullptr, paint.PaintedPixels().data(), w * 4);
-            e.revision = paint.Revision();
-            ++stats.paintedUploads;
-        }
-        e.lastUsed = frame;
-        return e.texture;
     }
 
     static bool Invert(const Quad& q, float& a, float& b, float& c, float& d) {
@@ -738,7 +250,7 @@ struct Renderer::Impl {
         int x0, y0, x1, y1;
         Bounds(q, vw, vh, x0, y0, x1, y1);
         if (x1 <= x0 || y1 <= y0) return;
-        SpriteTexture* t = nullptr;
+        TextureCache::SpriteTexture* t = nullptr;
         uint64_t sig = 1469598103934665603ull;
         sig = Mix(sig, &asset);
         if (paint) {
@@ -746,13 +258,13 @@ struct Renderer::Impl {
             sig = Mix(sig, paint);
             sig = Mix(sig, paint->Revision());
         } else {
-            t = Sprite(&asset, OnScreenLongest(q, asset), true);
+            t = cache.Sprite(&asset, OnScreenLongest(q, asset), true);
             if (!t || !t->pixels) return;
             sig = Mix(sig, t->texture);
         }
         struct MaskUse {
             Quad quad;
-            SpriteTexture* tex = nullptr;
+            TextureCache::SpriteTexture* tex = nullptr;
         };
         std::vector<MaskUse> uses;
         sig = MixQuad(sig, q);
@@ -766,7 +278,7 @@ struct Renderer::Impl {
             int mx0, my0, mx1, my1;
             Bounds(mq, vw, vh, mx0, my0, mx1, my1);
             if (std::max(mx0, x0) >= std::min(mx1, x1) || std::max(my0, y0) >= std::min(my1, y1)) continue;
-            SpriteTexture* mt = Sprite(&ma, OnScreenLongest(mq, ma), true);
+            TextureCache::SpriteTexture* mt = cache.Sprite(&ma, OnScreenLongest(mq, ma), true);
             if (!mt) continue;
             uses.push_back({mq, mt});
             sig = Mix(sig, &ma);
@@ -866,15 +378,15 @@ struct Renderer::Impl {
             h = asset->height / longest;
         }
         const Rect local{-w * 0.5f, -h * 0.5f, w, h};
-        SpriteTexture* last = nullptr;
+        TextureCache::SpriteTexture* last = nullptr;
         int lastBucket = -1;
         for (const Particle& p : ps.Live()) {
             if (p.color.a <= 0.0f || p.size <= 0.0f) continue;
             const Quad q = map.Of(toScreen.Then(Affine::Compose(p.position, p.rotation, {p.size, p.size})), local);
             const float onScreen = std::max(q.du.Length(), q.dv.Length());
-            const int bucket = BucketFor(onScreen, asset ? std::max(asset->width, asset->height) : kDotReferenceSize, screenScale);
+            const int bucket = BucketFor(onScreen, asset ? std::max(asset->width, asset->height) : kDotReferenceSize, cache.ScreenScale());
             if (bucket != lastBucket) {
-                last = Sprite(asset, onScreen, false);
+                last = cache.Sprite(asset, onScreen, false);
                 lastBucket = bucket;
             }
             if (!last) continue;
@@ -913,9 +425,9 @@ struct Renderer::Impl {
         if (IsPressed(n)) color.r *= kPressedShade, color.g *= kPressedShade, color.b *= kPressedShade;
         const SDL_Color c = ToSdl(color);
         const Quad q = map.Of(item.world, r);
-        SpriteTexture* t = nullptr;
+        TextureCache::SpriteTexture* t = nullptr;
         if (asset) {
-            t = Sprite(asset, OnScreenLongest(q, *asset), false);
+            t = cache.Sprite(asset, OnScreenLongest(q, *asset), false);
             if (!t) return;
         }
         SDL_Texture* tex = t ? t->texture : nullptr;
@@ -996,7 +508,7 @@ struct Renderer::Impl {
         const float s = std::max(item.canvasScale, 1e-3f);
         const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * s)));
         const int wrap = std::max(1, static_cast<int>(std::lround(size.x * s)));
-        TextTexture* tt = TextTex(t, px, wrap);
+        TextureCache::TextTexture* tt = cache.Text(t, px, wrap);
         if (!tt) return;
         // The texture in the node's local units (one local unit is s pixels on the canvas).
         const float w = tt->width / s, h = tt->height / s;
@@ -1018,12 +530,11 @@ struct Renderer::Impl {
         else SDL_GetRendererOutputSize(sdl, &outW, &outH);
         if (!viewportSet) viewport = {0, 0, outW, outH};
         SDL_RenderSetViewport(sdl, &viewport);
-        if (const float scale = static_cast<float>(viewport.h) / kReferenceHeight; scale != screenScale) {
-            for (auto& [k, sp] : sprites) FreeSprite(sp);
-            sprites.clear();
+        // Sprites are rasterised for one screen scale; a new scale starts the sprite cache afresh,
+        // and the compositions made of its sprites with it.
+        if (cache.BeginFrame(frame, static_cast<float>(viewport.h) / kReferenceHeight)) {
             for (auto& [k, c] : composites) SDL_DestroyTexture(c.texture);
             composites.clear();
-            screenScale = scale;
         }
         map.screenHeight = static_cast<float>(engine.ScreenHeight());
         map.sx = static_cast<float>(viewport.w) / std::max(engine.ScreenWidth(), 1);
@@ -1085,43 +596,12 @@ struct Renderer::Impl {
     }
 
     void Prune() {
-        // A surface not drawn this frame may be gone (its scene unloaded): forget its texture.
-        for (auto it = painted.begin(); it != painted.end();)
-            if (it->second.lastUsed != frame) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-                it = painted.erase(it);
-            } else ++it;
         for (auto it = composites.begin(); it != composites.end();)
             if (it->second.lastUsed != frame) {
                 SDL_DestroyTexture(it->second.texture);
                 it = composites.erase(it);
             } else ++it;
-        if (frame % 30 == 0) {
-            for (auto it = texts.begin(); it != texts.end();) {
-                if (frame - it->second.lastUsed <= kTextKeepFrames) {
-                    ++it;
-                    continue;
-                }
-                if (it->second.texture) {
-                    SDL_DestroyTexture(it->second.texture);
-                    stats.textureBytes -= std::min(stats.textureBytes, static_cast<size_t>(it->second.width) * it->second.height * 4);
-                }
-                it = texts.erase(it);
-            }
-        }
-        if (stats.textureBytes > kTextureBudget) {
-            // Oldest first, never what this frame drew.
-            std::vector<std::pair<uint64_t, SpriteKey>> old;
-            for (auto& [k, s] : sprites)
-                if (s.lastUsed != frame && s.texture) old.push_back({s.lastUsed, k});
-            std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (const auto& [used, key] : old) {
-                if (stats.textureBytes <= kTextureBudget * 3 / 4) break;
-                auto it = sprites.find(key);
-                FreeSprite(it->second);
-                sprites.erase(it);
-            }
-        }
+        cache.Prune();
     }
 };
 

@@ -1,0 +1,143 @@
+// The scene walk: every loaded scene's shown sprites, images, texts and particle systems in the
+// order they are drawn (backdrop canvases, the world by sorting layer and order, the canvases by
+// their sorting order), with the masks and scrolling viewports that clip them. The renderer draws
+// this list; tests and the driver read it through BuildDrawList.
+#include "platform/render/detail/RenderCommon.h"
+
+namespace cs {
+
+namespace renderdetail {
+
+// Narrows the state's clip to a viewport's rectangle on the screen.
+void SceneWalk::ClipTo(CanvasState& state, const Node* n, const Affine& world) {
+    const Vec2 a = world.Apply(n->RectMin()), b = world.Apply(n->RectMin() + n->RectSize());
+    Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    if (state.clipped) {
+        const float x0 = std::max(r.x, state.clip.x), y0 = std::max(r.y, state.clip.y);
+        const float x1 = std::min(r.x + r.w, state.clip.x + state.clip.w), y1 = std::min(r.y + r.h, state.clip.y + state.clip.h);
+        r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    state.clipped = true;
+    state.clip = r;
+}
+
+void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState state) {
+    if (!n->ActiveInHierarchy() || n->IsDestroyed()) return;
+    const KnownTypes& t = KnownTypes::Get();
+    const Vec3 lp = n->LocalPosition();
+    const Vec3 ls = n->LocalScale();
+    const Affine local = Affine::Compose({lp.x, lp.y}, n->LocalRotation(), {ls.x, ls.y});
+    const Affine world = parentWorld ? parentWorld->Then(local) : local;
+    const uint64_t index = ++counter;
+    for (const auto& c : n->Components()) {
+        if (c->Type() != t.canvas || c->IsDestroyed()) continue;
+        const auto* canvas = static_cast<const Canvas*>(c.get());
+        if (!canvas->Enabled()) state.hidden = true;  // a disabled canvas hides its whole tree
+        state.sortingOrder = canvas->sortingOrder;
+        state.behindWorld = canvas->behindWorld;
+        if (!state.inCanvas) state.scale = std::fabs(world.LossyScale().y);
+        state.inCanvas = true;
+    }
+    // A scrolling viewport clips what is drawn below it (itself included: its own graphic is
+    // inside its rectangle anyway).
+    if (t.scroll && n->IsUi())
+        for (const auto& c : n->Components())
+            if (c->Type() == t.scroll && c->Enabled() && !c->IsDestroyed()) ClipTo(state, n, world);
+    for (const auto& owned : n->Components()) {
+        const Component* c = owned.get();
+        if (!c->Enabled() || c->IsDestroyed()) continue;
+        const ComponentType* type = c->Type();
+        const Graphic* g = nullptr;
+        const ParticleSystem* particles = nullptr;
+        DrawKind kind = DrawKind::Sprite;
+        if (type && type == t.particles) {
+            particles = static_cast<const ParticleSystem*>(c);
+        } else if (type == t.sprite) {
+            g = static_cast<const SpriteRenderer*>(c);
+        } else if (type == t.image) {
+            g = static_cast<const Image*>(c);
+            kind = DrawKind::Image;
+        } else if (type == t.text) {
+            g = static_cast<const Text*>(c);
+            kind = DrawKind::Text;
+        } else if (type == t.camera) {
+            camera = static_cast<const Camera*>(c);
+            continue;
+        } else if (type == t.mask) {
+            if (static_cast<const SpriteMask*>(c)->sprite) masks.push_back({static_cast<const SpriteMask*>(c), world});
+            continue;
+        } else if (!type || type->isBehaviour) {
+            // A game class may derive from an engine graphic.
+            if (const auto* s = dynamic_cast<const SpriteRenderer*>(c)) g = s;
+            else if (const auto* i = dynamic_cast<const Image*>(c)) g = i, kind = DrawKind::Image;
+            else if (const auto* x = dynamic_cast<const Text*>(c)) g = x, kind = DrawKind::Text;
+            else particles = dynamic_cast<const ParticleSystem*>(c);
+        }
+        if (particles) {
+            if (particles->Live().empty()) continue;
+            DrawItem item;
+            item.kind = DrawKind::Particles;
+            item.component = c;
+            item.node = n;
+            item.hierarchyIndex = index;
+            item.world = world;
+            if (!n->IsUi()) {
+                item.sortKey = particles->order;
+                this->world.push_back(item);
+            } else if (state.inCanvas && !state.hidden) {
+                item.ui = true;
+                item.sortKey = state.sortingOrder;
+                item.canvasScale = state.scale;
+                item.clipped = state.clipped;
+                item.clip = state.clip;
+                (state.behindWorld ? back : ui).push_back(item);
+            }
+            continue;
+        }
+        if (!g || g->color.a <= 0.0f) continue;
+        DrawItem item;
+        item.kind = kind;
+        item.component = c;
+        item.node = n;
+        item.hierarchyIndex = index;
+        item.world = world;
+        if (kind == DrawKind::Sprite) {
+            if (!static_cast<const SpriteRenderer*>(g)->sprite) continue;
+            item.sortKey = g->order;
+            this->world.push_back(item);
+        } else {
+            if (!state.inCanvas || state.hidden || !n->IsUi()) continue;
+            if (kind == DrawKind::Text && static_cast<const Text*>(g)->text.empty()) continue;
+            item.ui = true;
+            item.sortKey = state.sortingOrder;
+            item.canvasScale = state.scale;
+            item.clipped = state.clipped;
+            item.clip = state.clip;
+            (state.behindWorld ? back : ui).push_back(item);
+        }
+    }
+    for (const auto& child : n->Children()) Visit(child.get(), &world, state);
+}
+
+void SceneWalk::Run(const Engine& engine) {
+    for (Scene* s : engine.LoadedScenes())
+        for (const auto& root : s->Roots()) Visit(root.get(), nullptr, {});
+    auto bySortKey = [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; };
+    std::stable_sort(world.begin(), world.end(), bySortKey);
+    std::stable_sort(ui.begin(), ui.end(), bySortKey);
+    std::stable_sort(back.begin(), back.end(), bySortKey);
+}
+
+}  // namespace renderdetail
+
+std::vector<DrawItem> BuildDrawList(const Engine& engine) {
+    renderdetail::SceneWalk walk;
+    walk.Run(engine);
+    // Backdrop canvases first, then the world, then the UI above it.
+    std::vector<DrawItem> out = std::move(walk.back);
+    out.insert(out.end(), walk.world.begin(), walk.world.end());
+    out.insert(out.end(), walk.ui.begin(), walk.ui.end());
+    return out;
+}
+
+}  // namespace cs

@@ -1,0 +1,143 @@
+// What the renderer's files share: its constants, the screen mapping of a quad, the rasterisation
+// size buckets, the signature hash, the component types the scene walk looks for, and the walk
+// itself. Only the render room includes this.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Particles.h"
+#include "platform/engine/ScrollView.h"
+#include "platform/render/Renderer.h"
+
+namespace cs::renderdetail {
+
+inline constexpr float kPixelsPerUnit = 100.0f;        // reference pixels per world unit
+inline constexpr float kPressedShade = 0.8f;           // a pressed button's image is drawn this much darker
+inline constexpr float kReferenceHeight = 1920.0f;     // the screen height the art is laid out for
+inline constexpr float kMinRasterPixels = 4.0f;        // the smallest rasterisation, longest side
+inline constexpr float kDotReferenceSize = 64.0f;      // the particle dot rasterises like a sprite this big
+inline constexpr size_t kTextureBudget = 384u << 20;   // bytes of cached textures before old ones go
+inline constexpr uint64_t kTextKeepFrames = 120;       // a text texture unused this long is freed
+inline constexpr float kAxisEpsilon = 1e-3f;
+
+inline const char* const kFontFiles[2][2] = {
+    {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+};
+
+inline uint8_t Channel8(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
+inline SDL_Color ToSdl(Color c) { return {Channel8(c.r), Channel8(c.g), Channel8(c.b), Channel8(c.a)}; }
+
+// P(u, v) = origin + u du + v dv, in viewport pixels with y down; (0, 0) is the texture's top left.
+struct Quad {
+    Vec2 origin{};
+    Vec2 du{};
+    Vec2 dv{};
+    Vec2 At(float u, float v) const { return origin + du * u + dv * v; }
+};
+
+// A rectangle of local space (x, y bottom left, y up) through `toScreen` (screen pixels, y up),
+// then into the viewport (y down, scaled when the viewport and the engine's screen differ).
+struct ScreenMap {
+    float screenHeight = 1.0f;
+    float sx = 1.0f;
+    float sy = 1.0f;
+    Vec2 Point(Vec2 p) const { return {p.x * sx, (screenHeight - p.y) * sy}; }
+    Vec2 Vector(Vec2 v) const { return {v.x * sx, -v.y * sy}; }
+    Quad Of(const Affine& toScreen, Rect r) const {
+        return {Point(toScreen.Apply({r.x, r.y + r.h})), Vector(toScreen.ApplyVector({r.w, 0.0f})),
+                Vector(toScreen.ApplyVector({0.0f, -r.h}))};
+    }
+};
+
+// Rasterisation sizes go in half-octave steps from the screen's scale (its height over 1920):
+// bucket k is the art at screenScale * 2^(k/2) of its native size, so bucket 0 is the art exactly
+// as laid out, drawn pixel for pixel, and anything else is at most 1.41 times larger than drawn.
+inline float BucketScale(int bucket, float screenScale) { return screenScale * std::exp2(static_cast<float>(bucket) * 0.5f); }
+inline int BucketFor(float onScreenLongest, float nativeLongest, float screenScale) {
+    const float ratio = std::max(onScreenLongest, 1e-3f) / (std::max(nativeLongest, 1e-3f) * screenScale);
+    return static_cast<int>(std::ceil(2.0f * std::log2(ratio) - 1e-3f));
+}
+
+inline uint64_t Fnv(uint64_t h, const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+template <class T> inline uint64_t Mix(uint64_t h, const T& v) { return Fnv(h, &v, sizeof v); }
+inline uint64_t MixQuad(uint64_t h, const Quad& q) {
+    const float f[6] = {q.origin.x, q.origin.y, q.du.x, q.du.y, q.dv.x, q.dv.y};
+    return Fnv(h, f, sizeof f);
+}
+
+struct KnownTypes {
+    const ComponentType* sprite = nullptr;
+    const ComponentType* image = nullptr;
+    const ComponentType* text = nullptr;
+    const ComponentType* canvas = nullptr;
+    const ComponentType* camera = nullptr;
+    const ComponentType* button = nullptr;
+    const ComponentType* mask = nullptr;
+    const ComponentType* particles = nullptr;  // null until the particle system is registered
+    const ComponentType* scroll = nullptr;
+    static const KnownTypes& Get() {
+        static const KnownTypes t = [] {
+            RegisterEngineComponents();
+            const ComponentRegistry& r = ComponentRegistry::Get();
+            KnownTypes k;
+            k.sprite = r.Find(typeid(SpriteRenderer));
+            k.image = r.Find(typeid(Image));
+            k.text = r.Find(typeid(Text));
+            k.canvas = r.Find(typeid(Canvas));
+            k.camera = r.Find(typeid(Camera));
+            k.button = r.Find(typeid(Button));
+            k.mask = r.Find(typeid(SpriteMask));
+            k.particles = r.Find(typeid(ParticleSystem));
+            k.scroll = r.Find(typeid(ScrollView));
+            return k;
+        }();
+        return t;
+    }
+};
+
+// ---- the scene walk (DrawList.cpp) ----
+
+struct MaskShape {
+    const SpriteMask* mask = nullptr;
+    Affine world;
+};
+
+// What one walk of the scenes finds.
+struct SceneWalk {
+    std::vector<DrawItem> world;
+    std::vector<DrawItem> ui;
+    std::vector<DrawItem> back;  // canvases drawn behind the world
+    std::vector<MaskShape> masks;
+    const Camera* camera = nullptr;  // the last enabled camera, as Camera::Main() picks it
+    uint64_t counter = 0;
+
+    struct CanvasState {
+        bool inCanvas = false;
+        bool hidden = false;
+        int sortingOrder = 0;
+        bool behindWorld = false;
+        float scale = 1.0f;
+        bool clipped = false;  // inside a scrolling viewport: only `clip` shows
+        Rect clip;
+    };
+
+    // Narrows the state's clip to a viewport's rectangle on the screen.
+    static void ClipTo(CanvasState& state, const Node* n, const Affine& world);
+    void Visit(const Node* n, const Affine* parentWorld, CanvasState state);
+    // Fills the lists from every loaded scene, each sorted by its sort key.
+    void Run(const Engine& engine);
+};
+
+}  // namespace cs::renderdetail

@@ -1,0 +1,109 @@
+// The renderer's texture cache: sprites rasterised from their SVG by size bucket (with an RGBA
+// copy kept when a mask composition needs the pixels), text rendered white by content, size, wrap
+// and alignment, and the painted pixels of free-draw surfaces. It frees what went unused and keeps
+// sprite memory under a budget, oldest first, never what the current frame drew. Only the render
+// room includes this.
+#pragma once
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/render/Renderer.h"
+
+namespace cs {
+
+struct SpriteAsset;
+class Text;
+class PaintSurface;
+
+namespace renderdetail {
+
+class TextureCache {
+public:
+    struct SpriteKey {
+        const SpriteAsset* asset = nullptr;
+        int bucket = 0;
+        bool operator==(const SpriteKey&) const = default;
+    };
+    struct SpriteKeyHash {
+        size_t operator()(const SpriteKey& k) const {
+            return std::hash<const void*>()(k.asset) ^ (static_cast<size_t>(k.bucket) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+    struct SpriteTexture {
+        std::string file;  // what it was made from: an asset address reused for another file is caught
+        SDL_Texture* texture = nullptr;
+        SDL_Surface* pixels = nullptr;  // RGBA32 copy, kept once a mask composition needed it
+        int width = 0;
+        int height = 0;
+        bool failed = false;
+        uint64_t lastUsed = 0;
+    };
+    struct TextTexture {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        uint64_t lastUsed = 0;
+    };
+
+    // `stats` receives the cache's counts and texture bytes; it outlives the cache.
+    TextureCache(SDL_Renderer* sdl, RenderStats& stats);
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // Starts a frame at a screen scale (viewport height over 1920); true when the scale changed and
+    // every sprite was dropped with it.
+    bool BeginFrame(uint64_t frame, float screenScale);
+    float ScreenScale() const { return screenScale_; }
+    int MaxTexture() const { return maxTexture_; }
+
+    // The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in
+    // pixels); null when it cannot be drawn.
+    SpriteTexture* Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels);
+    TextTexture* Text(const cs::Text& t, int px, int wrap);
+    // The surface's pixels as a texture, uploaded again only when they changed.
+    SDL_Texture* Painted(const PaintSurface& paint);
+
+    // At the end of a frame: forgets what went unused and keeps the budget.
+    void Prune();
+    void DropAll();
+
+private:
+    struct PaintedTextureEntry {
+        SDL_Texture* texture = nullptr;
+        uint64_t revision = 0;
+        int width = 0;
+        int height = 0;
+        uint64_t lastUsed = 0;
+    };
+
+    void FreeSprite(SpriteTexture& s);
+    const std::string& SvgBytes(const std::string& file);
+    SDL_Surface* RasteriseDot(int bucket);
+    SDL_Surface* Rasterise(const SpriteAsset& asset, int bucket);
+    TTF_Font* Font(int px, bool bold);
+
+    SDL_Renderer* sdl_ = nullptr;
+    RenderStats& stats_;
+    uint64_t frame_ = 0;
+    float screenScale_ = 1.0f;
+    int maxTexture_ = 4096;
+    bool ttfReady_ = false;
+    std::string fontFile_[2];  // regular, bold; empty: none found
+    bool fontProblemLogged_ = false;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    std::unordered_map<SpriteKey, SpriteTexture, SpriteKeyHash> sprites_;
+    std::unordered_map<std::string, std::string> svgBytes_;  // file -> contents ("" when unreadable)
+    std::unordered_map<std::string, TextTexture> texts_;
+    std::unordered_map<const PaintSurface*, PaintedTextureEntry> painted_;
+};
+
+}  // namespace renderdetail
+}  // namespace cs
