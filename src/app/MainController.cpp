@@ -164,8 +164,17 @@ bool MainController::AnyLockedOvenOrPlate() const {
 
 void MainController::TimerText_Click() {
     // A gift that fell due while no game scene ran shows "00:00:00" with the countdown off; a
-    // tap on the label opens it. While the countdown runs, the tap does nothing.
-    if (StartTimer || TimeLeft() > 0) return;
+    // tap on the label opens it. While the countdown runs, the label ticks and gives a little
+    // hop, so a child sees the tap was heard and that the gift is still on its way.
+    if (StartTimer || TimeLeft() > 0) {
+        if (TikTikSound) TikTikSound->Play();
+        if (Node* label = TimerText ? TimerText->node->Parent() : nullptr) {
+            Tweens::Kill(label);
+            label->SetLocalScale({1.0f, 1.0f, 1.0f});
+            Tweens::Scale(label, 1.12f, 0.12f)->SetLoops(2, LoopType::Yoyo);
+        }
+        return;
+    }
     ShowPopup(Hourly_GiftPop, RateUs_Pop, _GiftPop);
 }
 
