@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/engine/Assets.h"
+#include "platform/services/Analytics.h"
 #include "platform/engine/Components.h"
 #include "platform/engine/Node.h"
 #include "platform/services/Notifications.h"
@@ -146,6 +147,9 @@ public:
     WallClock& Clock() { return *clock_; }
     Reachability& Network() { return *network_; }
     RemoteSettings& Remote() { return *remote_; }
+    // The four analytics sinks (local: the `events` channel and DATA/analytics.jsonl). Tests may
+    // point a sink elsewhere, or clear `product` to play a build without that SDK.
+    AnalyticsSinks& Analytics() { return analyticsSinks_; }
     const EngineConfig& Config() const { return config_; }
     int ScreenWidth() const { return config_.screenWidth; }
     int ScreenHeight() const { return config_.screenHeight; }
@@ -236,6 +240,8 @@ private:
     std::shared_ptr<WallClock> clock_;
     std::shared_ptr<Reachability> network_;
     std::shared_ptr<RemoteSettings> remote_;
+    std::unique_ptr<LocalAnalytics> analytics_;
+    AnalyticsSinks analyticsSinks_;
     GameTime time_;
     Random random_;
     ProgressStore store_;

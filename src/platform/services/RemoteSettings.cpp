@@ -13,6 +13,14 @@ const std::vector<RemoteKey>& KnownRemoteKeys() {
     static const std::vector<RemoteKey> keys = {
         // The no-internet gate: "true" pauses the game behind its popup while the device is offline.
         {"Internet", "true"},
+        // Advert start-up: "true" lets the measured free memory decide which advert networks start.
+        {"RamAvailability", "true"},
+        // Family builds show mediation adverts only while this is on.
+        {"showAds", "false"},
+        // Advert identifiers are refreshed only when this counter grows past the stored one.
+        {"updateCounter", "0"},
+        // Returning to the game straight after an interstitial may show an app-open advert.
+        {"OpenAppads", "false"},
     };
     return keys;
 }
