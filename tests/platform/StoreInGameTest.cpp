@@ -337,7 +337,7 @@ protected:
 TEST_F(StoreInGameTest, TruncatedStoreOfThirtyFiveOrdersComesBackWhole) {
     MakeThirtyFiveOrderStore();
     const auto values = Query(File(), "SELECT key || '=' || coalesce(ival, tval) FROM kv ORDER BY key");
-    ASSERT_EQ(values.size(), 47u);
+    ASSERT_EQ(values.size(), 48u);
     ASSERT_EQ(fs::file_size(File()), 16384u);
     ASSERT_EQ(Query(File(), "SELECT rootpage FROM sqlite_master WHERE name = 'notifications'"),
               std::vector<std::string>{"4"});
@@ -355,7 +355,7 @@ TEST_F(StoreInGameTest, TruncatedStoreOfThirtyFiveOrdersComesBackWhole) {
         }
     }
     ASSERT_EQ(storeLines.size(), 1u) << logs.dump();
-    EXPECT_NE(storeLines[0].find("salvaged 47 values"), std::string::npos) << storeLines[0];
+    EXPECT_NE(storeLines[0].find("salvaged 48 values"), std::string::npos) << storeLines[0];
     EXPECT_EQ(StoreInt(game, "CakeNum"), 35);
     EXPECT_EQ(game.Finish(), 0) << Errors();
     EXPECT_TRUE(fs::exists(data_ / "progress.db.corrupt-1"));

@@ -69,6 +69,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     clock_ = config_.clock ? config_.clock : std::make_shared<SystemWallClock>();
     network_ = config_.network ? config_.network : std::make_shared<ManualReachability>();
     remote_ = config_.remote ? config_.remote : std::make_shared<RemoteSettings>();
+    memory_ = config_.memory ? config_.memory : std::make_shared<ManualMemoryInfo>();
+    ping_ = config_.ping ? config_.ping : std::make_shared<ManualPing>();
     analytics_ = std::make_unique<LocalAnalytics>(config_.dataDir, [this] { return FormatIsoLocal(clock_->Now()); });
     analyticsSinks_ = analytics_->Sinks();
     random_.Seed(config_.seed);

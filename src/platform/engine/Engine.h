@@ -27,6 +27,8 @@
 #include "platform/engine/Physics2D.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/services/Random.h"
+#include "platform/services/MemoryInfo.h"
+#include "platform/services/Ping.h"
 #include "platform/services/Reachability.h"
 #include "platform/services/RemoteSettings.h"
 #include "platform/engine/Sequence.h"
@@ -52,6 +54,8 @@ struct EngineConfig {
     // The device's network and the publisher's settings outlive the app: a restart keeps them.
     std::shared_ptr<Reachability> network;  // default: a ManualReachability, online
     std::shared_ptr<RemoteSettings> remote;  // default: nothing delivered
+    std::shared_ptr<MemoryInfo> memory;      // default: a ManualMemoryInfo (3 GB free of 4 GB)
+    std::shared_ptr<PingFacility> ping;      // default: a ManualPing (every ping times out)
 };
 
 struct FrameInput {
@@ -147,6 +151,8 @@ public:
     WallClock& Clock() { return *clock_; }
     Reachability& Network() { return *network_; }
     RemoteSettings& Remote() { return *remote_; }
+    MemoryInfo& Memory() { return *memory_; }
+    PingFacility& Pinger() { return *ping_; }
     // The four analytics sinks (local: the `events` channel and DATA/analytics.jsonl). Tests may
     // point a sink elsewhere, or clear `product` to play a build without that SDK.
     AnalyticsSinks& Analytics() { return analyticsSinks_; }
@@ -240,6 +246,8 @@ private:
     std::shared_ptr<WallClock> clock_;
     std::shared_ptr<Reachability> network_;
     std::shared_ptr<RemoteSettings> remote_;
+    std::shared_ptr<MemoryInfo> memory_;
+    std::shared_ptr<PingFacility> ping_;
     std::unique_ptr<LocalAnalytics> analytics_;
     AnalyticsSinks analyticsSinks_;
     GameTime time_;

@@ -102,15 +102,18 @@ struct LocalAnalytics::Product final : ProductAnalytics {
     LocalAnalytics& owner;
     explicit Product(LocalAnalytics& o) : owner(o) {}
     void ReportEvent(const std::string& name, const ProductDict& values) override {
-        std::string text = name;
+        // The text is the dictionary alone ("Oven Scene Start", "Interstitial Loaded"): what a
+        // level or advert report says, the event's name being in its fields.
+        std::string text;
         Json params = Json::object();
         for (const auto& [key, value] : values) {
+            if (!text.empty()) text += " ";
             if (const auto* plain = std::get_if<std::string>(&value)) {
-                text += " " + key + " " + *plain;
+                text += key + " " + *plain;
                 params[key] = *plain;
             } else {
                 const TextDict& inner = std::get<TextDict>(value);
-                text += " " + key + " " + DictText(inner);
+                text += key + " " + DictText(inner);
                 params[key] = DictJson(inner);
             }
         }
