@@ -25,7 +25,7 @@ bool CheckInternetConnectivity_ZK::CheckInternetConnection(Callback callback) {
         return false;
     }
     busy = true;
-    StartSequence(PingSequence(Game().Pinger().Start(), std::move(callback)));
+    StartSequence(PingSequence(Game().Ping().Start(), std::move(callback)));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The driver's commands: one handler per word, in the order of the table at the end, which is
 // what `help`, the docs and the protocol's extension rules read. See docs/automation.md.
 #include "platform/driver/Driver.h"
+#include "platform/ads/HouseNetwork.h"
 #include "platform/driver/detail/Values.h"
 
 #include "platform/render/Capture.h"
@@ -283,6 +284,103 @@ CommandResult CmdNetwork(ScriptSession& s, CommandArgs& a) {
     if (!a.AtEnd() || (state != "online" && state != "offline")) return CommandResult::BadUsage();
     s.Network().SetOnline(state == "online");
     return CommandResult::Done();
+}
+
+// `ping` answers the reply the device's ping gets; `ping MS|timeout` sets it.
+CommandResult CmdPing(ScriptSession& s, CommandArgs& a) {
+    std::string word;
+    if (!a.Word(word)) {
+        const std::optional<int> reply = s.Ping().Reply();
+        return CommandResult::Answer(OrderedJson{{"ping", reply ? OrderedJson(*reply) : OrderedJson("timeout")}});
+    }
+    if (!a.AtEnd()) return CommandResult::BadUsage();
+    if (word == "timeout") {
+        s.Ping().Set(std::nullopt);
+        return CommandResult::Done();
+    }
+    int64_t ms = 0;
+    if (!ParseInt64(word, ms) || ms < 0 || ms > 600000) return CommandResult::BadUsage();
+    s.Ping().Set(static_cast<int>(ms));
+    return CommandResult::Done();
+}
+
+// `memory` answers the device's memory in megabytes; `memory AVAILABLE_MB TOTAL_MB` sets it and
+// `memory unknown` makes the facility unable to tell.
+CommandResult CmdMemory(ScriptSession& s, CommandArgs& a) {
+    std::string first, second;
+    if (!a.Word(first)) {
+        const std::optional<MemoryFacts> facts = s.Memory().Read();
+        if (!facts) return CommandResult::Answer(OrderedJson{{"memory", "unknown"}});
+        return CommandResult::Answer(OrderedJson{{"memory", OrderedJson{{"available_mb", facts->availableKb / 1024},
+                                                                         {"total_mb", facts->totalKb / 1024}}}});
+    }
+    if (first == "unknown" && a.AtEnd()) {
+        s.Memory().Set(std::nullopt);
+        return CommandResult::Done();
+    }
+    int64_t available = 0, total = 0;
+    if (!a.Word(second) || !a.AtEnd() || !ParseInt64(first, available) || !ParseInt64(second, total) || available < 0 ||
+        total < available || total > (int64_t{1} << 40))
+        return CommandResult::BadUsage();
+    s.Memory().Set(MemoryFacts{available * 1024, total * 1024});
+    return CommandResult::Done();
+}
+
+// `ads` lists the advert calls since the last look; `ads NETWORK FORMAT fill|empty|fail CODE
+// [latency S] [chance P]` sets what that network's loads of that format answer from now on.
+CommandResult CmdAds(ScriptSession& s, CommandArgs& a) {
+    if (a.AtEnd()) {
+        OrderedJson entries = OrderedJson::array();
+        for (const ServiceEntry& e : s.TakeNew(Channel::Ads)) entries.push_back(EntryJson(Channel::Ads, e));
+        return CommandResult::Answer(OrderedJson{{"ads", std::move(entries)}});
+    }
+    std::string networkName, formatName, outcome;
+    if (!a.Word(networkName) || !a.Word(formatName) || !a.Word(outcome)) return CommandResult::BadUsage();
+    const std::optional<ads::HouseNetworkId> network = ads::ParseHouseNetwork(networkName);
+    const std::optional<ads::HouseFormat> format = ads::ParseHouseFormat(formatName);
+    if (!network) return CommandResult::Error("unknown advert network '" + networkName + "' (mediation, second)");
+    if (!format || (*network == ads::HouseNetworkId::Mediation &&
+                    (*format == ads::HouseFormat::BigBanner || *format == ads::HouseFormat::AppOpen)))
+        return CommandResult::Error("'" + formatName + "' is not a format of the " + networkName + " network");
+    ads::HouseNetwork& house = s.GetEngine().Facility<ads::HouseNetwork>();
+    ads::HouseFormatSetting setting = house.Settings().Of(*network, *format);
+    setting.code = 0;
+    if (outcome == "fill") setting.outcome = ads::HouseOutcome::Fill;
+    else if (outcome == "empty") setting.outcome = ads::HouseOutcome::Empty;
+    else if (outcome == "fail") setting.outcome = ads::HouseOutcome::Fail;
+    else return CommandResult::BadUsage();
+    setting.fillChance = 1.0;
+    std::string word;
+    if (setting.outcome == ads::HouseOutcome::Fail) {
+        int64_t code = 0;
+        if (!a.Word(word) || !ParseInt64(word, code) || code < 0 || code > 1000) return CommandResult::BadUsage();
+        setting.code = static_cast<int>(code);
+    }
+    while (a.Word(word)) {
+        std::string value;
+        double number = 0;
+        if (!a.Word(value) || !ParseDouble(value, number)) return CommandResult::BadUsage();
+        if (word == "latency" && number >= 0 && number <= 3600) setting.latency = number;
+        else if (word == "chance" && number >= 0 && number <= 1 && setting.outcome == ads::HouseOutcome::Fill) setting.fillChance = number;
+        else return CommandResult::BadUsage();
+    }
+    house.Settings().Of(*network, *format) = setting;
+    s.RememberAdSettings(house.Settings());
+    return CommandResult::Done();
+}
+
+// `ad close|click|watch`: what the player does to the advert on the screen.
+CommandResult CmdAd(ScriptSession& s, CommandArgs& a) {
+    std::string action;
+    if (!a.Word(action) || !a.AtEnd()) return CommandResult::BadUsage();
+    ads::HouseNetwork& house = s.GetEngine().Facility<ads::HouseNetwork>();
+    std::string why;
+    bool done = false;
+    if (action == "close") done = house.Close(why);
+    else if (action == "click") done = house.Click(why);
+    else if (action == "watch") done = house.Watch(why);
+    else return CommandResult::BadUsage();
+    return done ? CommandResult::Done() : CommandResult::Error(why);
 }
 
 // `remote` lists what was delivered; `remote KEY` answers the value a read gets; `remote KEY
@@ -660,6 +758,10 @@ const std::vector<DriverCommand>& DriverCommands() {
             // the device and the publisher
             {"network", "network [online|offline]", CmdNetwork},
             {"remote", "remote [KEY [VALUE]]", CmdRemote},
+            {"ping", "ping [MS|timeout]", CmdPing},
+            {"memory", "memory [AVAILABLE_MB TOTAL_MB|unknown]", CmdMemory},
+            {"ads", "ads [NETWORK FORMAT fill|empty|fail CODE [latency S] [chance P]]", CmdAds},
+            {"ad", "ad close|click|watch", CmdAd},
             // queries
             {"store", "store [KEY]", CmdStore},
             {"node", "node REF", CmdNode},
@@ -671,7 +773,8 @@ const std::vector<DriverCommand>& DriverCommands() {
             {"pressables", "pressables", CmdPressables},
             {"screenshot", "screenshot FILE.png", CmdScreenshot},
         };
-        for (const ChannelCommand& c : kChannels) t.push_back({c.name, c.name, ChannelQuery(c.channel)});
+        for (const ChannelCommand& c : kChannels)
+            if (c.channel != Channel::Ads) t.push_back({c.name, c.name, ChannelQuery(c.channel)});
         // checks
         t.push_back({"expect", "expect store KEY OP VALUE | node REF PROP OP VALUE | field Type.Field OP VALUE | "
                                "(VALUE may be store KEY, node REF PROP or field Type.Field) | "

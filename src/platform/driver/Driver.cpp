@@ -167,7 +167,10 @@ void ScriptSession::MakeEngine() {
     config.clock = clock_;
     config.network = network_;
     config.remote = remote_;
+    config.memory = memory_;
+    config.ping = ping_;
     engine_ = std::make_unique<Engine>(std::move(config));
+    if (adSettings_) engine_->Facility<ads::HouseNetwork>().Settings() = *adSettings_;
 }
 
 bool ScriptSession::LoadFirstScene(std::string& problem) {

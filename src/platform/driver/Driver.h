@@ -18,12 +18,14 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ads/HouseNetwork.h"
 #include "platform/app/App.h"
 #include "platform/engine/Engine.h"
 
@@ -127,6 +129,12 @@ public:
     // The device's network and the publisher's remote settings: kept across restarts.
     ManualReachability& Network() { return *network_; }
     RemoteSettings& Remote() { return *remote_; }
+    // The device's memory and ping, and the advert networks' answers: the world outside the app,
+    // kept across restarts like the network.
+    ManualMemoryInfo& Memory() { return *memory_; }
+    ManualPing& Ping() { return *ping_; }
+    // The house advert network's settings as the driver changed them (applied again at a restart).
+    void RememberAdSettings(const ads::HouseSettings& settings) { adSettings_ = settings; }
     const AppOptions& Options() const { return options_; }
 
     // --- time ---
@@ -173,6 +181,9 @@ private:
     std::shared_ptr<ManualWallClock> clock_;
     std::shared_ptr<ManualReachability> network_ = std::make_shared<ManualReachability>();
     std::shared_ptr<RemoteSettings> remote_ = std::make_shared<RemoteSettings>();
+    std::shared_ptr<ManualMemoryInfo> memory_ = std::make_shared<ManualMemoryInfo>();
+    std::shared_ptr<ManualPing> ping_ = std::make_shared<ManualPing>();
+    std::optional<ads::HouseSettings> adSettings_;
     std::unique_ptr<Engine> engine_;
     Vec2 pointer_{};
     bool held_ = false;

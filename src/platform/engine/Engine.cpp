@@ -1,8 +1,10 @@
 // The engine and its frame loop; see Engine.h for the order of a frame.
 #include "platform/engine/Engine.h"
 
+#include <fstream>
 #include <algorithm>
 #include <cassert>
+#include <fstream>
 #include <limits>
 
 #include "platform/engine/JsonText.h"
@@ -69,8 +71,20 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     clock_ = config_.clock ? config_.clock : std::make_shared<SystemWallClock>();
     network_ = config_.network ? config_.network : std::make_shared<ManualReachability>();
     remote_ = config_.remote ? config_.remote : std::make_shared<RemoteSettings>();
-    memory_ = config_.memory ? config_.memory : std::make_shared<ManualMemoryInfo>();
-    ping_ = config_.ping ? config_.ping : std::make_shared<ManualPing>();
+    memory_ = config_.memory ? config_.memory
+                             : config_.headless ? std::shared_ptr<MemoryInfo>(std::make_shared<ManualMemoryInfo>())
+                                                : std::shared_ptr<MemoryInfo>(std::make_shared<ProcMemoryInfo>());
+    if (config_.ping) {
+        ping_ = config_.ping;
+    } else {
+        // The ping target is the packager's choice; with none named every ping times out.
+        std::string configText;
+        if (!config_.contentDir.empty()) {
+            std::ifstream in(config_.contentDir / "config.json", std::ios::binary);
+            configText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ping_ = std::make_shared<TcpPing>(ParsePingTarget(configText));
+    }
     analytics_ = std::make_unique<LocalAnalytics>(config_.dataDir, [this] { return FormatIsoLocal(clock_->Now()); });
     analyticsSinks_ = analytics_->Sinks();
     random_.Seed(config_.seed);
@@ -110,6 +124,9 @@ Engine::~Engine() {
     for (size_t i = scenes_.size(); i-- > 0;) UnloadSceneNow(scenes_[i].get());
     sequences_.StopAll();
     tweens_.KillAll();
+    betweenFrames_.clear();
+    // Facilities go last made, first destroyed: a later one may lean on an earlier one.
+    while (!facilities_.empty()) facilities_.pop_back();
     store_.Commit();
     store_.Close();
     if (g_services == &services_) g_services = nullptr;
@@ -150,6 +167,11 @@ void Engine::LoadBuildList() {
 
 void Engine::Frame(const FrameInput& input, float realDt) {
     realDt = std::max(realDt, 0.0f);
+    // A hook may add another hook (a facility made on first use): index, not iterators.
+    for (size_t i = 0; i < betweenFrames_.size(); ++i) {
+        auto hook = betweenFrames_[i];
+        hook(realDt);
+    }
     time_.unscaledDeltaTime = realDt;
     time_.deltaTime = realDt * time_.timeScale;
     time_.time += time_.deltaTime;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +24,9 @@
 #include "platform/services/Analytics.h"
 #include "platform/engine/Components.h"
 #include "platform/engine/Node.h"
+#include "platform/services/MemoryInfo.h"
 #include "platform/services/Notifications.h"
+#include "platform/services/Ping.h"
 #include "platform/engine/Physics2D.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/services/Random.h"
@@ -54,8 +57,8 @@ struct EngineConfig {
     // The device's network and the publisher's settings outlive the app: a restart keeps them.
     std::shared_ptr<Reachability> network;  // default: a ManualReachability, online
     std::shared_ptr<RemoteSettings> remote;  // default: nothing delivered
-    std::shared_ptr<MemoryInfo> memory;      // default: a ManualMemoryInfo (3 GB free of 4 GB)
-    std::shared_ptr<PingFacility> ping;      // default: a ManualPing (every ping times out)
+    std::shared_ptr<MemoryInfo> memory;      // default: a ManualMemoryInfo headless, /proc/meminfo in the window
+    std::shared_ptr<PingFacility> ping;      // default: a TcpPing to the host of content/config.json
 };
 
 struct FrameInput {
@@ -152,7 +155,7 @@ public:
     Reachability& Network() { return *network_; }
     RemoteSettings& Remote() { return *remote_; }
     MemoryInfo& Memory() { return *memory_; }
-    PingFacility& Pinger() { return *ping_; }
+    PingFacility& Ping() { return *ping_; }
     // The four analytics sinks (local: the `events` channel and DATA/analytics.jsonl). Tests may
     // point a sink elsewhere, or clear `product` to play a build without that SDK.
     AnalyticsSinks& Analytics() { return analyticsSinks_; }
@@ -161,6 +164,14 @@ public:
     int ScreenHeight() const { return config_.screenHeight; }
     void SetScreenSize(int w, int h);
     float masterVolume = 1.0f;
+
+    // --- facilities of the rooms above the engine (the advert networks) ---
+    // One T per engine, made from the engine on first use; all are destroyed after the scenes
+    // have unloaded, so an object's OnDestroy may still reach them.
+    template <class T> T& Facility();
+    // Runs fn(realDt) at the start of every frame, before anything of the frame: where work
+    // that finished "between frames" (an advert load) is delivered. Removed with the engine.
+    void AddBetweenFramesHook(std::function<void(float realDt)> fn) { betweenFrames_.push_back(std::move(fn)); }
 
     // --- objects ---
     Node* CreateNode(std::string name, Node* parent = nullptr);
@@ -286,8 +297,19 @@ private:
     bool quitRequested_ = false;
     bool liveDirty_ = false;
     Scene* activeScene_ = nullptr;
+    std::vector<std::function<void(float)>> betweenFrames_;
+    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> facilities_;  // in order of making
     struct Cloner;
 };
+
+template <class T> T& Engine::Facility() {
+    for (auto& [type, facility] : facilities_)
+        if (type == std::type_index(typeid(T))) return *static_cast<T*>(facility.get());
+    auto made = std::make_shared<T>(*this);
+    T& ref = *made;
+    facilities_.emplace_back(std::type_index(typeid(T)), std::move(made));
+    return ref;
+}
 
 template <class T> std::vector<T*> Engine::FindAll() const {
     std::vector<T*> out;

@@ -26,6 +26,11 @@ void Services::Record(Channel channel, std::string text,
     entries_[static_cast<int>(channel)].push_back({std::move(text), {fields.begin(), fields.end()}});
 }
 
+void Services::RecordFields(Channel channel, std::string text, std::vector<std::pair<std::string, ServiceValue>> fields) {
+    if (channel == Channel::Logs && echoLogs) std::fprintf(stderr, "%s\n", text.c_str());
+    entries_[static_cast<int>(channel)].push_back({std::move(text), std::move(fields)});
+}
+
 const std::vector<ServiceEntry>& Services::All(Channel channel) const { return entries_[static_cast<int>(channel)]; }
 
 std::vector<ServiceEntry> Services::TakeNew(Channel channel) {

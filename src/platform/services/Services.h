@@ -28,6 +28,8 @@ class Services {
 public:
     void Record(Channel channel, std::string text,
                 std::initializer_list<std::pair<std::string, ServiceValue>> fields = {});
+    // The same, with fields built at run time.
+    void RecordFields(Channel channel, std::string text, std::vector<std::pair<std::string, ServiceValue>> fields);
     // Everything recorded on the channel since the run began.
     const std::vector<ServiceEntry>& All(Channel channel) const;
     // Entries recorded since the previous call for the same channel.
