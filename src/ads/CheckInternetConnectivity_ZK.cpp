@@ -30,10 +30,12 @@ bool CheckInternetConnectivity_ZK::CheckInternetConnection(Callback callback) {
 }
 
 Sequence CheckInternetConnectivity_ZK::PingSequence(std::shared_ptr<PingRequest> ping, Callback callback) {
-    while (!(ping && ping->IsDone()) && tempTime < timeOut) {
+    // A ping sent now is answered between frames at the earliest, so the first look is after
+    // the first wait; a request in the same moment finds the check busy.
+    do {
         tempTime += Game().Time().deltaTime;
         co_await WaitRealtime(0.05f);
-    }
+    } while (!(ping && ping->IsDone()) && tempTime < timeOut);
     const bool inTime = tempTime < timeOut;
     busy = false;
     tempTime = 0.0f;

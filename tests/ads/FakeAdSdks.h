@@ -153,6 +153,17 @@ public:
         journal.Add("load appopen " + unit);
         appOpenLoads.push_back({unit, std::move(done), request});
     }
+    // The latest banner view of a kind: the strip (standard sizes) or the big banner.
+    FakeBanner* LastBanner(bool big = false) const {
+        for (auto it = banners.rbegin(); it != banners.rend(); ++it)
+            if (((*it)->state->size == ads::BannerSize::MediumRectangle) == big) return *it;
+        return nullptr;
+    }
+    int BannerCount(bool big = false) const {
+        int n = 0;
+        for (FakeBanner* b : banners) n += (b->state->size == ads::BannerSize::MediumRectangle) == big;
+        return n;
+    }
     // Answers the last app-open load with an advert; returns its state.
     std::shared_ptr<FakeAdState> FillAppOpen(FakeAppOpen** out = nullptr) {
         auto s = Make("appopen", appOpenLoads.back().unit);
