@@ -33,6 +33,10 @@ void raminfo::CheckRamStatus(int megabytes) {
 void AdsInitilizer::Awake() {
     if (instance && instance != this && !instance->IsDestroyed()) return;
     instance = this;
+    // The first of a run: what an earlier run in this process measured does not carry over.
+    raminfo::onlyQuarn = false;
+    raminfo::ADs_Init = true;
+    raminfo::InfoRam.clear();
 }
 
 void AdsInitilizer::OnDestroy() {

@@ -50,8 +50,9 @@ namespace {
 constexpr int64_t kFullDeviceTotalMb = 2101;
 
 std::string DaysText(double days) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, days);
+    // Fixed notation, never an exponent ("0.0005"); the buffer holds the longest double.
+    char buf[1100];
+    const auto r = std::to_chars(buf, buf + sizeof buf, days, std::chars_format::fixed);
     return std::string(buf, r.ptr);
 }
 

@@ -17,8 +17,9 @@ using Json = nlohmann::ordered_json;
 
 // Shortest text that reads back as the same double ("0.0015", not "0.001500").
 std::string DoubleText(double value) {
-    char buf[64];
-    const auto result = std::to_chars(buf, buf + sizeof buf, value);
+    // Fixed notation, never an exponent ("0.0005"); the buffer holds the longest double.
+    char buf[1100];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     return std::string(buf, result.ptr);
 }
 
