@@ -163,7 +163,7 @@ struct Creative {
     const char* headline;
 };
 constexpr Creative kCreatives[] = {
-    {"cake_menu_3", "Bake the rainbow cake!"},
+    {"cake_menu_3", "Bake the cherry cake!"},
     {"oven_2", "A shiny new oven!"},
     {"customer_4_happy", "A new friend is hungry!"},
     {"cake_menu_12", "Try the chocolate tower!"},
@@ -367,6 +367,7 @@ struct HouseNetwork::Core {
     std::vector<Node*> built;  // the nodes of the current picture, replaced when it changes
     Text* countdown = nullptr;
     Node* closeButton = nullptr;
+    Node* picture = nullptr;
     bool overlayDirty = false;
 
     void EnsureRoot() {
@@ -445,7 +446,7 @@ struct HouseNetwork::Core {
         const Vec2 size = SizeOf(b.size);
         Node* n = Ui("Banner " + std::to_string(id), root, anchor, anchor, anchor, {}, size);
         built.push_back(n);
-        Picture(n, "ad_banner_back", b.background, true);
+        Picture(n, "ad_banner_back", b.background, true)->preserveAspect = false;  // the card fills its size
         n->Add<HouseAdTouch>()->onClick = [this, id] { ClickBanner(id); };
         const Creative& c = kCreatives[b.creative];
         const bool big = b.size == BannerSize::MediumRectangle;
@@ -473,6 +474,7 @@ struct HouseNetwork::Core {
         n->Add<HouseAdTouch>()->onClick = [this] { std::string why; ClickFullscreen(why); };
         Node* pic = Ui("Picture", n, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 150}, {820, 820});
         Picture(pic, c.sprite);
+        picture = pic;
         Node* line = Ui("Headline", n, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, -420}, {-80, 150});
         Label(line, c.headline, 84, {0.35f, 0.16f, 0.08f, 1});
         AdMark(n, 1.6f);
@@ -492,6 +494,7 @@ struct HouseNetwork::Core {
         built.clear();
         countdown = nullptr;
         closeButton = nullptr;
+        picture = nullptr;
         bool any = showing.has_value();
         for (const auto& [id, b] : banners) any = any || BannerVisible(b);
         if (!any) return;
@@ -513,6 +516,11 @@ struct HouseNetwork::Core {
             }
         }
         if (closeButton) closeButton->SetActive(s.closable);
+        // The video's motion: the picture breathes while it plays.
+        if (picture && s.format == HouseFormat::Rewarded && !s.rewardEarned) {
+            const float k = 1.0f + 0.05f * std::sin(static_cast<float>(s.elapsed) * 3.0f);
+            picture->SetLocalScale({k, k, 1.0f});
+        }
     }
 
     // --- what the player does ---
@@ -1221,6 +1229,80 @@ int HouseNetwork::VisibleBanners() const {
     int n = 0;
     for (const auto& [id, b] : core_->banners) n += core_->BannerVisible(b) ? 1 : 0;
     return n;
+}
+
+bool HouseNetwork::Preview(HouseNetworkId network, HouseFormat format, std::string& why) {
+    if (!FormatOf(network, format)) {
+        why = std::string("the ") + HouseNetworkName(network) + " network has no " + HouseFormatName(format);
+        return false;
+    }
+    const std::string unit = std::string("preview-") + HouseFormatName(format);
+    if (network == HouseNetworkId::Mediation) {
+        MediationSdk& sdk = Mediation();
+        auto go = [&sdk, format, unit] {
+            if (format == HouseFormat::Banner) {
+                sdk.CreateBanner(unit, AdPosition::Top);
+                return;
+            }
+            // Show as soon as the load answers: a listener of its own for the preview.
+            MediationFullscreenListener l;
+            l.onLoaded = [&sdk, format](const std::string& u, const ImpressionRecord&) {
+                if (format == HouseFormat::Interstitial) sdk.ShowInterstitial(u);
+                else sdk.ShowRewarded(u);
+            };
+            if (format == HouseFormat::Interstitial) {
+                sdk.SetInterstitialListener(l);
+                sdk.LoadInterstitial(unit);
+            } else {
+                sdk.SetRewardedListener(l);
+                sdk.LoadRewarded(unit);
+            }
+        };
+        if (sdk.IsInitialized()) go();
+        else sdk.Initialize(go);
+        return true;
+    }
+    AdNetworkSdk& sdk = Second();
+    auto go = [this, &sdk, format, unit] {
+        switch (format) {
+            case HouseFormat::Banner:
+            case HouseFormat::BigBanner: {
+                std::shared_ptr<BannerView> view = sdk.CreateBannerView(
+                    unit, format == HouseFormat::BigBanner ? BannerSize::MediumRectangle : BannerSize::Standard,
+                    format == HouseFormat::BigBanner ? AdPosition::Center : AdPosition::Bottom);
+                view->Load({});
+                previews_.push_back(view);
+                break;
+            }
+            case HouseFormat::Interstitial: {
+                std::shared_ptr<InterstitialAd> ad = sdk.CreateInterstitial(unit);
+                InterstitialAd* raw = ad.get();
+                ad->OnLoaded = [raw] { raw->Show(); };
+                ad->Load({});
+                previews_.push_back(ad);
+                break;
+            }
+            case HouseFormat::Rewarded: {
+                std::shared_ptr<RewardedAd> ad = sdk.CreateRewarded(unit);
+                RewardedAd* raw = ad.get();
+                ad->OnLoaded = [raw] { raw->Show(); };
+                ad->Load({});
+                previews_.push_back(ad);
+                break;
+            }
+            case HouseFormat::AppOpen:
+                sdk.LoadAppOpen(unit, ScreenOrientation::Portrait, {}, [this](std::unique_ptr<AppOpenAd> ad, const std::string&) {
+                    if (!ad) return;
+                    std::shared_ptr<AppOpenAd> held = std::move(ad);
+                    held->Show();
+                    previews_.push_back(held);
+                });
+                break;
+        }
+    };
+    if (sdk.IsInitialized()) go();
+    else sdk.Initialize(go);
+    return true;
 }
 
 HouseNetwork& House() { return Engine::Current().Facility<HouseNetwork>(); }

@@ -102,6 +102,10 @@ public:
     bool Watch(std::string& why);
     // How many banners are on the screen (loaded, shown, not destroyed).
     int VisibleBanners() const;
+    // Shows one advert of that network and format through its SDK, as a facade would (start,
+    // load, show once loaded): for looking at the adverts (the driver's `ad show`). Its callbacks
+    // go nowhere. False (and why) for a format the network does not have.
+    bool Preview(HouseNetworkId network, HouseFormat format, std::string& why);
 
     // Internal: the shared bookkeeping and the two SDK faces live in the .cpp. Advert objects
     // hold the core weakly, so one kept past the engine's end (in a static) does nothing.
@@ -115,6 +119,7 @@ private:
     HouseSettings settings_;
     std::shared_ptr<Core> core_;
     std::unique_ptr<Faces> faces_;
+    std::vector<std::shared_ptr<void>> previews_;  // the advert objects Preview made
 };
 
 // The house network of the running engine.

@@ -372,9 +372,18 @@ CommandResult CmdAds(ScriptSession& s, CommandArgs& a) {
 // `ad close|click|watch`: what the player does to the advert on the screen.
 CommandResult CmdAd(ScriptSession& s, CommandArgs& a) {
     std::string action;
-    if (!a.Word(action) || !a.AtEnd()) return CommandResult::BadUsage();
+    if (!a.Word(action)) return CommandResult::BadUsage();
     ads::HouseNetwork& house = s.GetEngine().Facility<ads::HouseNetwork>();
     std::string why;
+    if (action == "show") {
+        std::string networkName, formatName;
+        if (!a.Word(networkName) || !a.Word(formatName) || !a.AtEnd()) return CommandResult::BadUsage();
+        const std::optional<ads::HouseNetworkId> network = ads::ParseHouseNetwork(networkName);
+        const std::optional<ads::HouseFormat> format = ads::ParseHouseFormat(formatName);
+        if (!network || !format) return CommandResult::BadUsage();
+        return house.Preview(*network, *format, why) ? CommandResult::Done() : CommandResult::Error(why);
+    }
+    if (!a.AtEnd()) return CommandResult::BadUsage();
     bool done = false;
     if (action == "close") done = house.Close(why);
     else if (action == "click") done = house.Click(why);
@@ -761,7 +770,7 @@ const std::vector<DriverCommand>& DriverCommands() {
             {"ping", "ping [MS|timeout]", CmdPing},
             {"memory", "memory [AVAILABLE_MB TOTAL_MB|unknown]", CmdMemory},
             {"ads", "ads [NETWORK FORMAT fill|empty|fail CODE [latency S] [chance P]]", CmdAds},
-            {"ad", "ad close|click|watch", CmdAd},
+            {"ad", "ad close|click|watch | ad show NETWORK FORMAT", CmdAd},
             // queries
             {"store", "store [KEY]", CmdStore},
             {"node", "node REF", CmdNode},
