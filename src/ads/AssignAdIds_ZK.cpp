@@ -104,7 +104,8 @@ void AssignAdIds_ZK::Awake() {
         return;
     }
     instance = this;
-    // A phone would also be kept from dimming here; a desktop window never dims on its own.
+    // The screen is kept from dimming by the window itself (SDL holds the screen saver off while
+    // it shows), so there is nothing to ask for here.
     if (!node->Parent()) Game().KeepAcrossLoads(node);
     _lovinid = Store().GetText("LovinID", LovinID);
     const std::optional<MemoryFacts> memory = Game().Memory().Read();
