@@ -26,7 +26,13 @@ void AdsCaller_ZK::StartCheck() {
         Log("AdsCaller_ZK: no network check in the scene; request dropped");
         return;
     }
-    check->CheckInternetConnection([this](bool online, int pingMs) { InternetResponce(online, pingMs); });
+    check->CheckInternetConnection([this, alive = std::weak_ptr<bool>(alive_)](bool online, int pingMs) {
+        if (alive.expired() || IsDestroyed()) {
+            Log("AdsCaller_ZK: the network check answered a caller that is gone");
+            return;
+        }
+        InternetResponce(online, pingMs);
+    });
 }
 
 void AdsCaller_ZK::InternetResponce(bool resp, int pingMs) {

@@ -6,6 +6,8 @@
 // that is not a splash asks once by itself (for the placement set in the scene).
 #pragma once
 
+#include <memory>
+
 #include "ads/AssignAdIds_ZK.h"
 #include "platform/engine/Components.h"
 
@@ -29,6 +31,9 @@ private:
     void StartCheck();
     void StaticAd();
     void MediationAd();
+    // The network check outlives a caller destroyed with its scene: its answer then finds no one
+    // (expired once freed; IsDestroyed while parked until the scene unloads).
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace cs

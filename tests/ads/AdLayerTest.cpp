@@ -468,6 +468,27 @@ TEST_F(AdLayerTest, PlacementsPickTheNetworkByFamilyFlagAndPing) {
     }
 }
 
+TEST_F(AdLayerTest, AnEnabledCallerAsksByItselfAndOneDestroyedMeanwhileHearsNothing) {
+    ping->Set(20);
+    remote->Deliver("showAds", "true");
+    Start();
+    StartBoth();
+    mediation.ready["m-inter"] = true;
+    Node* screen = engine->CreateNode("Screen");
+    screen->SetActive(false);
+    screen->Add<AdsCaller_ZK>()->AdsType = Adspref::JustStatic;
+    screen->SetActive(true);
+    Seconds(0.2);
+    EXPECT_EQ(mediation.journal.Count("show inter m-inter"), 1) << "enabled and not a splash: it asks by itself";
+    mediation.ready["m-inter"] = true;
+    screen->SetActive(false);
+    screen->SetActive(true);
+    engine->Destroy(screen);
+    Seconds(0.2);
+    EXPECT_EQ(mediation.journal.Count("show inter m-inter"), 1);
+    EXPECT_TRUE(Logged("AdsCaller_ZK: the network check answered a caller that is gone"));
+}
+
 // An SDK that raises errors: the facade drops them, the log keeps them.
 class ThrowingMediation final : public ads::MediationSdk {
 public:
