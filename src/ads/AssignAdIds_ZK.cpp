@@ -1,6 +1,11 @@
 // Advert configuration holder; see AssignAdIds_ZK.h.
 #include "ads/AssignAdIds_ZK.h"
 
+#include <charconv>
+
+#include "ads/AdGuard.h"
+#include "ads/AdsCaller_ZK.h"
+#include "ads/IntitializeQuarnAds_ZK.h"
 #include "platform/engine/Engine.h"
 
 namespace cs {
@@ -18,10 +23,78 @@ const char* AdsprefName(Adspref placement) {
     return "?";
 }
 
+const std::vector<std::pair<std::string, ads::AdPosition>>& EnumTable<ads::AdPosition>::Entries() {
+    using P = ads::AdPosition;
+    static const std::vector<std::pair<std::string, P>> e = {
+        {"Top", P::Top},           {"Bottom", P::Bottom},           {"TopLeft", P::TopLeft}, {"TopRight", P::TopRight},
+        {"BottomLeft", P::BottomLeft}, {"BottomRight", P::BottomRight}, {"Center", P::Center}};
+    return e;
+}
+
+const std::vector<std::pair<std::string, BannerType>>& EnumTable<BannerType>::Entries() {
+    static const std::vector<std::pair<std::string, BannerType>> e = {{"Simple_Banner", BannerType::Simple_Banner},
+                                                                      {"Smart_Banner", BannerType::Smart_Banner},
+                                                                      {"Adaptive_Banner", BannerType::Adaptive_Banner}};
+    return e;
+}
+
 const std::vector<std::pair<std::string, ShowBannerEnum>>& EnumTable<ShowBannerEnum>::Entries() {
     static const std::vector<std::pair<std::string, ShowBannerEnum>> e = {
         {"hideBanner", ShowBannerEnum::hideBanner}, {"showBanner", ShowBannerEnum::showBanner}};
     return e;
+}
+
+namespace {
+
+// The devices that get the retention report and the remote update: 2101 MB of memory or more.
+constexpr int64_t kFullDeviceTotalMb = 2101;
+
+std::string DaysText(double days) {
+    // Fixed notation, never an exponent ("0.0005"); the buffer holds the longest double.
+    char buf[1100];
+    const auto r = std::to_chars(buf, buf + sizeof buf, days, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+void AssignAdIds_ZK::Describe(FieldSet<AssignAdIds_ZK>& f) {
+    f.Bind("TestingInEditor", &AssignAdIds_ZK::TestingInEditor);
+    f.Bind("IsForFamily", &AssignAdIds_ZK::IsForFamily);
+    f.Bind("QuarnTestIds", &AssignAdIds_ZK::QuarnTestIds);
+    f.Bind("SetLowEndDevices", &AssignAdIds_ZK::SetLowEndDevices);
+    f.Bind("adCaller", &AssignAdIds_ZK::adCaller);
+    f.Bind("quarnAppID", &AssignAdIds_ZK::quarnAppID);
+    f.Bind("quarnBanner", &AssignAdIds_ZK::quarnBanner);
+    f.Bind("quarnInterstial", &AssignAdIds_ZK::quarnInterstial);
+    f.Bind("quarnRewarded", &AssignAdIds_ZK::quarnRewarded);
+    f.Bind("quarnAppOpen", &AssignAdIds_ZK::quarnAppOpen);
+    f.Bind("quarnBigBanner", &AssignAdIds_ZK::quarnBigBanner);
+    f.Bind("AppOpenIDs", &AssignAdIds_ZK::AppOpenIDs);
+    f.Bind("BannerIds", &AssignAdIds_ZK::BannerIds);
+    f.Bind("InterIDs", &AssignAdIds_ZK::InterIDs);
+    f.Bind("RewardedIDs", &AssignAdIds_ZK::RewardedIDs);
+    f.Bind("BigBannerIDs", &AssignAdIds_ZK::BigBannerIDs);
+    f.Bind("adsPosition", &AssignAdIds_ZK::adsPosition);
+    f.Bind("bannerType", &AssignAdIds_ZK::bannerType);
+    f.Bind("showBanner", &AssignAdIds_ZK::showBanner);
+    f.Bind("wantToSkipFirstAd", &AssignAdIds_ZK::wantToSkipFirstAd);
+    f.Bind("LovinID", &AssignAdIds_ZK::LovinID);
+    f.Bind("BannerAdUnitId", &AssignAdIds_ZK::BannerAdUnitId);
+    f.Bind("LovinInter", &AssignAdIds_ZK::LovinInter);
+    f.Bind("LovinRewarded", &AssignAdIds_ZK::LovinRewarded);
+    f.Bind("moreGames", &AssignAdIds_ZK::moreGames);
+    f.Bind("ratesusIOS", &AssignAdIds_ZK::ratesusIOS);
+    f.Bind("ratesusAndroid", &AssignAdIds_ZK::ratesusAndroid);
+    f.Bind("privacypolicy", &AssignAdIds_ZK::privacypolicy);
+    f.Bind("rates_us", &AssignAdIds_ZK::rates_us);
+    f.Bind("storePagePrefix", &AssignAdIds_ZK::storePagePrefix);
+    f.Bind("packageName", &AssignAdIds_ZK::packageName);
+    f.Bind("gifAdsDropboxLink", &AssignAdIds_ZK::gifAdsDropboxLink);
+    f.Bind("textToShare", &AssignAdIds_ZK::textToShare);
+    f.Method("ShowMyBanner", &AssignAdIds_ZK::ShowMyBanner);
+    f.Method("RequestBanner", &AssignAdIds_ZK::RequestBanner);
+    f.Method("DestoryBanner", &AssignAdIds_ZK::DestoryBanner);
 }
 
 void AssignAdIds_ZK::Awake() {
@@ -31,31 +104,128 @@ void AssignAdIds_ZK::Awake() {
         return;
     }
     instance = this;
+    // The screen is kept from dimming by the window itself (SDL holds the screen saver off while
+    // it shows), so there is nothing to ask for here.
     if (!node->Parent()) Game().KeepAcrossLoads(node);
+    _lovinid = Store().GetText("LovinID", LovinID);
+    const std::optional<MemoryFacts> memory = Game().Memory().Read();
+    if (memory && memory->totalKb / 1024 >= kFullDeviceTotalMb) SetLowEndDevices = false;
+    if (!SetLowEndDevices) {
+        SendRetentionAnalytics();
+        StartSequence(RemoteUpdate());
+    }
+    if (!storePagePrefix.empty() || !packageName.empty()) rates_us = storePagePrefix + packageName;
 }
 
 void AssignAdIds_ZK::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-void AssignAdIds_ZK::ShowBanner() { GameServices().Record(Channel::Ads, "ShowBanner", {{"call", std::string("ShowBanner")}}); }
+Sequence AssignAdIds_ZK::RemoteUpdate() {
+    co_await WaitRealtime(3.0f);
+    UpdateAdIds();
+}
 
-void AssignAdIds_ZK::HideBanner() { GameServices().Record(Channel::Ads, "HideBanner", {{"call", std::string("HideBanner")}}); }
+void AssignAdIds_ZK::UpdateAdIds() {
+    const RemoteSettings& remote = Game().Remote();
+    ProgressStore& store = Store();
+    const int counter = remote.GetInt("updateCounter", 0);
+    if (counter <= store.GetInt("updateCounter", 0)) return;
+    store.SetInt("updateCounter", counter);
+    store.SetInt("show_banner", remote.GetInt("show_banner", static_cast<int>(showBanner)));
+    store.SetInt("banner_type", remote.GetInt("banner_type", static_cast<int>(bannerType)));
+    store.SetInt("Show_ZK", remote.GetInt("Show_ZK", 0));
+    store.SetText("quarnBanner", remote.GetString("quarnBanner", quarnBanner));
+    store.SetText("LovinID", remote.GetString("LovinID", LovinID));
+    Log("Advert identifiers updated to remote counter " + std::to_string(counter));
+}
+
+// ---- banner operations: the second network's banner view ----
+
+void AssignAdIds_ZK::ShowBanner() {
+    GameServices().Record(Channel::Ads, "ShowBanner", {{"call", std::string("ShowBanner")}});
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    if (!quarn) return;
+    Guarded("ShowBanner", [&] {
+        if (IntitializeQuarnAds_ZK::bannerView) {
+            if (showBanner == ShowBannerEnum::showBanner) quarn->ShowBanner();
+            else quarn->DestoryBanner();
+        } else {
+            quarn->RequestBanner();
+        }
+    });
+}
+
+void AssignAdIds_ZK::HideBanner() {
+    GameServices().Record(Channel::Ads, "HideBanner", {{"call", std::string("HideBanner")}});
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    if (!quarn || !IntitializeQuarnAds_ZK::bannerView) return;
+    Guarded("HideBanner", [&] {
+        if (showBanner == ShowBannerEnum::showBanner) quarn->HideBanner();
+        else quarn->DestoryBanner();
+    });
+}
+
+void AssignAdIds_ZK::RequestBanner() {
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    if (!quarn || showBanner != ShowBannerEnum::showBanner) return;
+    Guarded("RequestBanner", [&] {
+        if (IntitializeQuarnAds_ZK::bannerView) quarn->ShowBanner();
+        else quarn->RequestBanner();
+    });
+}
+
+void AssignAdIds_ZK::ShowMyBanner() {
+    if (IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance) Guarded("ShowMyBanner", [&] { quarn->RequestBanner(); });
+}
+
+void AssignAdIds_ZK::DestoryBanner() {
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    if (quarn && IntitializeQuarnAds_ZK::bannerView) Guarded("DestoryBanner", [&] { quarn->DestoryBanner(); });
+}
+
+// ---- placements ----
+
+void AssignAdIds_ZK::CallInterstitialAd(Adspref adspref, bool) { CallingAdsThroughAssignIds(adspref, false); }
 
 void AssignAdIds_ZK::CallingAdsThroughAssignIds(Adspref placement, bool oneToOne) {
+    // The request entry every placement leaves, filled or not.
     GameServices().Record(Channel::Ads, std::string("Interstitial ") + AdsprefName(placement),
                           {{"call", std::string("CallingAdsThroughAssignIds")},
                            {"placement", std::string(AdsprefName(placement))},
                            {"oneToOne", oneToOne}});
+    if (adCaller) Guarded("CallingAdsThroughAssignIds", [&] { adCaller->CallingAdsThroughAssignIds(placement, oneToOne); });
+    else Log("CallingAdsThroughAssignIds: no advert caller on the configuration holder");
 }
 
+// ---- analytics ----
+
 void AssignAdIds_ZK::ReportEventAM(const std::string& LevelNum, const std::string& status) {
-    GameServices().Record(Channel::Events, LevelNum + " " + status,
-                          {{"event", std::string("level")}, {"level", LevelNum}, {"status", status}});
+    Log(LevelNum + status);
+    if (ProductAnalytics* product = Game().Analytics().product) product->ReportEvent("Crumbelle Data1", {{LevelNum, status}});
+}
+
+void AssignAdIds_ZK::SendRetentionAnalytics() {
+    ProgressStore& store = Store();
+    const WallInstant now = Game().Clock().Now();
+    std::optional<int64_t> first = DecodeTicksToUtc(store.GetText("StartDate"), now.offsetSeconds);
+    if (!store.HasKey("StartDate") || !first) {
+        // Absent, or not a stamp we wrote (treated as absent): today is the first day.
+        store.SetText("StartDate", EncodeLocalTicks(now));
+        first = now.utcTicks;
+    }
+    oldDate = WallInstant{*first, now.offsetSeconds};
+    currentDate = now;
+    const double days = static_cast<double>(currentDate.utcTicks - oldDate.utcTicks) / (86400.0 * kTicksPerSecond);
+    SendAnalytics("Self Retention", "AssignAdIds", DaysText(days));
+}
+
+void AssignAdIds_ZK::SendAnalytics(const std::string& eventName, const std::string& callingFrom, const std::string& anyValue) {
+    if (EngineAnalytics* engine = Game().Analytics().engine) engine->CustomEvent(eventName, {{callingFrom, anyValue}});
 }
 
 void AssignAdIds_ZK::StartAnalytics() {
-    GameServices().Record(Channel::Events, "analytics start", {{"event", std::string("analytics start")}});
+    if (EngineAnalytics* engine = Game().Analytics().engine) engine->Initialize();
 }
 
 AssignAdIds_ZK* AdIds() { return AssignAdIds_ZK::instance; }

@@ -1,14 +1,22 @@
-// The advert configuration holder, as far as the game screens reach it today: banner calls,
-// interstitial placement requests and level events. Until the advert layer is built these are
-// recorded (the driver's `ads` and `events`) and do nothing else. One instance lives across scene
-// loads; a second one, in a scene loaded later, removes itself.
+// The advert configuration holder: every unit identifier, advert switch and store or web address
+// of the build (set in content/templates/ad_config.json), refreshed in part from the remote
+// settings, and the banner operations, interstitial placement requests, level events and
+// retention report that game screens reach through `instance`. One instance lives across scene
+// loads; a second one, in a scene loaded later, removes itself. The advert networks behind it are
+// IntiizeLovin_ZK (mediation) and IntitializeQuarnAds_ZK (our second network); the placement
+// caller is AdsCaller_ZK.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/ads/AdTypes.h"
 #include "platform/engine/Components.h"
+#include "platform/services/WallClock.h"
 
 namespace cs {
+
+class AdsCaller_ZK;
 
 // Where an interstitial is requested from.
 enum class Adspref { Menu, Selection, GameEnd, GamePause, JustStatic, Ingame };
@@ -16,6 +24,15 @@ template <> struct EnumTable<Adspref> {
     static const std::vector<std::pair<std::string, Adspref>>& Entries();
 };
 const char* AdsprefName(Adspref placement);
+
+template <> struct EnumTable<ads::AdPosition> {
+    static const std::vector<std::pair<std::string, ads::AdPosition>>& Entries();
+};
+
+enum class BannerType { Simple_Banner = 1, Smart_Banner = 2, Adaptive_Banner = 3 };
+template <> struct EnumTable<BannerType> {
+    static const std::vector<std::pair<std::string, BannerType>>& Entries();
+};
 
 enum class ShowBannerEnum { hideBanner, showBanner };
 template <> struct EnumTable<ShowBannerEnum> {
@@ -26,28 +43,58 @@ class AssignAdIds_ZK : public Behaviour {
 public:
     // The holder of the run: the first one created; it is kept across scene loads.
     static inline AssignAdIds_ZK* instance = nullptr;
+    // The mediation SDK key in effect (the stored "LovinID", else the field).
+    static inline std::string _lovinid;
 
-    bool SetLowEndDevices = true;
+    bool TestingInEditor = false;  // skip the network check before rewarded videos
+    bool IsForFamily = true;       // mediation adverts only with remote "showAds"; requests tagged under-age
+    bool QuarnTestIds = false;     // the second network's test units instead of ours
+    bool SetLowEndDevices = true;  // cleared at start when the device has 2101 MB or more
+    AdsCaller_ZK* adCaller = nullptr;
+    std::string quarnAppID;
+    std::string quarnBanner, quarnInterstial, quarnRewarded, quarnAppOpen, quarnBigBanner;
+    std::vector<std::string> AppOpenIDs, BannerIds, InterIDs, RewardedIDs, BigBannerIDs;
+    ads::AdPosition adsPosition = ads::AdPosition::Top;
+    BannerType bannerType = BannerType::Simple_Banner;
     ShowBannerEnum showBanner = ShowBannerEnum::showBanner;
+    bool wantToSkipFirstAd = false;
+    std::string LovinID;
+    std::string BannerAdUnitId, LovinInter, LovinRewarded;
+    std::string moreGames;
+    std::string ratesusIOS, ratesusAndroid;
     std::string privacypolicy;  // https address of the privacy policy
-    std::string rates_us;       // https address of this game's store page
+    std::string rates_us;       // https address of this game's store page; set at start
+    std::string storePagePrefix;  // the store's app-details page, to which the package name is added
+    std::string packageName;
+    std::string gifAdsDropboxLink;
+    std::string textToShare;
+    WallInstant oldDate{};
+    WallInstant currentDate{};
 
     void Awake() override;
     void OnDestroy() override;
 
+    // Banner calls of game screens and of the app-open advert.
     void ShowBanner();
     void HideBanner();
+    void ShowMyBanner();
+    void RequestBanner();
+    void DestoryBanner();
+    void CallInterstitialAd(Adspref adspref, bool oneToOne);
+    // The placement request of game screens: forwarded to `adCaller` (the placement's flow does not
+    // depend on the placement; `oneToOne` is ignored there).
     void CallingAdsThroughAssignIds(Adspref placement, bool oneToOne);
     void ReportEventAM(const std::string& LevelNum, const std::string& status);
-    // The start of the analytics service at a game-scene load.
+    void SendRetentionAnalytics();
+    void SendAnalytics(const std::string& eventName, const std::string& callingFrom, const std::string& anyValue);
+    void UpdateAdIds();
+    // The engine analytics service's start at a game-scene load.
     void StartAnalytics();
 
-    static void Describe(FieldSet<AssignAdIds_ZK>& f) {
-        f.Bind("SetLowEndDevices", &AssignAdIds_ZK::SetLowEndDevices);
-        f.Bind("showBanner", &AssignAdIds_ZK::showBanner);
-        f.Bind("privacypolicy", &AssignAdIds_ZK::privacypolicy);
-        f.Bind("rates_us", &AssignAdIds_ZK::rates_us);
-    }
+    static void Describe(FieldSet<AssignAdIds_ZK>& f);
+
+private:
+    Sequence RemoteUpdate();
 };
 
 // The holder of the running game; null only in a scene set up without one.

@@ -14,7 +14,7 @@ namespace cs {
 
 void RewardVideoAdCaller_ZK::OnDestroy() {
     // The service keeps the requester across frames; never let it point at a destroyed object.
-    if (WatchRewardedVideoAd_ZK::callBackObject == node) WatchRewardedVideoAd_ZK::callBackObject = nullptr;
+    if (WatchRewardedVideoAd_ZK::CallBackObject() == node) WatchRewardedVideoAd_ZK::SetCallBackObject(nullptr);
 }
 
 void RewardVideoAdCaller_ZK::CallRewardedVideo() {
@@ -23,7 +23,7 @@ void RewardVideoAdCaller_ZK::CallRewardedVideo() {
         InvokeActions(OnWatchVideoFailed);
         return;
     }
-    WatchRewardedVideoAd_ZK::callBackObject = node;
+    WatchRewardedVideoAd_ZK::SetCallBackObject(node);
     if (showPopup && confirmationPopup) {
         confirmationPopup->SetActive(true);
         return;

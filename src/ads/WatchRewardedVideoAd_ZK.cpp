@@ -6,9 +6,19 @@
 
 namespace cs {
 
+namespace {
+
+bool Holds(const Node* root, const Node* wanted, uint64_t id) {
+    if (root == wanted) return root->Id() == id;
+    for (const auto& child : root->Children())
+        if (Holds(child.get(), wanted, id)) return true;
+    return false;
+}
+
+}  // namespace
+
 void WatchRewardedVideoAd_ZK::Awake() {
     instance = this;
-    // The advert layer replaces this answerer with the networks' callbacks.
     SetRewardedVideoAnswerer(&WatchRewardedVideoAd_ZK::Answer);
 }
 
@@ -17,19 +27,39 @@ void WatchRewardedVideoAd_ZK::OnDestroy() {
 }
 
 void WatchRewardedVideoAd_ZK::CallRewardedAd() {
-    const std::string who = callBackObject ? callBackObject->Path() : std::string();
+    Node* requester = CallBackObject();
+    const std::string who = requester ? requester->Path() : std::string();
     GameServices().Record(Channel::Ads, "CallRewardedAd " + who,
                           {{"call", std::string("CallRewardedAd")}, {"requester", who}});
 }
 
 void WatchRewardedVideoAd_ZK::CallRewardedAdPerLovin() { CallRewardedAd(); }
 
-bool WatchRewardedVideoAd_ZK::Answer(bool watched) {
-    Node* target = callBackObject;
-    if (!target || target->IsDestroyed()) return false;
-    target->SendMessage(watched ? "VideoWatches" : "RewardedVideoFailed");
+void WatchRewardedVideoAd_ZK::SetCallBackObject(Node* requester) {
+    callBackObject_ = requester;
+    callBackId_ = requester ? requester->Id() : 0;
+}
+
+Node* WatchRewardedVideoAd_ZK::CallBackObject() {
+    if (!callBackObject_ || !Engine::HasCurrent()) return nullptr;
+    for (Scene* scene : Game().LoadedScenes())
+        for (const auto& root : scene->Roots())
+            if (Holds(root.get(), callBackObject_, callBackId_)) return callBackObject_->IsDestroyed() ? nullptr : callBackObject_;
+    callBackObject_ = nullptr;  // its scene is gone
+    return nullptr;
+}
+
+bool WatchRewardedVideoAd_ZK::SendResult(const std::string& message) {
+    Node* target = CallBackObject();
+    if (!target) {
+        Log("rewarded video: " + message + " reached nobody (the requester is gone)");
+        return false;
+    }
+    target->SendMessage(message);
     return true;
 }
+
+bool WatchRewardedVideoAd_ZK::Answer(bool watched) { return SendResult(watched ? "VideoWatches" : "RewardedVideoFailed"); }
 
 }  // namespace cs
 

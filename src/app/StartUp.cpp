@@ -1,6 +1,7 @@
 // Start-up scene and scene flow; see StartUp.h.
 #include "app/StartUp.h"
 
+#include "ads/AdsInitilizer.h"
 #include "ads/AssignAdIds_ZK.h"
 #include "platform/engine/Engine.h"
 #include "platform/device/UrlOpener.h"
@@ -39,7 +40,8 @@ Sequence LoadingSplash::Run() {
 void PrivacyPanel_ZK::Awake() { ShowPolicy(); }
 
 void PrivacyPanel_ZK::ShowPolicy() {
-    // The advert layer's personalised-adverts flag is set here once adverts exist.
+    // Showing the notice counts as consent for the moment; advert start-up clears it again.
+    AdsInitilizer::PersonlizedAds = true;
     if (Store().GetInt("PrivacyPolicy") == 1) {
         InvokeActions(OnAcceptPolicy);
         PPPanel->SetActive(false);

@@ -355,9 +355,9 @@ protected:
 TEST_F(StoreInGameTest, TruncatedStoreOfThirtyFiveOrdersComesBackWhole) {
     MakeThirtyFiveOrderStore();
     const auto values = Query(File(), "SELECT key || '=' || coalesce(ival, tval) FROM kv ORDER BY key");
-    // The script's values and what every start writes, oven 0 and plate 0 (always unlocked) among
-    // them.
-    ASSERT_EQ(values.size(), 49u);
+    // The script's values and what every start writes, oven 0 and plate 0 (always unlocked) and the
+    // retention report's start date among them.
+    ASSERT_EQ(values.size(), 50u);
     ASSERT_EQ(fs::file_size(File()), 16384u);
     ASSERT_EQ(Query(File(), "SELECT rootpage FROM sqlite_master WHERE name = 'notifications'"),
               std::vector<std::string>{"4"});
@@ -375,7 +375,7 @@ TEST_F(StoreInGameTest, TruncatedStoreOfThirtyFiveOrdersComesBackWhole) {
         }
     }
     ASSERT_EQ(storeLines.size(), 1u) << logs.dump();
-    EXPECT_NE(storeLines[0].find("salvaged 49 values"), std::string::npos) << storeLines[0];
+    EXPECT_NE(storeLines[0].find("salvaged 50 values"), std::string::npos) << storeLines[0];
     EXPECT_EQ(StoreInt(game, "CakeNum"), 35);
     EXPECT_EQ(game.Finish(), 0) << Errors();
     EXPECT_TRUE(fs::exists(data_ / "progress.db.corrupt-1"));

@@ -88,6 +88,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     http_ = config_.http ? config_.http : std::make_shared<ScriptedHttpClient>();
     static uint64_t runs = 0;
     runId_ = ++runs;
+    analytics_ = std::make_unique<LocalAnalytics>(config_.dataDir, [this] { return FormatIsoLocal(clock_->Now()); });
+    analyticsSinks_ = analytics_->Sinks();
     random_.Seed(config_.seed);
     tweens_.random = &random_;
     store_.SetLogger([this](const std::string& line) { services_.Record(Channel::Logs, line); });

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/engine/Assets.h"
+#include "platform/services/Analytics.h"
 #include "platform/engine/Components.h"
 #include "platform/engine/Node.h"
 #include "platform/services/MemoryInfo.h"
@@ -31,6 +32,8 @@
 #include "platform/engine/Physics2D.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/services/Random.h"
+#include "platform/services/MemoryInfo.h"
+#include "platform/services/Ping.h"
 #include "platform/services/Reachability.h"
 #include "platform/services/RemoteSettings.h"
 #include "platform/engine/Sequence.h"
@@ -160,6 +163,9 @@ public:
     HttpClient& Http() { return *http_; }
     // content/config.json: the packager's addresses and texts (empty as shipped).
     ContentConfig& PackagerConfig() { return contentConfig_; }
+    // The four analytics sinks (local: the `events` channel and DATA/analytics.jsonl). Tests may
+    // point a sink elsewhere, or clear `product` to play a build without that SDK.
+    AnalyticsSinks& Analytics() { return analyticsSinks_; }
     const EngineConfig& Config() const { return config_; }
     // Tells app runs apart within one process (an engine may reuse a freed engine's address).
     uint64_t RunId() const { return runId_; }
@@ -280,6 +286,8 @@ private:
     std::shared_ptr<HttpClient> http_;
     ContentConfig contentConfig_;
     uint64_t runId_ = 0;
+    std::unique_ptr<LocalAnalytics> analytics_;
+    AnalyticsSinks analyticsSinks_;
     GameTime time_;
     Random random_;
     ProgressStore store_;

@@ -17,8 +17,14 @@ const std::vector<RemoteKey>& KnownRemoteKeys() {
     static const std::vector<RemoteKey> keys = {
         // The no-internet gate: "true" pauses the game behind its popup while the device is offline.
         {"Internet", "true"},
-        // Cross-promotion (and the adverts, once they read it): off until the publisher turns it on.
+        // Advert start-up: "true" lets the measured free memory decide which advert networks start.
+        {"RamAvailability", "true"},
+        // Family builds show mediation adverts only while this is on; the cross-promotion too.
         {"showAds", "false"},
+        // Advert identifiers are refreshed only when this counter grows past the stored one.
+        {"updateCounter", "0"},
+        // Returning to the game straight after an interstitial may show an app-open advert.
+        {"OpenAppads", "false"},
     };
     return keys;
 }

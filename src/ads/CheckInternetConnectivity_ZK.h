@@ -1,0 +1,45 @@
+// The network check before an advert: one ping at a time (the ping facility's TCP connect to the
+// host named in content/config.json), polled every 0.05 s of real time until it is done or its
+// one-second allowance of game time is used up. The answer is "online" only for a reply within
+// 119 ms; a request that meets a running check is dropped and never answered. Lives on the advert
+// configuration object; the first one is `_instance`.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/engine/Components.h"
+#include "platform/services/Ping.h"
+
+namespace cs {
+
+class CheckInternetConnectivity_ZK : public Behaviour {
+public:
+    // pingMs: the reply time in milliseconds, -1 when the ping did not answer in time.
+    using Callback = std::function<void(bool online, int pingMs)>;
+    static inline CheckInternetConnectivity_ZK* _instance = nullptr;
+
+    float timeOut = 1.0f;
+    float tempTime = 0.0f;
+    bool busy = false;
+
+    void Awake() override;
+    void OnDestroy() override;
+    void OnDisable() override;
+    // False (and the callback is never called) when a check is already running.
+    bool CheckInternetConnection(Callback callback);
+
+    static void Describe(FieldSet<CheckInternetConnectivity_ZK>& f) {
+        f.Bind("timeOut", &CheckInternetConnectivity_ZK::timeOut);
+        f.State("tempTime", &CheckInternetConnectivity_ZK::tempTime);
+        f.State("busy", &CheckInternetConnectivity_ZK::busy);
+    }
+
+private:
+    Sequence PingSequence(std::shared_ptr<PingRequest> ping, Callback callback);
+};
+
+// The reply time of a finished ping; 120 ms and more counts as too slow for the mediation SDK.
+constexpr int kFastPingMs = 119;
+
+}  // namespace cs

@@ -1,0 +1,534 @@
+// The advert layer's game half against scripted SDKs: start-up and the memory rule, the retry
+// back-off (40 failures in a row), the remote identifier update, the retention report, the banner
+// table, the identifier lists of the second network, the app-open gate, the family flag and the
+// revenue events. The engine runs real frames; the SDKs answer only when a test plays their side.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "FakeAdSdks.h"
+#include "ads/AdGuard.h"
+#include "ads/AdSdkAccess.h"
+#include "ads/AdsCaller_ZK.h"
+#include "ads/AdsInitilizer.h"
+#include "ads/AppOpenAdManager.h"
+#include "ads/AssignAdIds_ZK.h"
+#include "ads/BigBannerHandler.h"
+#include "ads/CheckInternetConnectivity_ZK.h"
+#include "ads/IntiizeLovin_ZK.h"
+#include "ads/IntitializeQuarnAds_ZK.h"
+#include "ads/WatchRewardedVideoAd_ZK.h"
+#include "platform/engine/Engine.h"
+
+namespace cs::testing {
+namespace {
+
+// Hears the rewarded result messages, in order.
+class ResultProbe : public Behaviour {
+public:
+    static inline std::vector<std::string> heard;
+    void VideoWatches() { heard.push_back("VideoWatches"); }
+    void RewardedVideoFailed() { heard.push_back("RewardedVideoFailed"); }
+    static void Describe(FieldSet<ResultProbe>& f) {
+        f.Method("VideoWatches", &ResultProbe::VideoWatches);
+        f.Method("RewardedVideoFailed", &ResultProbe::RewardedVideoFailed);
+    }
+};
+
+// Keeps the event-analytics events with their parameters.
+class EventRecorder final : public EventAnalytics {
+public:
+    std::vector<std::pair<std::string, std::vector<EventParam>>> events;
+    void LogEvent(const std::string& name, const std::vector<EventParam>& params) override { events.emplace_back(name, params); }
+};
+
+class ProductRecorder final : public ProductAnalytics {
+public:
+    std::vector<std::string> labels;  // "Ads MaxAdsThroughRemote Interstitial MaxShow", ...
+    void ReportEvent(const std::string& name, const ProductDict& values) override {
+        std::string text = name;
+        for (const auto& [k, v] : values) {
+            text += " " + k;
+            if (const auto* s = std::get_if<std::string>(&v)) text += " " + *s;
+            else
+                for (const auto& [ik, iv] : std::get<TextDict>(v)) text += " " + ik + " " + iv;
+        }
+        labels.push_back(text);
+    }
+    bool Has(const std::string& text) const { return std::find(labels.begin(), labels.end(), text) != labels.end(); }
+};
+
+class AdLayerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ManualMemoryInfo> memory = std::make_shared<ManualMemoryInfo>();
+    std::shared_ptr<ManualPing> ping = std::make_shared<ManualPing>();
+    std::shared_ptr<ManualReachability> net = std::make_shared<ManualReachability>();
+    std::shared_ptr<RemoteSettings> remote = std::make_shared<RemoteSettings>();
+    std::shared_ptr<ManualWallClock> clock =
+        std::make_shared<ManualWallClock>(WallInstant{TicksFromCivil(2026, 1, 5, 9, 0, 0), 3600});
+    FakeMediation mediation;
+    FakeNetwork network;
+    EventRecorder revenue;
+    ProductRecorder product;
+    std::unique_ptr<Engine> engine;
+    Node* config = nullptr;
+    AssignAdIds_ZK* ids = nullptr;
+    IntiizeLovin_ZK* lovin = nullptr;
+    IntitializeQuarnAds_ZK* quarn = nullptr;
+    AdsInitilizer* starter = nullptr;
+    AdsCaller_ZK* caller = nullptr;
+
+    void SetUp() override {
+        AdSdkAccess::mediation = &mediation;
+        AdSdkAccess::network = &network;
+        ResultProbe::heard.clear();
+    }
+    void TearDown() override {
+        engine.reset();
+        AdSdkAccess::mediation = nullptr;
+        AdSdkAccess::network = nullptr;
+    }
+
+    // The advert configuration object of the game, built by hand; `configure` runs before it wakes.
+    void Start(const std::function<void(AssignAdIds_ZK&)>& configure = {}) {
+        EngineConfig c;
+        c.headless = true;
+        c.clock = clock;
+        c.memory = memory;
+        c.ping = ping;
+        c.network = net;
+        c.remote = remote;
+        engine = std::make_unique<Engine>(c);
+        engine->Analytics().event = &revenue;
+        engine->Analytics().product = &product;
+        config = engine->CreateNode("AdConfig");
+        config->SetActive(false);
+        ids = config->Add<AssignAdIds_ZK>();
+        ids->quarnBanner = "q-banner";
+        ids->quarnInterstial = "q-inter";
+        ids->quarnRewarded = "q-rewarded";
+        ids->quarnAppOpen = "q-appopen";
+        ids->quarnBigBanner = "q-big";
+        ids->BannerIds = {"banner-a", "banner-b"};
+        ids->InterIDs = {"inter-a", "inter-b"};
+        ids->RewardedIDs = {"rewarded-a", "rewarded-b"};
+        ids->AppOpenIDs = {"appopen-a"};
+        ids->LovinID = "key-field";
+        ids->LovinInter = "m-inter";
+        ids->LovinRewarded = "m-rewarded";
+        ids->BannerAdUnitId = "m-banner";
+        caller = config->Add<AdsCaller_ZK>();
+        caller->isSplash = true;
+        ids->adCaller = caller;
+        config->Add<CheckInternetConnectivity_ZK>();
+        starter = config->Add<AdsInitilizer>();
+        lovin = config->Add<IntiizeLovin_ZK>();
+        quarn = config->Add<IntitializeQuarnAds_ZK>();
+        config->Add<BigBannerHandler>();
+        if (configure) configure(*ids);
+        config->SetActive(true);
+        Frames(1);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine->Frame({}, 1.0f / 60.0f);
+    }
+    void Seconds(double s) { Frames(static_cast<int>(std::lround(s * 60.0))); }
+    bool Logged(const std::string& text) const { return engine->GetServices().AnyContains(Channel::Logs, text); }
+    // Both SDKs started and initialised, as after CallAdsNow on a device with plenty of memory.
+    void StartBoth() {
+        starter->CallAdsNow();
+        Seconds(1.1);
+        ASSERT_TRUE(mediation.onInitialized && network.onInitialized);
+        mediation.onInitialized();
+        network.onInitialized();
+    }
+};
+
+TEST(AdRetryBackOff, DoublesFromTwoSecondsAndNeverOverflows) {
+    struct Case {
+        int failures;
+        float delay;
+    };
+    const Case cases[] = {{1, 2.0f},   {2, 4.0f},   {3, 8.0f},   {6, 64.0f},  {29, 536870912.0f},
+                          {30, 1073741824.0f}, {31, 1073741824.0f}, {40, 1073741824.0f}, {0x7fffffff, 1073741824.0f}};
+    for (const Case& c : cases) EXPECT_EQ(RetryDelaySeconds(c.failures), c.delay) << c.failures;
+    EXPECT_EQ(CountFailure(0x7fffffff), 0x7fffffff) << "the count saturates instead of wrapping";
+}
+
+TEST_F(AdLayerTest, FailedInterstitialLoadsRetryAfterTwoFourEightSecondsAndASuccessResets) {
+    Start();
+    StartBoth();
+    const std::string load = "load inter m-inter";
+    ASSERT_EQ(mediation.journal.Count(load), 1);
+    int expected = 1;
+    for (double delay : {2.0, 4.0, 8.0}) {
+        mediation.inter.onLoadFailed("m-inter", {ads::MediationErrorCode::NoFill, ""});
+        Seconds(delay - 0.05);
+        EXPECT_EQ(mediation.journal.Count(load), expected) << "too early for the " << delay << " s retry";
+        Seconds(0.1);
+        EXPECT_EQ(mediation.journal.Count(load), ++expected) << "the " << delay << " s retry";
+    }
+    EXPECT_TRUE(Logged("Interstitial failed to load with error code: NoFill"));
+    mediation.inter.onLoaded("m-inter", {});
+    EXPECT_EQ(lovin->interstitialRetryAttempt, 0);
+    mediation.inter.onLoadFailed("m-inter", {});
+    Seconds(2.05);
+    EXPECT_EQ(mediation.journal.Count(load), expected + 1) << "after a success the next delay is 2 s again";
+}
+
+TEST_F(AdLayerTest, FortyFailedLoadsInARowKeepCountingAndEveryRetryWaitIsFinite) {
+    Start();
+    StartBoth();
+    for (int i = 0; i < 40; ++i) {
+        mediation.inter.onLoadFailed("m-inter", {});
+        mediation.rewarded.onLoadFailed("m-rewarded", {});
+    }
+    EXPECT_EQ(lovin->interstitialRetryAttempt, 40);
+    EXPECT_EQ(lovin->rewardedRetryAttempt, 40);
+    Seconds(3.0);
+    // Only the first retries (2 s) have come due; the later ones wait their clamped delays.
+    EXPECT_EQ(mediation.journal.Count("load inter m-inter"), 2);
+    EXPECT_EQ(mediation.journal.Count("load rewarded m-rewarded"), 2);
+}
+
+TEST_F(AdLayerTest, MemoryAndTheRemoteSwitchDecideWhichNetworksStart) {
+    struct Case {
+        const char* ramAvailability;
+        std::optional<int> availableMb;  // nullopt: the memory facility cannot tell
+        int totalMb;
+        bool mediation, second;
+    };
+    const Case cases[] = {
+        {"true", 349, 4096, false, false}, {"true", 350, 4096, false, true}, {"true", 799, 4096, false, true},
+        {"true", 800, 4096, true, true},   {"true", std::nullopt, 4096, true, true},
+        // Any other text: the memory probe is ignored, the low-end flag decides.
+        {"false", 200, 4096, true, true},  {"maybe", 2000, 2000, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ramAvailability) + " " + (c.availableMb ? std::to_string(*c.availableMb) : "unknown"));
+        engine.reset();
+        mediation = FakeMediation{};
+        network = FakeNetwork{};
+        if (c.availableMb) memory->Set(MemoryFacts{int64_t{*c.availableMb} * 1024, int64_t{c.totalMb} * 1024});
+        else memory->Set(std::nullopt);
+        remote->Deliver("RamAvailability", c.ramAvailability);
+        Start();
+        starter->CallAdsNow();
+        if (!c.availableMb) EXPECT_TRUE(Logged("Could not get Memory Info"));
+        Seconds(0.9);
+        EXPECT_EQ(mediation.journal.Count("initialize") + network.journal.Count("initialize"), 0) << "1 s after the call";
+        Seconds(0.2);
+        EXPECT_EQ(mediation.journal.Count("initialize"), c.mediation ? 1 : 0);
+        EXPECT_EQ(network.journal.Count("initialize"), c.second ? 1 : 0);
+        // The memory of one run must not leak into the next case's.
+        raminfo::ADs_Init = true;
+        raminfo::onlyQuarn = false;
+    }
+}
+
+TEST_F(AdLayerTest, OfflineStartUpWaitsThirtySecondsAtATimeAndStartsNonPersonalised) {
+    net->SetOnline(false);
+    Start();
+    AdsInitilizer::PersonlizedAds = true;  // the privacy notice showed
+    Store().SetText("LovinID", "key-stored");
+    starter->CallAdsNow();
+    starter->CallAdsNow();  // a second accept action of the run changes nothing
+    Seconds(20.0);
+    net->SetOnline(true);
+    Seconds(10.5);
+    EXPECT_EQ(mediation.journal.Count("initialize"), 0) << "the 30 s wait runs to its end";
+    Seconds(1.0);
+    EXPECT_EQ(mediation.journal.Count("initialize"), 1);
+    EXPECT_FALSE(mediation.consent);
+    EXPECT_EQ(mediation.key, "key-field") << "the stored key is read at the holder's start, before it was stored";
+}
+
+TEST_F(AdLayerTest, ShowBeforeTheSdkIsReadyLogsAndCallsNothing) {
+    Start();
+    lovin->ShowInterstitialAd(nullptr);
+    EXPECT_TRUE(Logged("Ad not ready"));
+    EXPECT_EQ(mediation.journal.Count("show inter m-inter"), 0);
+}
+
+TEST_F(AdLayerTest, RemoteUpdateStoresTheSixKeysOnlyWhenTheCounterGrows) {
+    remote->Deliver("updateCounter", "3");
+    remote->Deliver("show_banner", "0");
+    remote->Deliver("LovinID", "key-remote");
+    Start([](AssignAdIds_ZK&) { Store().SetInt("updateCounter", 3); });
+    Seconds(3.2);
+    EXPECT_FALSE(Store().HasKey("show_banner")) << "an equal counter stores nothing";
+    remote->Deliver("updateCounter", "4");
+    ids->UpdateAdIds();
+    EXPECT_EQ(Store().GetInt("updateCounter"), 4);
+    EXPECT_EQ(Store().GetInt("show_banner", -1), 0);
+    EXPECT_EQ(Store().GetInt("banner_type", -1), 1) << "the field's value when not delivered";
+    EXPECT_EQ(Store().GetInt("Show_ZK", -1), 0);
+    EXPECT_EQ(Store().GetText("quarnBanner"), "q-banner");
+    EXPECT_EQ(Store().GetText("LovinID"), "key-remote");
+    EXPECT_EQ(AssignAdIds_ZK::_lovinid, "key-field") << "read back only at the next start";
+}
+
+TEST_F(AdLayerTest, LowEndDevicesSendNoRetentionReportAndDoNoRemoteUpdate) {
+    memory->Set(MemoryFacts{1500 * 1024, 2000 * 1024});
+    remote->Deliver("updateCounter", "9");
+    Start();
+    Seconds(3.5);
+    EXPECT_FALSE(Store().HasKey("StartDate"));
+    EXPECT_FALSE(Store().HasKey("updateCounter"));
+    EXPECT_FALSE(engine->GetServices().AnyContains(Channel::Events, "Self Retention"));
+}
+
+TEST_F(AdLayerTest, RetentionCountsDaysFromTheFirstStartAndNeverRewritesIt) {
+    Start();
+    const std::string first = Store().GetText("StartDate");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0], '-') << "the local-time stamp form";
+    EXPECT_TRUE(engine->GetServices().AnyContains(Channel::Events, "Self Retention AssignAdIds 0"));
+    clock->Advance(2.5 * 86400.0);
+    ids->SendRetentionAnalytics();
+    EXPECT_EQ(Store().GetText("StartDate"), first);
+    EXPECT_TRUE(engine->GetServices().AnyContains(Channel::Events, "Self Retention AssignAdIds 2.5"));
+}
+
+TEST_F(AdLayerTest, BannerCallsFollowTheTableOfViewAndSwitch) {
+    Start();
+    StartBoth();
+    ASSERT_EQ(network.BannerCount(), 1) << "the banner loop asks at once";
+    FakeAdState& first = *network.LastBanner()->state;
+    ids->ShowBanner();
+    EXPECT_EQ(first.shows, 1);
+    EXPECT_EQ(Store().GetInt("BannerStatus"), 0);
+    ids->HideBanner();
+    EXPECT_EQ(first.hides, 1);
+    EXPECT_EQ(Store().GetInt("BannerStatus"), 1);
+    ids->showBanner = ShowBannerEnum::hideBanner;
+    ids->ShowBanner();
+    EXPECT_TRUE(first.destroyed) << "banners off: an existing view goes";
+    EXPECT_EQ(IntitializeQuarnAds_ZK::bannerView, nullptr);
+    ids->HideBanner();  // no view: nothing
+    EXPECT_EQ(network.BannerCount(), 1);
+    ids->ShowBanner();
+    EXPECT_EQ(network.BannerCount(), 2) << "no view: a new one is asked for even with banners off";
+    Frames(1);
+    EXPECT_TRUE(first.deleted) << "a retired view is freed on the next frame";
+}
+
+TEST_F(AdLayerTest, BannerUnitsMoveOnThenFallBackToTheMediationBanner) {
+    Start();
+    StartBoth();
+    network.LastBanner()->OnFailedToLoad({ads::kErrorNoFill, ""});
+    EXPECT_EQ(network.LastBanner()->state->unit, "banner-b");
+    EXPECT_EQ(Store().GetInt("BannerID"), 1);
+    network.LastBanner()->OnFailedToLoad({ads::kErrorNoFill, ""});
+    EXPECT_EQ(mediation.journal.Count("create banner m-banner"), 1);
+    EXPECT_EQ(std::count(product.labels.begin(), product.labels.end(), "Ads Banner FailedShow"), 2);
+}
+
+TEST_F(AdLayerTest, IdentifierListsMoveOnAtFailuresAndGoBackToTheFirstAfterAShow) {
+    Start();
+    StartBoth();
+    ASSERT_EQ(network.interstitials.back()->state->unit, "inter-a");
+    network.interstitials.back()->OnFailedToLoad({});
+    EXPECT_EQ(network.interstitials.back()->state->unit, "inter-b");
+    const size_t made = network.interstitials.size();
+    network.interstitials.back()->OnFailedToLoad({});
+    EXPECT_EQ(network.interstitials.size(), made) << "the last unit failed: no further retry";
+    EXPECT_EQ(Store().GetInt("InterstitialID"), 1);
+    network.interstitials.back()->state->loaded = true;
+    EXPECT_TRUE(quarn->HasQuarnInterstialAvaible());
+    network.interstitials.back()->OnClosed();
+    EXPECT_EQ(Store().GetInt("InterstitialID"), 0);
+    EXPECT_EQ(network.interstitials.back()->state->unit, "inter-a");
+    // Units beyond the list are the single field; the test switch names the test units.
+    Store().SetInt("RewardedAdID", 5);
+    quarn->CallRewardBasedVideo();
+    EXPECT_EQ(network.rewardeds.back()->state->unit, "q-rewarded");
+    ids->QuarnTestIds = true;
+    quarn->CallRewardBasedVideo();
+    EXPECT_EQ(network.rewardeds.back()->state->unit, "house-test-rewarded");
+}
+
+TEST_F(AdLayerTest, FamilyFlagTagsEveryRequestAndConsentSetsTheNpaExtra) {
+    Start();
+    StartBoth();
+    EXPECT_TRUE(network.configuration.tagForUnderAgeOfConsent);
+    for (const auto& made : network.made)
+        for (const ads::AdRequest& r : made->loads) EXPECT_EQ(r.Extra("npa"), "1") << made->kind;
+    ASSERT_FALSE(network.appOpenLoads.empty());
+    EXPECT_TRUE(network.appOpenLoads.back().request.extras.empty()) << "app-open requests carry no extra";
+    AdsInitilizer::PersonlizedAds = true;
+    ids->IsForFamily = false;
+    quarn->RequestQuarnInterstitial();
+    EXPECT_FALSE(network.configuration.tagForUnderAgeOfConsent);
+    EXPECT_EQ(network.interstitials.back()->state->loads.back().Extra("npa"), "0");
+    AdsInitilizer::PersonlizedAds = false;
+}
+
+TEST_F(AdLayerTest, AppOpenWaitsHalfASecondAfterAMediationInterstitialCloses) {
+    Start();
+    StartBoth();
+    network.FillAppOpen();
+    ASSERT_TRUE(AppOpenAdManager::Instance().IsAdAvailable());
+    mediation.inter.onDisplayed("m-inter", {});
+    EXPECT_FALSE(IntitializeQuarnAds_ZK::IsFromAd);
+    mediation.inter.onHidden("m-inter", {});
+    Seconds(0.3);
+    engine->SetFocus(false);
+    engine->SetFocus(true);
+    EXPECT_TRUE(Logged("Is From Ad ? :  False"));
+    EXPECT_EQ(network.made.back()->shows, 0);
+    Seconds(0.3);
+    engine->SetFocus(false);
+    engine->SetFocus(true);
+    EXPECT_EQ(network.made.back()->shows, 1);
+}
+
+TEST_F(AdLayerTest, AppOpenOverAHiddenBannerLeavesItHidden) {
+    Start();
+    StartBoth();
+    ids->HideBanner();
+    FakeAppOpen* ad = nullptr;
+    network.FillAppOpen(&ad);
+    AppOpenAdManager::Instance().ShowAdIfAvailable();
+    ad->OnPresented();
+    ad->OnDismissed();
+    EXPECT_EQ(Store().GetInt("BannerStatus"), 1);
+    EXPECT_EQ(network.LastBanner()->state->shows, 0);
+    EXPECT_EQ(network.appOpenLoads.size(), 2u) << "a new app-open advert is asked for";
+}
+
+TEST_F(AdLayerTest, RewardedVideoThatPaysThenClosesSendsBothResults) {
+    Start();
+    StartBoth();
+    Node* button = engine->CreateNode("VideoButton");
+    button->Add<ResultProbe>();
+    WatchRewardedVideoAd_ZK::SetCallBackObject(button);
+    FakeRewarded* video = network.rewardeds.back();
+    const std::shared_ptr<FakeAdState> state = video->state;
+    video->OnEarnedReward({});
+    EXPECT_FALSE(state->destroyed) << "the paid video stays until the player closes it";
+    video->OnClosed();
+    EXPECT_EQ(ResultProbe::heard, (std::vector<std::string>{"VideoWatches", "RewardedVideoFailed"}));
+    EXPECT_TRUE(state->destroyed);
+    Frames(1);
+    EXPECT_TRUE(state->deleted);
+}
+
+TEST_F(AdLayerTest, PaidImpressionsReportSixParametersInOrder) {
+    Start();
+    StartBoth();
+    network.interstitials.back()->OnPaid({1500, "USD"});
+    mediation.rewarded.onRevenuePaid("m-rewarded", {"House Mediation", "m-rewarded", "REWARDED", 0.012});
+    ASSERT_EQ(revenue.events.size(), 2u);
+    const std::vector<EventParam> second = {{"ad_platform", std::string("quarn")}, {"ad_source", std::string("quarn")},
+                                            {"ad_unit_name", std::string("q-inter")}, {"ad_format", std::string("interstitial")},
+                                            {"value", 0.0015},                        {"currency", std::string("USD")}};
+    EXPECT_EQ(revenue.events[0].first, "ad_impression");
+    EXPECT_EQ(revenue.events[0].second, second);
+    const std::vector<EventParam> first = {{"ad_platform", std::string(IntiizeLovin_ZK::kPlatformLabel)},
+                                           {"ad_source", std::string("House Mediation")},
+                                           {"ad_unit_name", std::string("m-rewarded")},
+                                           {"ad_format", std::string("REWARDED")},
+                                           {"value", 0.012},
+                                           {"currency", std::string("USD")}};
+    EXPECT_EQ(revenue.events[1].second, first);
+}
+
+TEST_F(AdLayerTest, PlacementsPickTheNetworkByFamilyFlagAndPing) {
+    struct Case {
+        bool showAds;
+        std::optional<int> pingMs;
+        bool mediationShown, secondShown;
+    };
+    const Case cases[] = {{false, 20, false, true}, {true, 20, true, false}, {true, 119, true, false},
+                          {true, 150, false, true}, {true, std::nullopt, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.showAds) + " " + std::to_string(c.pingMs.value_or(-1)));
+        engine.reset();
+        mediation = FakeMediation{};
+        network = FakeNetwork{};
+        product.labels.clear();
+        remote->Deliver("showAds", c.showAds ? "true" : "false");
+        ping->Set(c.pingMs);
+        Start();
+        StartBoth();
+        mediation.ready["m-inter"] = true;
+        network.interstitials.back()->state->loaded = true;
+        ids->CallInterstitialAd(Adspref::GamePause, true);
+        ids->CallingAdsThroughAssignIds(Adspref::Menu, false);  // meets the running check: dropped
+        Seconds(1.2);
+        EXPECT_EQ(mediation.journal.Count("show inter m-inter"), c.mediationShown ? 1 : 0);
+        EXPECT_EQ(network.interstitials.back()->state->shows, c.secondShown ? 1 : 0);
+        EXPECT_EQ(caller->AdsType, Adspref::Menu);
+        EXPECT_EQ(std::count(product.labels.begin(), product.labels.end(), "Ads Interstitial Request"),
+                  c.pingMs && *c.pingMs <= kFastPingMs ? 1 : 0)
+            << "a slow or missing ping reads as offline: no request report";
+        if (c.mediationShown) EXPECT_TRUE(product.Has("Ads MaxAdsThroughRemote Interstitial MaxShow"));
+        EXPECT_TRUE(Logged("Network check busy: request dropped"));
+    }
+}
+
+TEST_F(AdLayerTest, AnEnabledCallerAsksByItselfAndOneDestroyedMeanwhileHearsNothing) {
+    ping->Set(20);
+    remote->Deliver("showAds", "true");
+    Start();
+    StartBoth();
+    mediation.ready["m-inter"] = true;
+    Node* screen = engine->CreateNode("Screen");
+    screen->SetActive(false);
+    screen->Add<AdsCaller_ZK>()->AdsType = Adspref::JustStatic;
+    screen->SetActive(true);
+    Seconds(0.2);
+    EXPECT_EQ(mediation.journal.Count("show inter m-inter"), 1) << "enabled and not a splash: it asks by itself";
+    mediation.ready["m-inter"] = true;
+    screen->SetActive(false);
+    screen->SetActive(true);
+    engine->Destroy(screen);
+    Seconds(0.2);
+    EXPECT_EQ(mediation.journal.Count("show inter m-inter"), 1);
+    EXPECT_TRUE(Logged("AdsCaller_ZK: the network check answered a caller that is gone"));
+}
+
+// An SDK that raises errors: the facade drops them, the log keeps them.
+class ThrowingMediation final : public ads::MediationSdk {
+public:
+    void SetHasUserConsent(bool) override {}
+    void SetSdkKey(const std::string&) override { throw std::runtime_error("key refused"); }
+    void Initialize(std::function<void()>) override {}
+    bool IsInitialized() const override { return true; }
+    void SetInterstitialListener(ads::MediationFullscreenListener) override {}
+    void LoadInterstitial(const std::string&) override { throw std::runtime_error("load refused"); }
+    bool IsInterstitialReady(const std::string&) override { return true; }
+    void ShowInterstitial(const std::string&) override { throw std::runtime_error("show refused"); }
+    void SetRewardedListener(ads::MediationFullscreenListener) override {}
+    void LoadRewarded(const std::string&) override {}
+    bool IsRewardedReady(const std::string&) override { return false; }
+    void ShowRewarded(const std::string&) override {}
+    void SetBannerListener(ads::MediationBannerListener) override {}
+    void CreateBanner(const std::string&, ads::AdPosition) override { throw std::runtime_error("banner refused"); }
+    void SetBannerBackgroundColor(const std::string&, Color) override {}
+    void ShowBanner(const std::string&) override {}
+    void HideBanner(const std::string&) override {}
+    void DestroyBanner(const std::string&) override {}
+};
+
+TEST_F(AdLayerTest, ErrorsTheFacadesDropStillLeaveALogLine) {
+    ThrowingMediation throwing;
+    AdSdkAccess::mediation = &throwing;
+    Start();
+    lovin->CallAds();
+    lovin->LoadInterstitialAd();
+    lovin->ShowInterstitialAd(nullptr);
+    lovin->InitializeBannerAds();
+    for (const char* line : {"IntiizeLovin_ZK.CallAds: error dropped: key refused",
+                             "IntiizeLovin_ZK.LoadInterstitialAd: error dropped: load refused",
+                             "IntiizeLovin_ZK.ShowInterstitialAd: error dropped: show refused",
+                             "IntiizeLovin_ZK.InitializeBannerAds: error dropped: banner refused"})
+        EXPECT_TRUE(Logged(line)) << line;
+}
+
+}  // namespace
+}  // namespace cs::testing
+
+using cs::testing::ResultProbe;
+CS_REGISTER_COMPONENT(ResultProbe)
