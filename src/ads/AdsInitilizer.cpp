@@ -94,6 +94,11 @@ void AdsInitilizer::InitlizeAdNetworks() {
     }
 }
 
+bool AdsInitilizer::PersonalisedAllowed() {
+    const AssignAdIds_ZK* ids = AdIds();
+    return PersonlizedAds && ids && !ids->IsForFamily;
+}
+
 }  // namespace cs
 
 using cs::AdsInitilizer;

@@ -24,8 +24,11 @@ struct raminfo {
 
 class AdsInitilizer : public Behaviour {
 public:
-    // Consent to personalised adverts, handed to both SDKs; the privacy notice sets it as it shows.
+    // Consent to personalised adverts; the privacy notice sets it as it shows.
     static inline bool PersonlizedAds = false;
+    // What the SDKs are told: the consent, except in a family build (`IsForFamily`, or no holder
+    // to say otherwise), whose adverts are never personalised, however often the notice shows.
+    static bool PersonalisedAllowed();
     static inline AdsInitilizer* instance = nullptr;
 
     void Awake() override;

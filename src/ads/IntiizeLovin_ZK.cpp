@@ -48,7 +48,7 @@ void IntiizeLovin_ZK::OnDestroy() {
 void IntiizeLovin_ZK::CallAds() {
     Guarded("IntiizeLovin_ZK.CallAds", [&] {
         ads::MediationSdk& sdk = MediationSdkInUse();
-        sdk.SetHasUserConsent(AdsInitilizer::PersonlizedAds);
+        sdk.SetHasUserConsent(AdsInitilizer::PersonalisedAllowed());
         sdk.SetSdkKey(AssignAdIds_ZK::_lovinid);
         sdk.Initialize([this] { OnSdkInitialized(); });
     });

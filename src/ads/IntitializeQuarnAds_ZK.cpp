@@ -48,7 +48,7 @@ bool AdvanceQuarnUnit(const QuarnFormat& format) {
 
 ads::AdRequest QuarnRequest() {
     ads::AdRequest request;
-    request.AddExtra("npa", AdsInitilizer::PersonlizedAds ? "0" : "1");
+    request.AddExtra("npa", AdsInitilizer::PersonalisedAllowed() ? "0" : "1");
     return request;
 }
 

@@ -356,8 +356,16 @@ TEST_F(AdLayerTest, FamilyFlagTagsEveryRequestAndConsentSetsTheNpaExtra) {
         for (const ads::AdRequest& r : made->loads) EXPECT_EQ(r.Extra("npa"), "1") << made->kind;
     ASSERT_FALSE(network.appOpenLoads.empty());
     EXPECT_TRUE(network.appOpenLoads.back().request.extras.empty()) << "app-open requests carry no extra";
+    // The notice shows again (the back key to the title): a family build still asks for
+    // non-personalised adverts only, on both networks.
     AdsInitilizer::PersonlizedAds = true;
+    quarn->RequestQuarnInterstitial();
+    EXPECT_EQ(network.interstitials.back()->state->loads.back().Extra("npa"), "1");
+    lovin->CallAds();
+    EXPECT_FALSE(mediation.consent);
     ids->IsForFamily = false;
+    lovin->CallAds();
+    EXPECT_TRUE(mediation.consent);
     quarn->RequestQuarnInterstitial();
     EXPECT_FALSE(network.configuration.tagForUnderAgeOfConsent);
     EXPECT_EQ(network.interstitials.back()->state->loads.back().Extra("npa"), "0");
