@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 namespace cs {
 
@@ -23,7 +26,41 @@ bool AnyLiveInterface() {
     freeifaddrs(list);
     return live;
 }
+
+std::string ReadSmallFile(const char* path) {
+    std::ifstream in(path);
+    std::string text, line;
+    for (int lines = 0; lines < 4096 && std::getline(in, line); ++lines) text += line + '\n';
+    return text;
+}
+
+bool SystemOnline() {
+    return AnyLiveInterface() && HasDefaultRoute(ReadSmallFile("/proc/net/route"), ReadSmallFile("/proc/net/ipv6_route"));
+}
 }  // namespace
+
+bool HasDefaultRoute(const std::string& ipv4Routes, const std::string& ipv6Routes) {
+    if (ipv4Routes.empty() && ipv6Routes.empty()) return true;
+    constexpr unsigned kRouteUp = 0x1;
+    std::istringstream v4(ipv4Routes);
+    std::string line;
+    std::getline(v4, line);  // the column names
+    while (std::getline(v4, line)) {
+        std::istringstream row(line);
+        std::string iface, destination, gateway, flags;
+        if (!(row >> iface >> destination >> gateway >> flags) || iface == "lo") continue;
+        if (destination == "00000000" && (std::strtoul(flags.c_str(), nullptr, 16) & kRouteUp)) return true;
+    }
+    std::istringstream v6(ipv6Routes);
+    while (std::getline(v6, line)) {
+        std::istringstream row(line);
+        std::string destination, prefix, source, sourcePrefix, nextHop, metric, refs, use, flags, iface;
+        if (!(row >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> refs >> use >> flags >> iface)) continue;
+        if (iface == "lo" || prefix != "00" || destination != std::string(32, '0')) continue;
+        if (std::strtoul(flags.c_str(), nullptr, 16) & kRouteUp) return true;
+    }
+    return false;
+}
 
 bool ReadNetworkWord(const std::string& file, bool fallback) {
     std::ifstream in(file);
@@ -40,8 +77,8 @@ SystemReachability::SystemReachability(std::string overrideFile) : overrideFile_
 }
 
 bool SystemReachability::IsReachable() {
-    if (!overrideFile_.empty()) return ReadNetworkWord(overrideFile_, AnyLiveInterface());
-    return AnyLiveInterface();
+    if (!overrideFile_.empty()) return ReadNetworkWord(overrideFile_, SystemOnline());
+    return SystemOnline();
 }
 
 }  // namespace cs
