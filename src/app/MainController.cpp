@@ -10,6 +10,7 @@
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/device/UrlOpener.h"
+#include "rewards/PlateOvenUnlockObj.h"
 
 namespace cs {
 
@@ -68,6 +69,9 @@ void MainController::Awake() {
     // 7. The first two customers are always unlocked.
     for (size_t i = 0; i < 2 && i < AllCustImgs.size(); ++i)
         if (AllCustImgs[i]) store.SetInt(AllCustImgs[i]->name, 1);
+    // The locked lists, which the gifts and the greeting below read, hold the store's state
+    // from the first frame on, though the unlock screen has not been opened yet.
+    if (PlateOvenUnlockObj* unlocks = UnlockScreen()) unlocks->BuildLockedLists();
     // 8.
     CustomerCheck();
     // 9.
@@ -145,11 +149,34 @@ void MainController::ShowPopup(Node* popup, Node* hide1, Node* hide2) {
     SetActive(hide2, false);
 }
 
+PlateOvenUnlockObj* MainController::UnlockScreen() const {
+    return OvenPlatePop ? OvenPlatePop->Get<PlateOvenUnlockObj>() : nullptr;
+}
+
 bool MainController::AnyLockedOvenOrPlate() const {
+    if (const PlateOvenUnlockObj* unlocks = UnlockScreen())
+        return !unlocks->OvenList.empty() || !unlocks->CakePlateList.empty();
     for (const auto* list : {&AllOvenImgs, &AllCakePlateImgs})
         for (const Node* n : *list)
             if (n && Store().GetInt(n->name) != 1) return true;
     return false;
+}
+
+void MainController::TimerText_Click() {
+    // A gift that fell due while no game scene ran shows "00:00:00" with the countdown off; a
+    // tap on the label opens it. While the countdown runs, the label ticks and gives a little
+    // hop, so a child sees the tap was heard and that the gift is still on its way.
+    if (StartTimer || TimeLeft() > 0) {
+        if (TikTikSound) TikTikSound->Play();
+        if (Node* label = TimerText ? TimerText->node->Parent() : nullptr) {
+            Tweens::Kill(label);
+            label->SetLocalScale({1.0f, 1.0f, 1.0f});
+            Tweens::Scale(label, 1.12f, 0.12f)->SetLoops(2, LoopType::Yoyo);
+        }
+        return;
+    }
+    if (!Hourly_GiftPop || Hourly_GiftPop->ActiveSelf()) return;
+    ShowPopup(Hourly_GiftPop, RateUs_Pop, _GiftPop);
 }
 
 int MainController::TimeLeft() const {
@@ -211,11 +238,6 @@ void MainController::DoHaptics_Short() { Vibration::Vibrate(20); }
 void MainController::Settings_Click() {
     SetActive(Pop_MainPanel, true);
     SetActive(SettingsPop, true);
-}
-
-void MainController::Timer_Click() {
-    if (StartTimer || TimeLeft() > 0 || !Hourly_GiftPop || Hourly_GiftPop->ActiveSelf()) return;
-    ShowPopup(Hourly_GiftPop, RateUs_Pop, _GiftPop);
 }
 
 void MainController::CrossPop_Click() {

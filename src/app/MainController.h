@@ -16,6 +16,8 @@
 
 namespace cs {
 
+class PlateOvenUnlockObj;
+
 class MainController : public InstancedBehaviour<MainController> {
 public:
     Node* Pop_MainPanel = nullptr;
@@ -74,9 +76,6 @@ public:
     void DoHaptics_Short();
 
     void Settings_Click();
-    // The countdown label: a tap opens the timed gift when it is already due (it became due while
-    // no game scene ran, so nothing opened it); while it counts down the tap changes nothing.
-    void Timer_Click();
     void CrossPop_Click();
     void RateUsLink();
     void PrivacyPolicyLink();
@@ -84,6 +83,11 @@ public:
     void Retry_Click();
     void BeaterRetry_Click();
     void ShareFromSettings();
+    // The countdown label: a tap opens the timed gift when it is already due (it became due while
+    // no game scene ran, so nothing opened it); while it counts down the label ticks and hops.
+    void TimerText_Click();
+    // The unlock screen's behaviour on OvenPlatePop, or nullptr.
+    PlateOvenUnlockObj* UnlockScreen() const;
 
     static void Describe(FieldSet<MainController>& f) {
         f.Bind("Pop_MainPanel", &MainController::Pop_MainPanel).Required();
@@ -130,7 +134,6 @@ public:
         f.State("TwoStarBool", &MainController::TwoStarBool);
         f.State("_SuperMove", &MainController::_SuperMove);
         f.Method("Settings_Click", &MainController::Settings_Click);
-        f.Method("Timer_Click", &MainController::Timer_Click);
         f.Method("CrossPop_Click", &MainController::CrossPop_Click);
         f.Method("RateUsLink", &MainController::RateUsLink);
         f.Method("PrivacyPolicyLink", &MainController::PrivacyPolicyLink);
@@ -139,6 +142,7 @@ public:
         f.Method("BeaterRetry_Click", &MainController::BeaterRetry_Click);
         f.Method("ShareFromSettings", &MainController::ShareFromSettings);
         f.Method("TaskParShow", &MainController::TaskParShow);
+        f.Method("TimerText_Click", &MainController::TimerText_Click);
     }
 
 private:

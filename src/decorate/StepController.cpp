@@ -13,6 +13,7 @@
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Physics2D.h"
+#include "rewards/Hearts.h"
 
 namespace cs {
 
@@ -101,7 +102,7 @@ Sequence StepController::RollingWorkRun() {
     }
     Vibration::Vibrate(70);
     count += 1;
-    if (policy_.heartsPerAdvance) Store().AddInt("HeartsCollect", policy_.heartsPerAdvance);
+    if (policy_.heartsPerAdvance) Hearts::Add(policy_.heartsPerAdvance);
     if (RollContainer) Tweens::AnchorPosX(RollContainer, -90.0f * static_cast<float>(count), 0.3f);
     for (size_t i = 0; i < RoolItems.size(); ++i) {
         Node* icon = RoolItems[i];
@@ -388,7 +389,7 @@ Sequence StepController::ConfettiRun() {
     }
     if (policy_.confettiHidesSplashBtn) SetActive(SplashBtn, false);
     co_await Wait(2.0f);
-    if (policy_.confettiHearts) Store().AddInt("HeartsCollect", policy_.confettiHearts);
+    if (policy_.confettiHearts) Hearts::Add(policy_.confettiHearts);
     if (policy_.confettiShowsEatingCake) SetActive(EatingCake, true);
     SetActive(MainPanel, true);
     SetActive(OrderComPop, true);

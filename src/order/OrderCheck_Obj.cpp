@@ -7,6 +7,7 @@
 #include "order/ServeShared.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
+#include "rewards/GiftAnimWork.h"
 
 namespace cs {
 
@@ -124,7 +125,8 @@ Sequence OrderCheck_Obj::CheckSequence() {
     }
     co_await Wait(0.5f);
 
-    // 3. Where the gift bar's fill starts (the gift bar itself comes later); its box pulses.
+    // 3. The gift bar takes its step for this order; its box pulses.
+    if (GiftAnimWork::instance) GiftAnimWork::instance->GiftPercent_Work();
     if (_GiftBox) Tweens::Scale(_GiftBox, 0.38f, 0.3f)->SetLoops(2, LoopType::Yoyo);
     co_await Wait(0.5f);
 

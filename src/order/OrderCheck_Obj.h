@@ -5,8 +5,8 @@
 // Leaving by Continue or Retry paces the adverts: none while "GiftPref" is 2, else the static
 // placement for a player's first orders and the menu placement after.
 //
-// Not yet here: the gift bar (its place in the layout is `_GiftBox`, pulsed where its fill would
-// start) and the rewarded video: the video button shows the bonus and does nothing else. HeartIns,
+// After the ticks the gift bar (GiftAnimWork) takes its step and its box `_GiftBox` pulses.
+// Not yet here: the rewarded video: the video button shows the bonus and does nothing else. HeartIns,
 // the bonus flight, is what the video's reward will start once the reward has paid `dumm` hearts.
 // Depends on GameManager (the order's flags), MainController (sound bank, Ad_StaticBool), the
 // advert holder, the store and the engine's tweens and vibrator.

@@ -9,6 +9,7 @@
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
 #include "promo/GeneralScript.h"
+#include "rewards/Hearts.h"
 
 namespace cs {
 
@@ -112,7 +113,7 @@ Sequence OrderComp_Obj::NextWork() {
             Tweens::LocalRotate(heart, angle, 0.6f);
         }
         if (image) Tweens::Fade(image, 0.0f, 0.5f)->SetDelay(0.4f);
-        Store().AddInt("HeartsCollect", 1);
+        cs::Hearts::Add(1);
         serve::PlayShared(&MainController::HeartSound);
     }
 

@@ -21,6 +21,7 @@
 #include "platform/engine/Animation.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
+#include "rewards/Hearts.h"
 
 namespace cs {
 
@@ -579,7 +580,7 @@ void OvenObj::BgBtn_Click() {
     ProgressStore& store = Store();
     store.SetInt("BgPref", NextBackground(store.GetInt("BgPref")));
     ShowBackground();
-    store.SetInt("HeartsCollect", std::max(0, SaturatingAdd(store.GetInt("HeartsCollect"), -5)));
+    Hearts::Add(-5);
 }
 
 void OvenObj::BgBtn_Refused() {

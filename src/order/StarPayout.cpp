@@ -3,6 +3,7 @@
 
 #include "app/MainController.h"
 #include "platform/engine/Engine.h"
+#include "rewards/Hearts.h"
 
 namespace cs {
 
@@ -54,7 +55,7 @@ Sequence StarPayout::HeartFlight(StarPayoutMember member, StarPayoutParts parts)
         co_await Wait(0.1f);
         if (heart)
             if (auto* image = heart->Get<Image>()) Tweens::Fade(image, 0.0f, 1.3f);
-        Store().AddInt("HeartsCollect", 1);
+        Hearts::Add(1);
     }
 }
 

@@ -248,6 +248,15 @@ std::vector<std::vector<std::string>> OrderSections() {
             line.rfind("expect store IngreToUnlock", 0) == 0 || line.rfind("expect store BarValPref", 0) == 0) {
             continue;
         }
+        // The gift bar's gift is declined wherever it opens: a kill between the bar's step and the
+        // end of the order lets the replayed order step the bar again, so it may open an order early.
+        if (line.rfind("expect node /Cake1/Canvas/MainPanel/GiftPopOnBtn", 0) == 0 ||
+            line.rfind("tap /Cake1/Canvas/MainPanel/GiftPopOnBtn/", 0) == 0) {
+            continue;
+        }
+        if (line == "tap @OrderCheck_Obj.Contnue_Click") {
+            sections.back().push_back("@gift");
+        }
         if (line.rfind("expect store CakeHeart", 0) == 0) {
             line = line.substr(0, line.find(" ==")) + " >= 1";  // served, whatever it earned
         }
@@ -265,6 +274,13 @@ std::vector<std::string> Ending(GameSession& game) {
     return {"tap NewIngreLock_Obj.NextOrderBtn", "wait 0.6", "wait 0.2"};
 }
 
+// Over the order check: the gift bar's gift, when it is open, is declined with its close.
+std::vector<std::string> Gift(GameSession& game) {
+    const std::string gift = "/Cake1/Canvas/MainPanel/GiftPopOnBtn";
+    if (!Shown(game, gift)) return {"wait 0.1"};
+    return {"tap " + gift + "/Close", "wait 0.3"};
+}
+
 // The greeting popup part of an order: 2.2 s after the scene starts, with whichever popup is shown
 // closed on the way.
 std::vector<std::string> Prelude(GameSession& game) {
@@ -273,9 +289,11 @@ std::vector<std::string> Prelude(GameSession& game) {
         failures.push_back("wait 0.5");
     }
     if (Shown(game, "/Cake1/Canvas/Pop_MainPanel")) {
-        for (const char* popup : {"HourlyGiftPop", "GiftPop", "RateUsPop"}) {
+        // The gifts keep their close beside the sheet (the sheet slides away as a box opens).
+        for (const auto& [popup, close] : {std::pair{"HourlyGiftPop", "/Close"}, std::pair{"GiftPop", "/Close"},
+                                           std::pair{"RateUsPop", "/Sheet/Close"}}) {
             const std::string ref = std::string("/Cake1/Canvas/Pop_MainPanel/") + popup;
-            if (Shown(game, ref) && (!WaitForClose(game, ref + "/Sheet/Close") || !Passed(game.Ask("tap " + ref + "/Sheet/Close")))) {
+            if (Shown(game, ref) && (!WaitForClose(game, ref + close) || !Passed(game.Ask("tap " + ref + close)))) {
                 failures.push_back(std::string("closing ") + popup);
             }
         }
@@ -337,7 +355,9 @@ protected:
 TEST_F(StoreInGameTest, TruncatedStoreOfThirtyFiveOrdersComesBackWhole) {
     MakeThirtyFiveOrderStore();
     const auto values = Query(File(), "SELECT key || '=' || coalesce(ival, tval) FROM kv ORDER BY key");
-    ASSERT_EQ(values.size(), 47u);
+    // The script's values and what every start writes, oven 0 and plate 0 (always unlocked) among
+    // them.
+    ASSERT_EQ(values.size(), 49u);
     ASSERT_EQ(fs::file_size(File()), 16384u);
     ASSERT_EQ(Query(File(), "SELECT rootpage FROM sqlite_master WHERE name = 'notifications'"),
               std::vector<std::string>{"4"});
@@ -355,7 +375,7 @@ TEST_F(StoreInGameTest, TruncatedStoreOfThirtyFiveOrdersComesBackWhole) {
         }
     }
     ASSERT_EQ(storeLines.size(), 1u) << logs.dump();
-    EXPECT_NE(storeLines[0].find("salvaged 47 values"), std::string::npos) << storeLines[0];
+    EXPECT_NE(storeLines[0].find("salvaged 49 values"), std::string::npos) << storeLines[0];
     EXPECT_EQ(StoreInt(game, "CakeNum"), 35);
     EXPECT_EQ(game.Finish(), 0) << Errors();
     EXPECT_TRUE(fs::exists(data_ / "progress.db.corrupt-1"));
@@ -491,6 +511,11 @@ TEST_F(StoreInGameTest, KilledAtFiftyRandomMomentsTheStoreHoldsAndEveryOrderIsSe
                 if (commands[i] == "@ending") {
                     const auto way = Ending(game);
                     commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(i));
+                    commands.insert(commands.begin() + static_cast<std::ptrdiff_t>(i), way.begin(), way.end());
+                }
+                if (commands[i] == "@gift") {
+                    commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(i));
+                    const auto way = Gift(game);
                     commands.insert(commands.begin() + static_cast<std::ptrdiff_t>(i), way.begin(), way.end());
                 }
                 if (k != nullptr && static_cast<size_t>(k->command) <= i) {

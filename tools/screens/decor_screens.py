@@ -510,7 +510,7 @@ def screen(f):
     if f.get("left"): ctrl["LeftBtns"] = "Canvas/LeftBtns"
     ctrl.update(on_top_of_cake(f, cake))
     if not sample:
-        ctrl.update({"CakePlate": "World/Plate", "AllPlates": ["plate_0", "plate_0", "plate_0", "plate_0"],
+        ctrl.update({"CakePlate": "World/Plate", "AllPlates": [f"plate_{i}" for i in range(5)],
                      "CreamMaskParent": f"{cake}/CreamMasks", "CreamMaksCols": f"{cake}/CreamPoints", "CakeCream": f"{cake}/CakeCream",
                      "FrontIcing": f"{cake}/FrontIcing", "IcingMaskParent": f"{cake}/FrontIcing/IcingMasks",
                      "IcingMaksCols": f"{cake}/FrontIcing/IcingPoints"})

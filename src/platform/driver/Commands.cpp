@@ -7,6 +7,7 @@
 #include "platform/render/Capture.h"
 #include "platform/render/Renderer.h"
 #include "platform/engine/JsonText.h"
+#include "platform/services/RewardedVideoSeam.h"
 
 #include <cmath>
 #include <filesystem>
@@ -284,6 +285,15 @@ CommandResult CmdNetwork(ScriptSession& s, CommandArgs& a) {
     if (!a.Word(state)) return CommandResult::Answer(OrderedJson{{"network", s.Network().IsReachable() ? "online" : "offline"}});
     if (!a.AtEnd() || (state != "online" && state != "offline")) return CommandResult::BadUsage();
     s.Network().SetOnline(state == "online");
+    return CommandResult::Done();
+}
+
+// `video watched|failed` answers the last rewarded-video request as a watched or a failed video
+// would, through the seam the advert networks take over later.
+CommandResult CmdVideo(ScriptSession&, CommandArgs& a) {
+    std::string answer;
+    if (!a.Word(answer) || !a.AtEnd() || (answer != "watched" && answer != "failed")) return CommandResult::BadUsage();
+    if (!AnswerRewardedVideo(answer == "watched")) return CommandResult::Error("no rewarded video was asked for");
     return CommandResult::Done();
 }
 
@@ -863,6 +873,7 @@ const std::vector<DriverCommand>& DriverCommands() {
             // the device and the publisher
             {"network", "network [online|offline]", CmdNetwork},
             {"remote", "remote [KEY [VALUE]]", CmdRemote},
+            {"video", "video watched|failed", CmdVideo},
             {"ping", "ping [MS|timeout]", CmdPing},
             {"memory", "memory [AVAILABLE_MB TOTAL_MB|unknown]", CmdMemory},
             {"ads", "ads [NETWORK FORMAT fill|empty|fail CODE [latency S] [chance P]]", CmdAds},

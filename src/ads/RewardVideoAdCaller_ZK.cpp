@@ -1,0 +1,78 @@
+// The rewarded-video button component; see RewardVideoAdCaller_ZK.h.
+#include "ads/RewardVideoAdCaller_ZK.h"
+
+#include "ads/WatchRewardedVideoAd_ZK.h"
+#include "order/OrderCheck_Obj.h"
+#include "order/SkipIngreLock_Obj.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "rewards/GiftFamily.h"
+#include "rewards/Hearts.h"
+#include "rewards/PlateOvenUnlockObj.h"
+
+namespace cs {
+
+void RewardVideoAdCaller_ZK::OnDestroy() {
+    // The service keeps the requester across frames; never let it point at a destroyed object.
+    if (WatchRewardedVideoAd_ZK::callBackObject == node) WatchRewardedVideoAd_ZK::callBackObject = nullptr;
+}
+
+void RewardVideoAdCaller_ZK::CallRewardedVideo() {
+    if (!Game().Network().IsReachable()) {
+        Toast::Show("No, Network Available");
+        InvokeActions(OnWatchVideoFailed);
+        return;
+    }
+    WatchRewardedVideoAd_ZK::callBackObject = node;
+    if (showPopup && confirmationPopup) {
+        confirmationPopup->SetActive(true);
+        return;
+    }
+    if (WatchRewardedVideoAd_ZK::instance) WatchRewardedVideoAd_ZK::instance->CallRewardedAd();
+    else Log("rewarded video: no video service in the scene");
+}
+
+void RewardVideoAdCaller_ZK::CallRewardedVideoLovin() { CallRewardedVideo(); }
+
+void RewardVideoAdCaller_ZK::VideoWatches() {
+    InvokeActions(OnWatchVideoSuccess);
+    PayReward();
+    if (showPopup && confirmationPopup) confirmationPopup->SetActive(false);
+}
+
+void RewardVideoAdCaller_ZK::RewardedVideoFailed() { InvokeActions(OnWatchVideoFailed); }
+
+void RewardVideoAdCaller_ZK::PayReward() {
+    auto target = [this]<class T>(T*) -> T* { return ObjScript ? ObjScript->Get<T>() : nullptr; };
+    switch (RewardInteger) {
+        case 0:
+            Hearts::Add(HeartNumbers);
+            if (BtnToFalse) {
+                if (auto* b = BtnToFalse->Get<Button>()) b->interactable = false;
+                if (auto* check = target(static_cast<OrderCheck_Obj*>(nullptr))) check->HeartIns();
+            }
+            break;
+        case 1:
+            if (auto* gift = target(static_cast<GiftPop*>(nullptr))) gift->ClaimGift_Click();
+            break;
+        case 2:
+            if (auto* screen = target(static_cast<PlateOvenUnlockObj*>(nullptr))) screen->HeartIns();
+            break;
+        case 3:
+            if (Store().GetInt("CakeNum") <= 24) Store().AddInt("CakeNum", 1);
+            if (SkipIngreLock_Obj::instance) SkipIngreLock_Obj::instance->SkipCalculate();
+            break;
+        case 4:
+            if (auto* gift = target(static_cast<GiftPopOnBtn*>(nullptr))) gift->ClaimGift_Click();
+            break;
+        case 6:
+            if (auto* gift = target(static_cast<HourlyGiftPop*>(nullptr))) gift->ClaimGift_Click();
+            break;
+        default: break;
+    }
+}
+
+}  // namespace cs
+
+using cs::RewardVideoAdCaller_ZK;
+CS_REGISTER_COMPONENT(RewardVideoAdCaller_ZK)

@@ -1,0 +1,58 @@
+// The component on every rewarded-video button: it asks the video service for a video and,
+// when the answer "VideoWatches" comes back to its object, pays the reward its RewardInteger
+// names:
+//
+//   0  HeartNumbers hearts; with BtnToFalse, that button goes off and the order check on
+//      ObjScript flies its bonus hearts
+//   1  the GiftPop on ObjScript claims its gift         4  the same for GiftPopOnBtn
+//   2  the unlock screen on ObjScript pays five hearts  6  the same for HourlyGiftPop
+//   3  "CakeNum" moves on (while 24 or less) and the skip runs
+//   any other: nothing (5, the foil offer, is not in the game yet)
+//
+// "RewardedVideoFailed" runs OnWatchVideoFailed and changes nothing else. A device without a
+// network shows "No, Network Available" and fails at once, without asking.
+// Depends on WatchRewardedVideoAd_ZK, the screens it rewards, the hearts balance and the engine.
+#pragma once
+
+#include "platform/engine/Components.h"
+
+namespace cs {
+
+class RewardVideoAdCaller_ZK : public Behaviour {
+public:
+    bool showPopup = false;              // confirm in a popup before the video
+    Node* confirmationPopup = nullptr;
+    int RewardInteger = 0;
+    ActionList OnWatchVideoSuccess;
+    ActionList OnWatchVideoFailed;
+    int HeartNumbers = 0;                // hearts of reward 0
+    Node* ObjScript = nullptr;           // the object whose behaviour receives the reward
+    Node* BtnToFalse = nullptr;          // made non-interactable by reward 0
+
+    void OnDestroy() override;
+
+    void CallRewardedVideo();
+    void CallRewardedVideoLovin();
+    void VideoWatches();
+    void RewardedVideoFailed();
+
+    static void Describe(FieldSet<RewardVideoAdCaller_ZK>& f) {
+        f.Bind("showPopup", &RewardVideoAdCaller_ZK::showPopup);
+        f.Bind("confirmationPopup", &RewardVideoAdCaller_ZK::confirmationPopup);
+        f.Bind("RewardInteger", &RewardVideoAdCaller_ZK::RewardInteger);
+        f.Bind("OnWatchVideoSuccess", &RewardVideoAdCaller_ZK::OnWatchVideoSuccess);
+        f.Bind("OnWatchVideoFailed", &RewardVideoAdCaller_ZK::OnWatchVideoFailed);
+        f.Bind("HeartNumbers", &RewardVideoAdCaller_ZK::HeartNumbers);
+        f.Bind("ObjScript", &RewardVideoAdCaller_ZK::ObjScript);
+        f.Bind("BtnToFalse", &RewardVideoAdCaller_ZK::BtnToFalse);
+        f.Method("CallRewardedVideo", &RewardVideoAdCaller_ZK::CallRewardedVideo);
+        f.Method("CallRewardedVideoLovin", &RewardVideoAdCaller_ZK::CallRewardedVideoLovin);
+        f.Method("VideoWatches", &RewardVideoAdCaller_ZK::VideoWatches);
+        f.Method("RewardedVideoFailed", &RewardVideoAdCaller_ZK::RewardedVideoFailed);
+    }
+
+private:
+    void PayReward();
+};
+
+}  // namespace cs

@@ -1,0 +1,62 @@
+// The gift bar; see GiftAnimWork.h.
+#include "rewards/GiftAnimWork.h"
+
+#include <cstdio>
+
+#include "app/MainController.h"
+#include "order/ServeShared.h"
+#include "platform/engine/Animation.h"
+#include "platform/engine/Engine.h"
+
+namespace cs {
+
+std::string GiftAnimWork::PercentText(float share, bool spaced) {
+    // At most seven significant digits, no trailing zeros: 0.12 * 3 shows 36, not 36.000004.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(share * 100.0f));
+    return std::string(buf) + (spaced ? " %" : "%");
+}
+
+void GiftAnimWork::OnEnable() {
+    if (GifW) {
+        GiftCalculate = Store().GetInt("CakeNum") < 10 ? 0.25f : 0.12f;
+        const float share = Store().GetFloat("GiftPercent");
+        if (MainGiftImg) MainGiftImg->fillAmount = share;
+        if (GiftPercent) GiftPercent->text = PercentText(share, false);
+    } else {
+        StartSequence(IdleLoop());
+    }
+}
+
+Sequence GiftAnimWork::IdleLoop() {
+    while (true) {
+        if (auto* anim = node->Get<Animator>()) anim->SetTrigger("Playing");
+        co_await Wait(3.0f);
+    }
+}
+
+void GiftAnimWork::GiftPercent_Work() { StartSequence(Work()); }
+
+Sequence GiftAnimWork::Work() {
+    const float share = Store().GetFloat("GiftPercent") + GiftCalculate;
+    Store().SetFloat("GiftPercent", share);
+    if (MainGiftImg) Tweens::Fill(MainGiftImg, share, 0.4f);
+    serve::PlayShared(&MainController::GiftPercetSound);
+    if (GiftPercent) GiftPercent->text = PercentText(share, true);
+    if (share < 1.0f) co_return;
+    if (GiftPercent) GiftPercent->text = "100%";
+    co_await Wait(1.0f);
+    Store().SetFloat("GiftPercent", 0.0f);
+    serve::SetActive(MainPanel, true);
+    serve::SetActive(GiftBoxOnBtn, true);
+    if (MainGiftImg) {
+        Tweens::Kill(MainGiftImg);
+        MainGiftImg->fillAmount = 0.0f;
+    }
+    if (GiftPercent) GiftPercent->text = "0%";
+}
+
+}  // namespace cs
+
+using cs::GiftAnimWork;
+CS_REGISTER_COMPONENT(GiftAnimWork)
