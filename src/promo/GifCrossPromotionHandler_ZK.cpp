@@ -209,10 +209,10 @@ Sequence GifCrossPromotionHandler_ZK::PicturePass(bool forceReplace, bool fromDi
         s.imagesList.push_back({item.Id, item.AppTitle});
         if (!forceReplace && Exists(PicturePath(i))) {
             Log("At LoadImages found");
-            if (Exists(VideoPath(i))) {
-                if (!s.videoLinks) s.videoLinks.emplace();
-                s.videoLinks->push_back(VideoPath(i).string());
-            }
+            // A cached picture makes its game ready as a downloaded one does (its video when there
+            // is one), so the panel fills offline from the cache.
+            if (!s.videoLinks) s.videoLinks.emplace();
+            s.videoLinks->push_back(Exists(VideoPath(i)) ? VideoPath(i).string() : PicturePath(i).string());
         } else if (item.Id != own) {
             co_await PictureDownload(i);
         }

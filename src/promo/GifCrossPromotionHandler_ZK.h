@@ -70,6 +70,8 @@ public:
     // The answer of a connection check: a fast ping (69 ms or less) starts the descriptor download.
     void AfterCheckInternet(bool connection, int pingMs);
     void PromoImageVisibility(bool visible);
+    // The panel's close button: the picture goes until the next turn, the more-games button shows.
+    void ClosePanel() { PromoImageVisibility(false); }
     // The Play button's action: the store page of the shown game.
     void OpenStorePage();
     // The more-games button's action after PlayMoreGamesVideo: the publisher's listing.
@@ -87,7 +89,7 @@ public:
         f.State("id", &GifCrossPromotionHandler_ZK::id);
         f.Method("OpenStorePage", &GifCrossPromotionHandler_ZK::OpenStorePage);
         f.Method("OpenMoreGames", &GifCrossPromotionHandler_ZK::OpenMoreGames);
-        f.Method("PromoImageVisibility", &GifCrossPromotionHandler_ZK::PromoImageVisibility);
+        f.Method("ClosePanel", &GifCrossPromotionHandler_ZK::ClosePanel);
     }
 
 private:
