@@ -8,6 +8,7 @@
 #include "app/GameManager.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
+#include "promo/GeneralScript.h"
 #include "rewards/Hearts.h"
 
 namespace cs {
@@ -127,10 +128,7 @@ Sequence OrderComp_Obj::NextWork() {
     if (ContinueBtn) Tweens::AnchorPosY(ContinueBtn, 175.0f, 0.4f)->SetEase(Ease::OutBack);
 }
 
-void OrderComp_Obj::ShareScreen() {
-    // The screenshot sharer is a later piece of the game; until then the button only says so.
-    Log("ShareScreen: no screenshot sharer yet");
-}
+void OrderComp_Obj::ShareScreen() { ShareScreenshotNow(); }
 
 }  // namespace cs
 

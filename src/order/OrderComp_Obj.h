@@ -7,7 +7,7 @@
 // seconds later the order check opens in its place.
 //
 // Limits: a stored heart count beyond the three slots fills and pays only the slots there are.
-// ShareScreen waits for the screenshot sharer (a later piece of the game) and only logs.
+// ShareScreen asks the screenshot sharer (GeneralScript) for a picture of the screen.
 // Depends on GameManager (the order's flags), MainController (catalogue, sound bank), the store
 // and the engine's tweens.
 #pragma once

@@ -1,6 +1,8 @@
 // Opening addresses behind the grown-up gate; see UrlOpener.h.
 #include "platform/device/UrlOpener.h"
 
+#include <cctype>
+
 #include "platform/services/ChildProcess.h"
 #include "platform/engine/Engine.h"
 
@@ -55,6 +57,34 @@ bool UrlOpener::Open(const std::string& url) {
         Log("refused to open '" + url + "': only https addresses leave the game");
         return false;
     }
+    return ShowGate(url);
+}
+
+bool UrlOpener::OpenFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const bool ok = folder.is_absolute() && std::filesystem::is_directory(folder, ec);
+    // Percent-encoded byte by byte apart from the plain characters, so a space or quote in the
+    // player's home folder stays part of the one argument the opener gets.
+    std::string url = "file://";
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : folder.generic_string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    GameServices().Record(Channel::Opened, url, {{"url", url}, {"accepted", ok}});
+    if (!ok) {
+        Log("refused to open the folder " + folder.string() + ": it does not exist");
+        return false;
+    }
+    return ShowGate(url);
+}
+
+bool UrlOpener::ShowGate(const std::string& url) {
     // One gate at a time: a second request replaces the address of the open one.
     for (ParentalGate* gate : Game().FindAll<ParentalGate>()) {
         gate->url = url;

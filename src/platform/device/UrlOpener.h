@@ -6,6 +6,7 @@
 // headless run never starts a program, it logs "open URL" when the gate was passed.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "platform/engine/Components.h"
@@ -15,8 +16,16 @@ namespace cs {
 struct UrlOpener {
     // Asks to open the address. False when it is refused outright (not an https address).
     static bool Open(const std::string& url);
+    // Asks to open one of the game's own folders (where a shared picture was saved) in the
+    // desktop's file manager, behind the same gate, as a file:// address. The folder is one the
+    // game chose, never a name from outside; it must exist. False when it does not.
+    static bool OpenFolder(const std::filesystem::path& folder);
     // Whether the text is an address we hand on: https, no spaces, quotes or control characters.
     static bool IsAcceptable(const std::string& url);
+
+private:
+    // The grown-up gate for an address already accepted; the address leaves once it is passed.
+    static bool ShowGate(const std::string& url);
 };
 
 // The grown-up check shown before an address leaves the game.

@@ -53,6 +53,23 @@ bool EncodeImage(const RgbaImage& image, ImageFormat format, std::vector<uint8_t
     return ok != 0 && !out.empty();
 }
 
+bool EncodeRgbPng(const RgbaImage& image, std::vector<uint8_t>& out) {
+    out.clear();
+    if (image.Empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) return false;
+    std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * image.height * 3);
+    for (size_t i = 0, j = 0; j < rgb.size(); i += 4, j += 3) {
+        rgb[j] = image.pixels[i];
+        rgb[j + 1] = image.pixels[i + 1];
+        rgb[j + 2] = image.pixels[i + 2];
+    }
+    auto append = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes->insert(bytes->end(), p, p + size);
+    };
+    return stbi_write_png_to_func(append, &out, image.width, image.height, 3, rgb.data(), image.width * 3) != 0 && !out.empty();
+}
+
 bool WriteImageFile(const RgbaImage& image, const std::filesystem::path& file, std::string& error) {
     ImageFormat format = ImageFormat::Png;
     if (!ImageFormatOf(file, format)) {
@@ -155,12 +172,7 @@ bool OffscreenScreen::Render(const Engine& engine, RgbaImage& out) {
     return impl_->renderer->ReadPixels(out);
 }
 
-bool CaptureScreenshot(Engine& engine, const std::filesystem::path& file, std::string& error) {
-    ImageFormat format = ImageFormat::Png;
-    if (!ImageFormatOf(file, format)) {
-        error = file.string() + ": the picture's name must end in .png, .jpg or .jpeg";
-        return false;
-    }
+bool CaptureScreen(Engine& engine, RgbaImage& out, std::string& error) {
     // Kept between captures: a script that takes many screenshots rasterises its art once.
     static std::unique_ptr<OffscreenScreen> screen;
     if (!screen || screen->Width() != engine.ScreenWidth() || screen->Height() != engine.ScreenHeight())
@@ -169,11 +181,21 @@ bool CaptureScreenshot(Engine& engine, const std::filesystem::path& file, std::s
         error = screen->Error();
         return false;
     }
-    RgbaImage image;
-    if (!screen->Render(engine, image)) {
+    if (!screen->Render(engine, out)) {
         error = std::string("cannot read the drawn frame: ") + SDL_GetError();
         return false;
     }
+    return true;
+}
+
+bool CaptureScreenshot(Engine& engine, const std::filesystem::path& file, std::string& error) {
+    ImageFormat format = ImageFormat::Png;
+    if (!ImageFormatOf(file, format)) {
+        error = file.string() + ": the picture's name must end in .png, .jpg or .jpeg";
+        return false;
+    }
+    RgbaImage image;
+    if (!CaptureScreen(engine, image, error)) return false;
     return WriteImageFile(image, file, error);
 }
 

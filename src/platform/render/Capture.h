@@ -23,6 +23,9 @@ enum class ImageFormat { Png, Jpeg };
 bool ImageFormatOf(const std::filesystem::path& file, ImageFormat& out);
 // Encodes into `out` (replacing it). JPEG drops the alpha channel. False for an empty picture.
 bool EncodeImage(const RgbaImage& image, ImageFormat format, std::vector<uint8_t>& out, int jpegQuality = 90);
+// A PNG of the red, green and blue channels only, 8 bits each: a captured screen has nothing to
+// show through, so its alpha would only cost bytes.
+bool EncodeRgbPng(const RgbaImage& image, std::vector<uint8_t>& out);
 // Encodes by the file's extension and writes the file; the error names the file.
 bool WriteImageFile(const RgbaImage& image, const std::filesystem::path& file, std::string& error);
 // Decodes PNG or JPEG bytes (a download) as RGBA with stb_image. The size is read from the header
@@ -56,6 +59,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Draws the engine's current scenes at its screen size with the software renderer into `out`, as
+// the screen shows them (the window draws the same list). Works headless; the offscreen screen is
+// shared with CaptureScreenshot.
+bool CaptureScreen(Engine& engine, RgbaImage& out, std::string& error);
 // Draws the engine's current scenes at its screen size with the software renderer and writes the
 // picture (PNG or JPEG by the extension). Works headless. The offscreen screen and its textures
 // are kept for the next capture of the same size.

@@ -1,0 +1,108 @@
+// The screenshot sharer; see GeneralScript.h. The capture sequence reads as the share does: hide
+// and show, wait for the frame to be drawn, read the screen, wait one more frame, put things back,
+// save and share.
+#include "promo/GeneralScript.h"
+
+#include <fstream>
+
+#include "platform/engine/Engine.h"
+#include "platform/render/Capture.h"
+#include "promo/CrossPromoDescriptor.h"
+
+namespace cs {
+
+std::string ShareStamp(const WallInstant& moment) {
+    // "YYYY-MM-DDTHH:MM:SS": fixed widths, so each field is read at its place.
+    const std::string iso = FormatIsoLocal(WallInstant{moment.utcTicks, moment.offsetSeconds});
+    auto field = [&](size_t at, size_t width) { return std::to_string(std::stoi(iso.substr(at, width))); };
+    return field(0, 4) + field(5, 2) + field(8, 2) + "_" + field(11, 2) + field(14, 2) + field(17, 2);
+}
+
+void GeneralScript::Awake() {
+    if (_instance && _instance != this) return;  // the first sharer of the run stays
+    _instance = this;
+}
+
+void GeneralScript::Start() {
+    shareRequest = ShareRequest{};
+    isExceptionHandlingSetup = false;
+    SetupExceptionHandling();
+}
+
+void GeneralScript::OnDisable() { isExceptionHandlingSetup = false; }
+
+void GeneralScript::OnDestroy() {
+    if (_instance == this) _instance = nullptr;
+}
+
+void GeneralScript::TakeScreenShot(Node* objectToTempHide, Node* objectToShowOnScreenShot) {
+    currentDateTime = Game().Clock().Now();
+    fileNameByDate = ShareStamp(currentDateTime);
+    StartSequence(CaptureSequence(objectToTempHide, objectToShowOnScreenShot));
+}
+
+Sequence GeneralScript::CaptureSequence(Node* objectToTempHide, Node* objectToShowOnScreenShot) {
+    if (objectToTempHide) objectToTempHide->SetActive(false);
+    if (objectToShowOnScreenShot) objectToShowOnScreenShot->SetActive(true);
+    co_await EndOfFrame();
+    std::string error;
+    if (!CaptureScreen(Game(), textureToSave, error)) Log("share: cannot capture the screen: " + error);
+    co_await EndOfFrame();
+    if (objectToTempHide) objectToTempHide->SetActive(true);
+    if (objectToShowOnScreenShot) objectToShowOnScreenShot->SetActive(false);
+    if (textureToSave.Empty()) co_return;
+    SaveImageForSharing(textureToSave, "Marrowgate", "TempImages" + fileNameByDate);
+}
+
+void GeneralScript::SaveImageForSharing(const RgbaImage& texture, const std::string& directoryName, const std::string& pictureName) {
+    const std::filesystem::path data = Game().Config().dataDir;
+    if (data.empty()) {
+        Log("share: no data folder; the picture is not saved");
+        return;
+    }
+    const std::filesystem::path folder = data / directoryName;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::vector<uint8_t> png;
+    std::string error;
+    const std::filesystem::path file = folder / (pictureName + ".png");
+    if (!EncodeRgbPng(texture, png) ||
+        !WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error)) {
+        Log("share: cannot save " + file.string() + (error.empty() ? "" : ": " + error));
+        return;
+    }
+    imageFinalPath = file.string();
+    ShareImage();
+}
+
+void GeneralScript::ShareImage() {
+    shareRequest.text = PromoSetting("textToShare");
+    shareRequest.AddFile(imageFinalPath);
+    shareRequest.Share();
+}
+
+void GeneralScript::SendExceptionEmail(const std::string&, const std::string&) const {}
+
+void GeneralScript::SetupExceptionHandling() {
+    if (isExceptionHandlingSetup) return;
+    isExceptionHandlingSetup = true;
+}
+
+void GeneralScript::HandleException(const std::string&) const {}
+
+void ShareScreenshotNow() {
+    if (!GeneralScript::_instance) {
+        Log("share: no screenshot sharer in this scene");
+        return;
+    }
+    GeneralScript::_instance->TakeScreenShot(nullptr, nullptr);
+}
+
+void ShareScreenScript_ZK::ShareScreenShot() { ShareScreenshotNow(); }
+
+}  // namespace cs
+
+using cs::GeneralScript;
+using cs::ShareScreenScript_ZK;
+CS_REGISTER_COMPONENT(GeneralScript)
+CS_REGISTER_COMPONENT(ShareScreenScript_ZK)

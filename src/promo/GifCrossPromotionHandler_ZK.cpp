@@ -1,0 +1,349 @@
+// The rotating promotion panel; see GifCrossPromotionHandler_ZK.h. The sequences read top to
+// bottom as the panel's rules do: prefetch, descriptor download and update, picture pass, picture
+// download, display loop.
+#include "promo/GifCrossPromotionHandler_ZK.h"
+
+#include <memory>
+
+#include "ads/AssignAdIds_ZK.h"
+#include "platform/device/UrlOpener.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/Capture.h"
+#include "promo/SelfCrossPromotionHandler.h"
+
+namespace cs {
+
+namespace {
+
+// One download in flight; the wait's predicate holds a plain pointer (see the promotion window).
+struct Download {
+    bool done = false;
+    HttpResponse response;
+};
+
+std::shared_ptr<Download> StartDownload(const std::string& url, size_t maxBytes) {
+    auto d = std::make_shared<Download>();
+    HttpRequest request;
+    request.url = url;
+    request.maxBytes = maxBytes;
+    Game().Http().Get(std::move(request), [d](HttpResponse r) {
+        d->response = std::move(r);
+        d->done = true;
+    });
+    return d;
+}
+
+std::filesystem::path InData(const std::string& name) {
+    const auto& dir = Game().Config().dataDir;
+    return dir.empty() ? std::filesystem::path() : dir / name;
+}
+
+bool Exists(const std::filesystem::path& file) {
+    std::error_code ec;
+    return !file.empty() && std::filesystem::is_regular_file(file, ec);
+}
+
+uint64_t g_sharedRun = 0;
+
+}  // namespace
+
+GifPromoRunState& GifCrossPromotionHandler_ZK::Shared() {
+    static GifPromoRunState state;
+    if (g_sharedRun != Game().RunId()) {
+        state = GifPromoRunState{};
+        g_sharedRun = Game().RunId();
+    }
+    return state;
+}
+
+std::filesystem::path GifCrossPromotionHandler_ZK::DescriptorPath() { return InData("Tessel44_GifData.json"); }
+std::filesystem::path GifCrossPromotionHandler_ZK::PicturePath(int index) { return InData("StaticAds_" + std::to_string(index) + ".jpg"); }
+std::filesystem::path GifCrossPromotionHandler_ZK::VideoPath(int index) { return InData("NativeGifAds_" + std::to_string(index) + ".mp4"); }
+
+void GifCrossPromotionHandler_ZK::Info(const std::string& line) const {
+    if (logOn) Log(line);
+}
+
+void GifCrossPromotionHandler_ZK::Show(Node* n, bool on) const {
+    if (n) n->SetActive(on);
+}
+
+bool GifCrossPromotionHandler_ZK::ShowsPicture() const {
+    const Image* image = PromoImage ? PromoImage->Get<Image>() : nullptr;
+    return image && image->sprite;
+}
+
+std::optional<CrossPromoDescriptor> GifCrossPromotionHandler_ZK::Parse(const std::string& text) {
+    std::string error;
+    std::optional<CrossPromoDescriptor> d = ParseDescriptor(text, OwnPackageId(), error);
+    if (!d) Log("Gif Ads: Json parse error" + error);
+    return d;
+}
+
+// ---------------------------------------------------------------- life
+
+void GifCrossPromotionHandler_ZK::Awake() {
+    if (SplashLoadCrossPromotion) return;
+    Show(GameLogo, true);
+    Show(PromoImage, false);
+    Show(CrossBTN, false);
+    if (IsCrossPromo) Show(MoreGames, true);
+    if (!Game().Network().IsReachable()) Show(MoreGames, true);
+}
+
+void GifCrossPromotionHandler_ZK::OnEnable() {
+    persistancePath = Game().Config().dataDir.string();
+    if (AdIds() && AdIds()->SetLowEndDevices) return;  // nothing is fetched or shown on a low-end device
+    if (SplashLoadCrossPromotion) {
+        Shared().randomNumberofApps = 0;
+        Shared().IsFirstTime = false;
+        Prefetch();
+    } else {
+        StartSequence(DisplayLoop());
+    }
+}
+
+void GifCrossPromotionHandler_ZK::OnDisable() {
+    if (SplashLoadCrossPromotion) Shared().videoLinks.reset();
+}
+
+void GifCrossPromotionHandler_ZK::StartUpdateGifFiles() { Prefetch(); }
+
+void GifCrossPromotionHandler_ZK::LoadGifImagesInList() { StartSequence(PicturePass(false, true)); }
+
+void GifCrossPromotionHandler_ZK::Prefetch() {
+    GifPromoRunState& s = Shared();
+    s.isLooding = true;
+    if (Exists(DescriptorPath())) {
+        std::string text;
+        ReadWholeFile(DescriptorPath(), text);
+        _currentDesc = Parse(text);
+    }
+    CheckForUpdates();
+}
+
+void GifCrossPromotionHandler_ZK::CheckForUpdates() {
+    if (Game().Network().IsReachable()) StartSequence(DescriptorDownload());
+    else if (_currentDesc) StartSequence(PicturePass(false, false));
+    else Shared().isLooding = false;
+}
+
+void GifCrossPromotionHandler_ZK::AfterCheckInternet(bool, int pingMs) {
+    if (pingMs >= 0 && pingMs <= 69) {
+        Shared()._updatesChecked = true;
+        StartSequence(DescriptorDownload());
+    } else if (_currentDesc) {
+        StartSequence(PicturePass(false, false));
+    } else {
+        Shared().isLooding = false;
+    }
+}
+
+// ---------------------------------------------------------------- the descriptor
+
+Sequence GifCrossPromotionHandler_ZK::DescriptorDownload() {
+    co_await WaitRealtime(0.1f);
+    const std::string url = PromoSetting("gifAdsUrl");
+    if (url.empty()) {
+        Log("NativeAds: no descriptor address (gifAdsUrl is empty)");
+        if (_currentDesc) co_await PicturePass(false, false);
+        else Shared().isLooding = false;
+        co_return;
+    }
+    auto d = StartDownload(url, kDescriptorMaxBytes);
+    co_await WaitUntil([raw = d.get()] { return raw->done; });
+    if (!d->response.ok) {
+        Log(d->response.error);
+        // The cached pictures are still looked up.
+        if (_currentDesc) co_await PicturePass(false, false);
+        else Shared().isLooding = false;
+        co_return;
+    }
+    co_await DescriptorUpdate(d->response.body);
+}
+
+Sequence GifCrossPromotionHandler_ZK::DescriptorUpdate(std::string text) {
+    std::optional<CrossPromoDescriptor> fresh = Parse(text);
+    if (!fresh) {
+        Log("NativeAds: Error parsing downloaded descriptor file");
+        if (_currentDesc) co_await PicturePass(false, false);
+        else Shared().isLooding = false;
+        co_return;
+    }
+    Log("At UpdateNativeAds");
+    std::string error;
+    if (Exists(DescriptorPath())) {
+        if (_currentDesc && fresh->Version <= _currentDesc->Version) {
+            Info("NativeAds: Downloaded version is not new.");
+            co_await PicturePass(true, false);
+            co_return;
+        }
+        std::error_code ec;
+        for (int i = 0; i < fresh->AppsCount; ++i) std::filesystem::remove(PicturePath(i), ec);
+        if (!WriteFileAtomically(DescriptorPath(), text, error)) Log("NativeAds: " + error);
+        _currentDesc = std::move(fresh);
+        co_await PicturePass(true, false);
+        co_return;
+    }
+    Info("NativeAds: First time file load");
+    if (DescriptorPath().empty()) Log("NativeAds: no data folder; the descriptor is used for this run only");
+    else if (!WriteFileAtomically(DescriptorPath(), text, error)) Log("NativeAds: " + error);
+    _currentDesc = std::move(fresh);
+    co_await PicturePass(false, false);
+}
+
+// ---------------------------------------------------------------- pictures
+
+Sequence GifCrossPromotionHandler_ZK::PicturePass(bool forceReplace, bool fromDisplay) {
+    GifPromoRunState& s = Shared();
+    s.isLooding = false;
+    s.imagesList.clear();
+    if (!_currentDesc) {
+        Log("NativeAds: desciptor is NULL");
+        co_return;
+    }
+    if (!fromDisplay && !SplashLoadCrossPromotion) co_return;  // a display panel's own prefetch fills nothing
+    const std::string own = OwnPackageId();
+    for (int i = 0; i < static_cast<int>(_currentDesc->Items.size()); ++i) {
+        const AppItem& item = _currentDesc->Items[static_cast<size_t>(i)];
+        s.imagesList.push_back({item.Id, item.AppTitle});
+        if (!forceReplace && Exists(PicturePath(i))) {
+            Log("At LoadImages found");
+            // A cached picture makes its game ready as a downloaded one does (its video when there
+            // is one), so the panel fills offline from the cache.
+            if (!s.videoLinks) s.videoLinks.emplace();
+            s.videoLinks->push_back(Exists(VideoPath(i)) ? VideoPath(i).string() : PicturePath(i).string());
+        } else if (item.Id != own) {
+            co_await PictureDownload(i);
+        }
+    }
+    Log("List size " + std::to_string(s.imagesList.size()));
+}
+
+Sequence GifCrossPromotionHandler_ZK::PictureDownload(int index) {
+    if (!Game().Network().IsReachable()) co_return;
+    const std::string url = _currentDesc->Items[static_cast<size_t>(index)].IconUrl;
+    std::shared_ptr<Download> d;
+    if (!url.empty()) {
+        d = StartDownload(url, kPictureMaxBytes);
+        co_await WaitUntil([raw = d.get()] { return raw->done; });
+    }
+    const std::filesystem::path file = PicturePath(index);  // named by the index we count, never by the download
+    if (!d || !d->response.ok) {
+        Log(d ? d->response.error : "NativeAds: picture " + std::to_string(index) + " has no address");
+    } else {
+        RgbaImage picture;
+        std::string error;
+        std::vector<uint8_t> jpeg;
+        if (!DecodeImage(d->response.body, kPictureMaxSide, picture, error)) {
+            Log("NativeAds: picture " + std::to_string(index) + ": " + error + "; not cached");
+        } else if (!file.empty() && EncodeImage(picture, ImageFormat::Jpeg, jpeg) &&
+                   !WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()), error)) {
+            Log("NativeAds: " + error);
+        }
+    }
+    GifPromoRunState& s = Shared();
+    if (!s.videoLinks) s.videoLinks.emplace();
+    s.videoLinks->push_back(file.string());
+}
+
+// ---------------------------------------------------------------- the display
+
+Sequence GifCrossPromotionHandler_ZK::DisplayLoop() {
+    for (;;) {
+        if (SplashLoadCrossPromotion) co_return;
+        GifPromoRunState& s = Shared();
+        if (!s.videoLinks) {
+            while (Shared().isLooding) co_await WaitRealtime(0.2f);
+            if (!Shared().videoLinks) {
+                if (Game().Network().IsReachable()) Prefetch();
+                co_return;
+            }
+        }
+        const int count = static_cast<int>(s.videoLinks->size());
+        Log("Total Videos " + std::to_string(count));
+        if (count != static_cast<int>(s.imagesList.size()) && _currentDesc) StartSequence(PicturePass(false, true));
+        std::vector<int> candidates;
+        for (int i = 0; i < count; ++i)
+            if (i != s.randomNumberofApps) candidates.push_back(i);
+        if (!s.IsFirstTime) {
+            s.IsFirstTime = true;
+            if (count > 0) s.randomNumberofApps = Game().Rand().Range(0, count);
+        } else if (!candidates.empty()) {
+            Show(GameLogo, false);
+            if (IsCrossPromo) Show(MoreGames, false);
+            Show(PromoImage, true);
+            Show(CrossBTN, true);
+            s.randomNumberofApps = candidates[static_cast<size_t>(Game().Rand().Range(0, static_cast<int>(candidates.size())))];
+        }
+        Log("Current Apps " + std::to_string(s.randomNumberofApps));
+        Log("image list " + std::to_string(s.imagesList.size()));
+        const int n = s.randomNumberofApps;
+        if (n >= 0 && n < static_cast<int>(s.imagesList.size())) {
+            id = s.imagesList[static_cast<size_t>(n)].bundleId;
+            if (id == OwnPackageId()) {
+                Show(PromoImage, false);
+                Show(CrossBTN, false);
+                if (IsCrossPromo) Show(MoreGames, true);
+            } else {
+                const SpriteAsset* picture = SelfCrossPromoUtils::LoadPicture(PicturePath(n), "gif promo " + std::to_string(n));
+                if (Image* image = PromoImage ? PromoImage->Get<Image>() : nullptr) image->sprite = SpriteRef{picture};
+                if (ShowsPicture()) {
+                    if (IsCrossPromo) Show(MoreGames, false);
+                    Show(PromoImage, true);
+                    Show(CrossBTN, true);
+                } else if (IsCrossPromo) {
+                    Show(MoreGames, true);
+                }
+                co_await WaitRealtime(0.05f);
+            }
+            if (PlayBtn) PlayBtn->onClick = {Action{node, "GifCrossPromotionHandler_ZK", "OpenStorePage", {}}};
+        } else if (ShowsPicture()) {
+            Log("else if");
+            if (IsCrossPromo) Show(MoreGames, false);
+            Show(PromoImage, true);
+            Show(CrossBTN, true);
+        } else {
+            Log("else");
+            if (IsCrossPromo) Show(MoreGames, true);
+        }
+        co_await WaitRealtime(30.0f);
+    }
+}
+
+void GifCrossPromotionHandler_ZK::PlayMoreGamesVideo() {
+    GifPromoRunState& s = Shared();
+    const int count = s.videoLinks ? static_cast<int>(s.videoLinks->size()) : 0;
+    Log("videoLinks count " + std::to_string(count));
+    if (count == 0) return;
+    s.randomNumberofApps = Game().Rand().Range(0, count);
+    Log("Current App " + std::to_string(s.randomNumberofApps));
+    const SpriteAsset* picture =
+        SelfCrossPromoUtils::LoadPicture(PicturePath(s.randomNumberofApps), "gif promo " + std::to_string(s.randomNumberofApps));
+    if (Image* image = PromoImage ? PromoImage->Get<Image>() : nullptr) image->sprite = SpriteRef{picture};
+    Show(PromoImage, true);
+    Show(CrossBTN, true);
+    if (PlayBtn) PlayBtn->onClick = {Action{node, "GifCrossPromotionHandler_ZK", "OpenMoreGames", {}}};
+}
+
+void GifCrossPromotionHandler_ZK::PromoImageVisibility(bool visible) {
+    Show(PromoImage, visible);
+    Show(CrossBTN, visible);
+    if (IsCrossPromo) Show(MoreGames, !visible);
+}
+
+void GifCrossPromotionHandler_ZK::OpenStorePage() { OpenStorePageFor(id); }
+
+void GifCrossPromotionHandler_ZK::OpenMoreGames() {
+    const std::string url = PromoSetting("moreGamesUrl");
+    if (url.empty()) {
+        Log("NativeAds: no more-games address configured (moreGamesUrl); nothing opened");
+        return;
+    }
+    UrlOpener::Open(url);
+}
+
+}  // namespace cs
+
+using cs::GifCrossPromotionHandler_ZK;
+CS_REGISTER_COMPONENT(GifCrossPromotionHandler_ZK)

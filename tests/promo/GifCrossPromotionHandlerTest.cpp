@@ -1,0 +1,189 @@
+// The rotating promotion panel against a descriptor server of our own on 127.0.0.1: the prefetch
+// caches the descriptor and one JPEG per game, the panel turns every 30 s of real time without
+// showing one game twice in a row, fills offline from the cache, fetches every picture again for
+// a descriptor of the same version, refuses a picture that is not one, and does nothing on a
+// low-end device. Each "run" is a new engine on the same data folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "platform/render/Capture.h"
+#include "promo/GifCrossPromotionHandler_ZK.h"
+#include "tests/platform/EngineTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+namespace cs::testing {
+namespace {
+
+std::string TinyPng(uint8_t green) {
+    RgbaImage img;
+    img.width = img.height = 8;
+    img.pixels.assign(8 * 8 * 4, 255);
+    for (size_t i = 0; i < img.pixels.size(); i += 4) img.pixels[i + 1] = green;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(EncodeImage(img, ImageFormat::Png, bytes));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class GifPromoTest : public ::testing::Test {
+protected:
+    LoopbackHttpServer server;
+    std::filesystem::path content = MakeTempDir("gif-content");
+    std::filesystem::path data = MakeTempDir("gif-data");
+    std::shared_ptr<ManualReachability> network = std::make_shared<ManualReachability>();
+    std::unique_ptr<Engine> engine;
+
+    void SetUp() override {
+        for (int i = 0; i < 4; ++i) server.Route("/pic" + std::to_string(i) + ".png", {200, TinyPng(static_cast<uint8_t>(i * 60)), "image/png"});
+        WriteFile(content / "config.json", R"({"gifAdsUrl": ")" + server.Url("/gif.json") +
+                                               R"(", "packageId": "com.cakeshop.game", "storePageUrl": "https://cakeshop.example/store?id="})");
+        Scene(false);
+    }
+    void TearDown() override {
+        engine.reset();
+        std::filesystem::remove_all(content);
+        std::filesystem::remove_all(data);
+    }
+    void Scene(bool lowEnd) {
+        WriteFile(content / "scenes" / "Gif.json", std::string(R"({"nodes": [
+  {"name": "Ads", "components": [{"type": "AssignAdIds_ZK", "SetLowEndDevices": )") + (lowEnd ? "true" : "false") + R"(}]},
+  {"name": "Prefetch", "components": [{"type": "GifCrossPromotionHandler_ZK", "SplashLoadCrossPromotion": true}]},
+  {"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}], "children": [
+    {"name": "Panel", "active": false, "rect": {"size": [600, 700]}, "components": [{"type": "GifCrossPromotionHandler_ZK",
+      "IsCrossPromo": true, "PromoImage": "Canvas/Panel/Picture", "CrossBTN": "Canvas/Panel/Close", "MoreGames": "Canvas/More",
+      "PlayBtn": "Canvas/Panel/Picture", "GameLogo": "Canvas/Panel/Logo"}], "children": [
+      {"name": "Logo", "rect": {"size": [200, 200]}, "components": [{"type": "Image"}]},
+      {"name": "Picture", "rect": {"size": [554, 654]}, "components": [{"type": "Image"}, {"type": "Button"}]},
+      {"name": "Close", "rect": {"size": [80, 80]}, "components": [{"type": "Image"}, {"type": "Button"}]}]},
+    {"name": "More", "active": false, "rect": {"pos": [0, -500], "size": [300, 100]}, "components": [{"type": "Image"}, {"type": "Button"}]}]}]})");
+    }
+    void Descriptor(int version, int games) {
+        std::string apps;
+        for (int i = 0; i < games; ++i)
+            apps += std::string(i ? "," : "") + R"({"AppTitle": "Game )" + std::to_string(i) + R"(", "IconUrl": ")" +
+                    server.Url("/pic" + std::to_string(i) + ".png") + R"(", "Id": "com.other.game)" + std::to_string(i) + "\"}";
+        server.Route("/gif.json", {200, "{\"Version\": " + std::to_string(version) + ", \"AppsList-Android\": [" + apps + "]}"});
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine->Frame({}, 1.0f / 60.0f);
+    }
+    // A new app run on the same data folder, played until its downloads are over.
+    void Run() {
+        engine.reset();
+        EngineConfig config;
+        config.contentDir = content;
+        config.dataDir = data;
+        config.network = network;
+        config.http = std::make_shared<CurlHttpClient>();
+        engine = std::make_unique<Engine>(config);
+        ASSERT_TRUE(engine->LoadScene("Gif")) << engine->lastLoadError;
+        Frames(12);
+        for (int i = 0; i < 2000 && engine->Http().Pending() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Frames(1);
+        }
+        Frames(4);
+    }
+    Node* Find(std::string_view path) { return engine->ActiveScene()->FindPath(path); }
+    void OpenPanel() {
+        Find("Canvas/Panel")->SetActive(true);
+        Frames(6);
+    }
+    GifCrossPromotionHandler_ZK& Panel() { return *Find("Canvas/Panel")->Get<GifCrossPromotionHandler_ZK>(); }
+    const SpriteAsset* Shown() { return Find("Canvas/Panel/Picture")->Get<Image>()->sprite.asset; }
+    int Asked(const std::string& path) {
+        int n = 0;
+        for (const std::string& p : server.Requests()) n += p == path;
+        return n;
+    }
+    bool Logged(std::string_view text) { return engine->GetServices().AnyContains(Channel::Logs, text); }
+    std::string Slurp(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(GifPromoTest, PrefetchCachesJpegsAndThePanelNeverShowsOneGameTwiceInARow) {
+    Descriptor(1, 3);
+    Run();
+    ASSERT_TRUE(std::filesystem::exists(data / "Tessel44_GifData.json"));
+    for (int i = 0; i < 3; ++i) {
+        RgbaImage picture;
+        std::string error;
+        ASSERT_TRUE(ReadImageFile(data / ("StaticAds_" + std::to_string(i) + ".jpg"), picture, error)) << error;
+        EXPECT_EQ(picture.width, 8);
+    }
+    ASSERT_TRUE(GifCrossPromotionHandler_ZK::Shared().videoLinks);
+    EXPECT_EQ(GifCrossPromotionHandler_ZK::Shared().videoLinks->size(), 3u);
+    OpenPanel();
+    EXPECT_TRUE(Find("Canvas/Panel/Picture")->ActiveSelf());
+    ASSERT_TRUE(Shown());
+    int previous = GifCrossPromotionHandler_ZK::Shared().randomNumberofApps;
+    std::set<int> seen = {previous};
+    for (int turn = 0; turn < 12; ++turn) {
+        Frames(30 * 60 + 10);
+        const int now = GifCrossPromotionHandler_ZK::Shared().randomNumberofApps;
+        EXPECT_NE(now, previous) << "turn " << turn;
+        EXPECT_EQ(Panel().id, "com.other.game" + std::to_string(now));
+        EXPECT_FALSE(Find("Canvas/More")->ActiveSelf()) << "the picture stands in for the more-games button";
+        seen.insert(now);
+        previous = now;
+    }
+    EXPECT_EQ(seen.size(), 3u);
+    ASSERT_FALSE(Find("Canvas/Panel/Picture")->Get<Button>()->onClick.empty());
+    EXPECT_EQ(Find("Canvas/Panel/Picture")->Get<Button>()->onClick.front().method, "OpenStorePage");
+    EXPECT_EQ(Asked("/gif.json"), 1);
+}
+
+TEST_F(GifPromoTest, OfflineThePanelFillsFromTheCacheAndOneGameStaysPut) {
+    Descriptor(1, 1);
+    Run();
+    network->SetOnline(false);
+    Run();
+    EXPECT_EQ(Asked("/gif.json"), 1) << "offline: nothing asked";
+    OpenPanel();
+    Frames(31 * 60);  // the second turn has no other game: the same picture stays
+    EXPECT_TRUE(Find("Canvas/Panel/Picture")->ActiveSelf());
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(Shown()->rgbaWidth, 8);
+    EXPECT_EQ(GifCrossPromotionHandler_ZK::Shared().randomNumberofApps, 0);
+}
+
+TEST_F(GifPromoTest, SameVersionFetchesEveryPictureAgainAndKeepsTheCachedDescriptor) {
+    Descriptor(2, 2);
+    Run();
+    const std::string cached = Slurp(data / "Tessel44_GifData.json");
+    Descriptor(2, 3);
+    Run();
+    EXPECT_EQ(Slurp(data / "Tessel44_GifData.json"), cached);
+    EXPECT_EQ(Asked("/pic0.png"), 2);
+    EXPECT_EQ(Asked("/pic1.png"), 2);
+    EXPECT_EQ(Asked("/pic2.png"), 0) << "the cached list has two games";
+}
+
+TEST_F(GifPromoTest, APictureThatIsNotOneIsNotCachedAndShowsNothing) {
+    server.Route("/pic0.png", {200, "<html>not a picture</html>", "image/png"});
+    Descriptor(1, 1);
+    Run();
+    EXPECT_TRUE(Logged("NativeAds: picture 0: "));
+    EXPECT_FALSE(std::filesystem::exists(data / "StaticAds_0.jpg"));
+    OpenPanel();
+    EXPECT_FALSE(Shown());
+    EXPECT_FALSE(Find("Canvas/Panel/Picture")->ActiveSelf());
+    EXPECT_TRUE(Find("Canvas/More")->ActiveSelf()) << "the more-games button stands in";
+}
+
+TEST_F(GifPromoTest, ALowEndDeviceFetchesAndShowsNothing) {
+    Scene(true);
+    Descriptor(1, 2);
+    Run();
+    OpenPanel();
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(Shown());
+}
+
+}  // namespace
+}  // namespace cs::testing
