@@ -5,6 +5,8 @@
 // low-end device. Each "run" is a new engine on the same data folder.
 #include <gtest/gtest.h>
 
+#include "platform/services/MemoryInfo.h"
+
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -47,7 +49,9 @@ protected:
         std::filesystem::remove_all(content);
         std::filesystem::remove_all(data);
     }
+    bool lowEnd_ = false;
     void Scene(bool lowEnd) {
+        lowEnd_ = lowEnd;
         WriteFile(content / "scenes" / "Gif.json", std::string(R"({"nodes": [
   {"name": "Ads", "components": [{"type": "AssignAdIds_ZK", "SetLowEndDevices": )") + (lowEnd ? "true" : "false") + R"(}]},
   {"name": "Prefetch", "components": [{"type": "GifCrossPromotionHandler_ZK", "SplashLoadCrossPromotion": true}]},
@@ -78,6 +82,10 @@ protected:
         config.dataDir = data;
         config.network = network;
         config.http = std::make_shared<CurlHttpClient>();
+        // The device's size decides "low end": a phone of 1 GB in all is one.
+        auto memory = std::make_shared<ManualMemoryInfo>();
+        if (lowEnd_) memory->Set(MemoryFacts{512 * 1024, 1024 * 1024});
+        config.memory = memory;
         engine = std::make_unique<Engine>(config);
         ASSERT_TRUE(engine->LoadScene("Gif")) << engine->lastLoadError;
         Frames(12);
