@@ -5,7 +5,7 @@
 // an empty configuration; a file that is not an object, or a key whose value is neither a text nor
 // a section, is reported and the file ignored whole.
 // Keys read today: "remoteSettingsUrl"; the promotion's "crossPromoUrl", "gifAdsUrl",
-// "moreGamesUrl", "storePageUrl", "textToShare" (docs/promo.md). Single-threaded; nlohmann-json.
+// "moreGamesUrl", "storePageUrl", "textToShare" (docs/promotion.md). Single-threaded; nlohmann-json.
 #pragma once
 
 #include <filesystem>
