@@ -2,6 +2,7 @@
 #include "ads/RewardVideoAdCaller_ZK.h"
 
 #include "ads/WatchRewardedVideoAd_ZK.h"
+#include "decorate/FoilObj.h"
 #include "order/OrderCheck_Obj.h"
 #include "order/SkipIngreLock_Obj.h"
 #include "platform/device/Device.h"
@@ -19,7 +20,7 @@ void RewardVideoAdCaller_ZK::OnDestroy() {
 
 void RewardVideoAdCaller_ZK::CallRewardedVideo() {
     if (!Game().Network().IsReachable()) {
-        Toast::Show("No, Network Available");
+        Toast::Show("No, Network Available", Toast::Length::Long);
         InvokeActions(OnWatchVideoFailed);
         return;
     }
@@ -64,6 +65,10 @@ void RewardVideoAdCaller_ZK::PayReward() {
             break;
         case 4:
             if (auto* gift = target(static_cast<GiftPopOnBtn*>(nullptr))) gift->ClaimGift_Click();
+            break;
+        case 5:
+            if (auto* foil = node->Get<FoilObj>()) foil->FoilWork();
+            else if (auto* foil2 = node->Get<FoilObj2>()) foil2->FoilWork();
             break;
         case 6:
             if (auto* gift = target(static_cast<HourlyGiftPop*>(nullptr))) gift->ClaimGift_Click();

@@ -7,10 +7,12 @@
 //   1  the GiftPop on ObjScript claims its gift         4  the same for GiftPopOnBtn
 //   2  the unlock screen on ObjScript pays five hearts  6  the same for HourlyGiftPop
 //   3  "CakeNum" moves on (while 24 or less) and the skip runs
-//   any other: nothing (5, the foil offer, is not in the game yet)
+//   5  the foil offer on this object wraps the cake (FoilObj, else FoilObj2)
+//   any other: nothing
 //
-// "RewardedVideoFailed" runs OnWatchVideoFailed and changes nothing else. A device without a
-// network shows "No, Network Available" and fails at once, without asking.
+// "RewardedVideoFailed" runs OnWatchVideoFailed and changes nothing else: the button stays as it
+// was, pressable again. A device without a network shows "No, Network Available" and fails at
+// once, without asking. The service pays each request at most once (WatchRewardedVideoAd_ZK.h).
 // Depends on WatchRewardedVideoAd_ZK, the screens it rewards, the hearts balance and the engine.
 #pragma once
 

@@ -2,6 +2,7 @@
 #include "order/OrderCheck_Obj.h"
 
 #include "ads/AssignAdIds_ZK.h"
+#include "ads/RewardVideoAdCaller_ZK.h"
 #include "app/GameManager.h"
 #include "order/OrderResume.h"
 #include "order/ServeShared.h"
@@ -96,7 +97,9 @@ Sequence OrderCheck_Obj::ReopenedSequence() {
 }
 
 void OrderCheck_Obj::ShowWayOn() {
-    if (auto* button = VideoBtn ? VideoBtn->Get<Button>() : nullptr) button->interactable = true;
+    // Reopened after its bonus was paid (the flight has begun), the video button stays off: one
+    // bonus an order.
+    if (auto* button = VideoBtn ? VideoBtn->Get<Button>() : nullptr) button->interactable = co == 0;
     SpringScale(RetryBtn, 1.0f, 1.0f, 0.42f);
     SpringScale(ContiBtn, 1.0f, 1.0f, 0.32f);
     SpringScale(HeatBar, 1.15f, 1.25f, 0.32f);
@@ -151,7 +154,8 @@ Sequence OrderCheck_Obj::CheckSequence() {
     if (VideoBtn) Tweens::LocalRotate(VideoBtn, 6.0f, 0.25f)->SetLoops(3, LoopType::Yoyo);
     co_await Wait(0.76f);
     if (VideoBtn) Tweens::LocalRotate(VideoBtn, 0.0f, 0.25f);
-    // Here the rewarded-video caller of VideoBtn will be told to pay `dumm` hearts.
+    // The video button's caller pays the bonus counted up here.
+    if (auto* caller = VideoBtn ? VideoBtn->Get<RewardVideoAdCaller_ZK>() : nullptr) caller->HeartNumbers = dumm;
     co_await Wait(2.0f);
 
     // 9. The way on.

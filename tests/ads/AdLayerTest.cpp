@@ -1,7 +1,8 @@
 // The advert layer's game half against scripted SDKs: start-up and the memory rule, the retry
 // back-off (40 failures in a row), the remote identifier update, the retention report, the banner
 // table, the identifier lists of the second network, the app-open gate, the family flag and the
-// revenue events. The engine runs real frames; the SDKs answer only when a test plays their side.
+// revenue events; the rewarded-video request path (both cascades, the flags, one reward per
+// request, late and dropped results) and the foil offer. The engine runs real frames; the SDKs answer only when a test plays their side.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +18,11 @@
 #include "ads/CheckInternetConnectivity_ZK.h"
 #include "ads/IntiizeLovin_ZK.h"
 #include "ads/IntitializeQuarnAds_ZK.h"
+#include "ads/RewardVideoAdCaller_ZK.h"
 #include "ads/WatchRewardedVideoAd_ZK.h"
+#include "decorate/FoilObj.h"
+#include "platform/engine/Animation.h"
+#include "platform/engine/Physics2D.h"
 #include "platform/engine/Engine.h"
 
 namespace cs::testing {
@@ -540,3 +545,241 @@ TEST_F(AdLayerTest, ErrorsTheFacadesDropStillLeaveALogLine) {
 
 using cs::testing::ResultProbe;
 CS_REGISTER_COMPONENT(ResultProbe)
+
+namespace cs::testing {
+namespace {
+
+// The rewarded-video path on the advert configuration above: the service, and buttons carrying
+// the caller with a probe that hears the result messages.
+class RewardedVideoTest : public AdLayerTest {
+protected:
+    WatchRewardedVideoAd_ZK* service = nullptr;
+
+    void StartVideos(const std::function<void(AssignAdIds_ZK&)>& configure = {}) {
+        Start(configure);
+        StartBoth();
+        service = engine->CreateNode("RewardedVideo")->Add<WatchRewardedVideoAd_ZK>();
+        Frames(1);
+    }
+    RewardVideoAdCaller_ZK* VideoButton(const std::string& name, int reward, int hearts = 0) {
+        Node* n = engine->CreateNode(name);
+        n->Add<ResultProbe>();
+        n->Add<cs::Button>();
+        auto* caller = n->Add<RewardVideoAdCaller_ZK>();
+        caller->RewardInteger = reward;
+        caller->HeartNumbers = hearts;
+        return caller;
+    }
+    FakeRewarded* SecondVideo() { return network.rewardeds.back(); }
+    void SecondReady() { SecondVideo()->state->loaded = true; }
+    int Hearts() { return engine->Store().GetInt("HeartsCollect"); }
+    bool Toasted(const std::string& text) const { return engine->GetServices().AnyContains(Channel::Toasts, text); }
+};
+
+TEST_F(RewardedVideoTest, TheCascadeFollowsTheTestingFlagTheFamilyFlagAndThePing) {
+    struct Case {
+        const char* name;
+        bool testing, family, showAds;
+        std::optional<int> pingMs;
+        double wait;  // seconds before the video shows
+        bool mediationShown, secondShown;
+    };
+    const Case cases[] = {
+        {"testing build: no ping, the mediation SDK at once", true, true, false, std::nullopt, 0.0, true, false},
+        {"family build without showAds: the second network only", false, true, false, 20, 0.2, false, true},
+        {"family build with showAds, fast ping: the mediation SDK", false, true, true, 20, 0.2, true, false},
+        {"not a family build, fast ping: the mediation SDK", false, false, false, 119, 0.2, true, false},
+        {"slow ping: the second network", false, false, true, 120, 0.2, false, true},
+        {"no ping reply: the second network", false, false, true, std::nullopt, 1.2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        mediation = FakeMediation{};
+        network = FakeNetwork{};
+        remote->Deliver("showAds", c.showAds ? "true" : "false");
+        ping->Set(c.pingMs);
+        StartVideos([&](AssignAdIds_ZK& a) {
+            a.TestingInEditor = c.testing;
+            a.IsForFamily = c.family;
+        });
+        mediation.ready["m-rewarded"] = true;
+        SecondReady();
+        VideoButton("VideoBtn", 0, 2)->CallRewardedVideo();
+        if (c.testing) EXPECT_EQ(mediation.journal.Count("show rewarded m-rewarded"), 1) << "no network check first";
+        Seconds(c.wait);
+        EXPECT_EQ(mediation.journal.Count("show rewarded m-rewarded"), c.mediationShown ? 1 : 0);
+        EXPECT_EQ(SecondVideo()->state->shows, c.secondShown ? 1 : 0);
+    }
+}
+
+TEST_F(RewardedVideoTest, NoVideoOrNoNetworkFailsWithItsToastAndPaysNothing) {
+    ping->Set(20);
+    remote->Deliver("showAds", "true");
+    StartVideos();
+    RewardVideoAdCaller_ZK* button = VideoButton("VideoBtn", 0, 3);
+    button->CallRewardedVideo();
+    Seconds(0.2);
+    EXPECT_EQ(ResultProbe::heard, std::vector<std::string>{"RewardedVideoFailed"});
+    EXPECT_TRUE(Toasted("Sorry,No Video Available"));
+    EXPECT_TRUE(product.Has("Ads MaxAdsThroughRemote RewardedVideo QuarnRewardedFailed"));
+
+    ResultProbe::heard.clear();
+    net->SetOnline(false);
+    button->CallRewardedVideo();
+    EXPECT_TRUE(Toasted("No, Network Available")) << "offline at the button: no request at all";
+    EXPECT_TRUE(ResultProbe::heard.empty());
+    WatchRewardedVideoAd_ZK::SetCallBackObject(button->node);
+    service->CallRewardedAd();
+    EXPECT_EQ(ResultProbe::heard, std::vector<std::string>{"RewardedVideoFailed"});
+    EXPECT_TRUE(Toasted("Sorry,No Internet Connection"));
+    EXPECT_EQ(Hearts(), 0);
+}
+
+TEST_F(RewardedVideoTest, ARequestPaysOnceAndALateResultReachesNobody) {
+    ping->Set(20);
+    remote->Deliver("showAds", "true");
+    StartVideos();
+    mediation.ready["m-rewarded"] = true;
+    RewardVideoAdCaller_ZK* bonus = VideoButton("VideoBtn", 0, 4);  // no BtnToFalse: hearts, no flight
+    bonus->CallRewardedVideo();
+    Seconds(0.2);
+    ASSERT_EQ(mediation.journal.Count("show rewarded m-rewarded"), 1);
+    mediation.rewarded.onReceivedReward("m-rewarded", {}, {});
+    mediation.rewarded.onReceivedReward("m-rewarded", {}, {});  // reported twice: paid once
+    EXPECT_EQ(Hearts(), 4);
+    EXPECT_EQ(ResultProbe::heard, std::vector<std::string>{"VideoWatches"});
+    EXPECT_TRUE(bonus->node->Get<cs::Button>()->interactable) << "without BtnToFalse the button stays on";
+
+    // The requester goes (the scene reloads) before its video pays.
+    mediation.ready["m-rewarded"] = true;
+    bonus->CallRewardedVideo();
+    Seconds(0.2);
+    engine->Destroy(bonus->node);
+    Frames(1);
+    mediation.rewarded.onReceivedReward("m-rewarded", {}, {});
+    EXPECT_EQ(Hearts(), 4);
+    EXPECT_TRUE(Logged("VideoWatches reached nobody"));
+}
+
+TEST_F(RewardedVideoTest, ASecondRequestWithinOneCheckIsAnsweredOnlyThroughTheFirstAndNoButtonLocks) {
+    ping->Set(20);
+    remote->Deliver("showAds", "true");
+    StartVideos();
+    mediation.ready["m-rewarded"] = true;
+    RewardVideoAdCaller_ZK* first = VideoButton("First", 0, 1);
+    RewardVideoAdCaller_ZK* second = VideoButton("Second", 0, 5);
+    first->CallRewardedVideo();
+    second->CallRewardedVideo();  // meets the running check: dropped
+    EXPECT_TRUE(Logged("Network check busy: request dropped"));
+    Seconds(0.2);
+    EXPECT_EQ(mediation.journal.Count("show rewarded m-rewarded"), 1) << "one video for the two taps";
+    mediation.rewarded.onReceivedReward("m-rewarded", {}, {});
+    EXPECT_EQ(Hearts(), 5) << "the last requester is paid";
+    EXPECT_TRUE(first->node->Get<cs::Button>()->interactable);
+    EXPECT_TRUE(second->node->Get<cs::Button>()->interactable);
+    // Both still answer a tap of their own.
+    mediation.ready["m-rewarded"] = true;
+    first->CallRewardedVideo();
+    Seconds(0.2);
+    mediation.rewarded.onReceivedReward("m-rewarded", {}, {});
+    EXPECT_EQ(Hearts(), 6);
+}
+
+TEST_F(RewardedVideoTest, TheSecondNetworkPaysThenClosesAndALaterLoadFailureReachesTheLastRequester) {
+    ping->Set(std::nullopt);
+    StartVideos();
+    SecondReady();
+    RewardVideoAdCaller_ZK* button = VideoButton("VideoBtn", 0, 2);
+    button->CallRewardedVideo();
+    Seconds(1.2);
+    FakeRewarded* video = SecondVideo();
+    ASSERT_EQ(video->state->shows, 1);
+    video->OnEarnedReward({});
+    video->OnClosed();
+    EXPECT_EQ(ResultProbe::heard, (std::vector<std::string>{"VideoWatches", "RewardedVideoFailed"}));
+    EXPECT_EQ(Hearts(), 2);
+    Seconds(30);
+    SecondVideo()->OnFailedToLoad({});
+    EXPECT_EQ(ResultProbe::heard.back(), "RewardedVideoFailed") << "long after: still the last requester";
+    EXPECT_EQ(Hearts(), 2);
+}
+
+// An offer with three foils a tier; each foil's first child is its wrapping.
+struct FoilFixture {
+    std::vector<Node*> tier1, tier2;
+    Node* offer = nullptr;
+};
+
+FoilFixture MakeFoilOffer(Engine& engine, bool twoTier, int fnmbr) {
+    FoilFixture f;
+    auto foils = [&](const char* prefix) {
+        std::vector<Node*> out;
+        for (int i = 0; i < 3; ++i) {
+            Node* foil = engine.CreateNode(prefix + std::to_string(i));
+            Node* wrap = engine.CreateNode("Wrap", foil);
+            wrap->Add<Animator>()->SetEnabled(false);
+            foil->SetActive(false);
+            out.push_back(foil);
+        }
+        return out;
+    };
+    f.tier1 = foils("Foil1_");
+    f.offer = engine.CreateNode(twoTier ? "FoilD" : "Foil");
+    f.offer->Add<BoxCollider2D>();
+    f.offer->Add<ResultProbe>();
+    f.offer->Add<RewardVideoAdCaller_ZK>()->RewardInteger = 5;
+    if (twoTier) {
+        f.tier2 = foils("Foil2_");
+        auto* foil = f.offer->Add<FoilObj2>();
+        foil->AllFoils = f.tier1;
+        foil->AllFoils2 = f.tier2;
+        foil->Fnmbr = fnmbr;
+    } else {
+        auto* foil = f.offer->Add<FoilObj>();
+        foil->AllFoils = f.tier1;
+        foil->Fnmbr = fnmbr;
+    }
+    return f;
+}
+
+TEST_F(RewardedVideoTest, TheFoilWrapsOnlyAfterAWatchedVideoAndShowsOnlyItsOwnFoil) {
+    for (bool twoTier : {false, true}) {
+        SCOPED_TRACE(twoTier ? "FoilObj2" : "FoilObj");
+        engine.reset();
+        network = FakeNetwork{};
+        ResultProbe::heard.clear();
+        ping->Set(std::nullopt);
+        StartVideos();
+        FoilFixture f = MakeFoilOffer(*engine, twoTier, 2);
+        auto* caller = f.offer->Get<RewardVideoAdCaller_ZK>();
+        caller->CallRewardedVideo();  // no video ready: nothing changes
+        Seconds(1.2);
+        EXPECT_FALSE(f.tier1[2]->ActiveSelf());
+        ASSERT_NE(f.offer->Get<BoxCollider2D>(), nullptr) << "a failed video leaves the offer tappable";
+
+        SecondReady();
+        caller->CallRewardedVideo();
+        caller->CallRewardedVideo();  // the second tap meets the running check
+        Seconds(1.2);
+        EXPECT_FALSE(f.tier1[2]->ActiveSelf()) << "asked, not yet watched";
+        SecondVideo()->OnEarnedReward({});
+        Frames(1);
+        EXPECT_EQ(f.offer->Get<BoxCollider2D>(), nullptr);
+        for (const auto* tier : {&f.tier1, &f.tier2}) {
+            if (tier->empty()) continue;
+            EXPECT_FALSE((*tier)[0]->ActiveSelf());
+            EXPECT_FALSE((*tier)[1]->ActiveSelf());
+            EXPECT_TRUE((*tier)[2]->ActiveSelf()) << "Fnmbr 2: the third foil";
+        }
+        Seconds(0.32);
+        EXPECT_TRUE(f.tier1[2]->Children().front()->Get<Animator>()->Enabled()) << "wrapping 0.3 s after the foil shows";
+        Seconds(1.05);
+        EXPECT_FALSE(f.tier1[2]->Children().front()->ActiveSelf());
+        EXPECT_TRUE(f.tier1[2]->ActiveSelf()) << "the foil stays on the cake";
+        EXPECT_FALSE(f.offer->ActiveSelf());
+    }
+}
+
+}  // namespace
+}  // namespace cs::testing

@@ -109,7 +109,9 @@ const std::vector<std::string>& CloseMethods() {
     static const std::vector<std::string> methods = {"SimplePopup.Close",       "MainController.CrossPop_Click",
                                                      "ActiveSwitch.Deactivate", "ParentalGate.Close",
                                                      "SettingsObj.CrossBtnClick", "CakeMenuObj.CrossBtnClick",
-                                                     "unlockPop.Cross_Click",   "NoInternetPopup.Retry"};
+                                                     "unlockPop.Cross_Click",   "NoInternetPopup.Retry",
+                                                     "ShowCrossPromotion_ZK.HideCrossPromo", "ShareSavedCard.Close",
+                                                     "GifCrossPromotionHandler_ZK.ClosePanel"};
     return methods;
 }
 // Buttons whose click is known to show nothing yet (screenshot sharing: docs/serving.md).

@@ -214,6 +214,31 @@ def native(name, sprite, pos, scale=None, **kw):
 def boxed(name, sprite, pos, box, scale=None):
     return node(name, scale=scale, rect={"pos": list(pos), "size": list(box)}, comps=[img(sprite, preserveAspect=True)])
 
+FOIL_COLOURS = 3  # gold, silver, pink: foil_0 .. foil_2
+
+def foils(order):
+    # Each foil is inactive; its first child is the wrapping, a shine that sweeps across as the
+    # foil goes on (its Animator plays once enabled, and is put away after 1.015 s).
+    sweep = anim("Wrap", [track("posX", [[0, -2.4], [1.0, 2.4]]), track("alpha", [[0, 0], [0.15, 1], [0.85, 1], [1.0, 0]])])
+    return [node("Foils", children=[
+        node(f"Foil{i}", active=False, comps=[spr(f"foil_{i}", order)],
+             children=[node("Wrap", active=True, comps=[spr("foil_wrap", order + 1, "#ffffff00"), sweep])])
+        for i in range(FOIL_COLOURS)])]
+
+def foil_offer(f, paths, paths2):
+    # The badge beside the cake: a tap asks for a rewarded video (reward kind 5), a watched one
+    # wraps the cake. "Foil" on single cakes, "FoilD" on two-tier ones (the failure ending hides both).
+    if not paths:
+        return []
+    two = bool(paths2)
+    fnmbr = f.get("foil", 0)
+    foil = {"type": "FoilObj2", "AllFoils": paths, "AllFoils2": paths2, "Fnmbr": fnmbr} if two else \
+           {"type": "FoilObj", "AllFoils": paths, "Fnmbr": fnmbr}
+    return [node("FoilD" if two else "Foil", pos=[4.1, 0.3], scale=0.0, comps=[
+        spr("foil_badge", 30), {"type": "BoxCollider2D", "size": [2.4, 2.4]},
+        {"type": "RewardVideoAdCaller_ZK", "RewardInteger": 5}, foil,
+        anim("Grow", [track("scale", [[0, 0], [0.3, 1.1], [0.45, 1.0]])], enabled=True)])]
+
 def order_card(f):
     # The wished cake on a card at the top of the screen: a child tells the ordered top layer from
     # the decoy by looking. The random screen's images are named as its design names them.
@@ -417,6 +442,15 @@ def screen(f):
             world_extra.append(shown_target(t["name"] + "Obj2", t["sprite"], t["second"], t.get("second_scale", 0.9), final=0.14))
     if f.get("footers") or sample:
         cake_kids.append(shown_target("FooterObj", "cream_ring", [0, -1.75], 0.95))
+    # The foil offer's foils: one of each colour round the sponge, and round the top tier of a
+    # two-tier cake, each hidden until a watched video wraps it on.
+    foil_paths, foil_paths2 = [], []
+    if not sample:
+        cake_kids.extend(foils(7))
+        foil_paths = [f"{cake}/Foils/Foil{i}" for i in range(FOIL_COLOURS)]
+        if f.get("tier2"):
+            cake_kids[1]["children"].extend(foils(8))
+            foil_paths2 = [f"{cake}/Tier2/Foils/Foil{i}" for i in range(FOIL_COLOURS)]
     my_cake = node("MyCake", pos=[8, -0.9], children=cake_kids)
 
     cream_color = f.get("cream_color", "#FF8FB1")
@@ -467,7 +501,7 @@ def screen(f):
                   node("Shadow", pos=[0, -2.95], scale=[5.4, 0.9, 1], comps=[spr("circle_white", 0, "#3b284630")]),
                   node("Plate", pos=[0, -2.55], comps=[spr("plate_0", 1)]),
                   my_cake] + world_extra + ([cube_ring] if cube_ring else []) + brushes + [tray, pour(f.get("pour_color", "#ffffff"))] \
-                 + failure_bits(cream_color) + [confetti(), node("EatingCake", active=False),
+                 + failure_bits(cream_color) + foil_offer(f, foil_paths, foil_paths2) + [confetti(), node("EatingCake", active=False),
                                                 node("IdleHand", active=False, comps=[spr("hand_hint", 70)])]
     if sample:
         # Invisible marks along one stroke over each surface: the automated scripts brush along them.

@@ -1,7 +1,9 @@
 // Device services the game calls: the vibrator and toast messages, and the player's on/off
 // settings they obey. Vibrations and toasts are recorded on the engine's Services (the driver
-// prints them); the window shakes its picture for a vibration (WindowShake.h) and shows toasts as
-// a short line in the log.
+// prints them); the window shakes its picture for a vibration (WindowShake.h). A toast is drawn
+// as a phone draws one: a rounded dark strip near the bottom of the screen, over every scene and
+// taking no touches, that fades away after 3.5 s (long) or 2 s (short) of real time; a new toast
+// replaces the one on the screen.
 #pragma once
 
 #include <string>
@@ -21,7 +23,12 @@ struct Vibration {
 };
 
 struct Toast {
-    static void Show(const std::string& text);
+    enum class Length { Short, Long };
+    // Seconds a toast stays fully shown before it fades (over kFadeSeconds more).
+    static constexpr float kLongSeconds = 3.5f;
+    static constexpr float kShortSeconds = 2.0f;
+    static constexpr float kFadeSeconds = 0.4f;
+    static void Show(const std::string& text, Length length = Length::Long);
 };
 
 }  // namespace cs
