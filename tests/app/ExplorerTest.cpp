@@ -60,7 +60,9 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-constexpr int kFramesPerSeed = kSanitized ? 5000 : 20000;
+// Under the sanitizers one seed runs, long enough to serve at least one whole order (an order with
+// its gifts and popups takes about 7,000 frames).
+constexpr int kFramesPerSeed = kSanitized ? 10000 : 20000;
 constexpr int kWayOnFrames = 60 * 60;     // the finish routine's 60 s of game time
 constexpr int kIdleBeforeBackKey = 8 * 60;  // a screen that shows nothing new gets this long before the back key
 // Starting again is a way on only where nothing leads forward: the screen has stood still this
