@@ -25,6 +25,7 @@ inline constexpr float kMinRasterPixels = 4.0f;        // the smallest rasterisa
 inline constexpr float kDotReferenceSize = 64.0f;      // the particle dot rasterises like a sprite this big
 inline constexpr size_t kTextureBudget = 384u << 20;   // bytes of cached textures before old ones go
 inline constexpr uint64_t kTextKeepFrames = 120;       // a text texture unused this long is freed
+inline constexpr uint64_t kSpriteKeepFrames = 180;     // a sprite texture unused this long is freed (screens not shown)
 inline constexpr float kAxisEpsilon = 1e-3f;
 
 inline const char* const kFontFiles[2][2] = {
