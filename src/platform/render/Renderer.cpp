@@ -265,14 +265,15 @@ struct Renderer::Impl {
         TextureCache::SpriteTexture* t = nullptr;
         uint64_t sig = 1469598103934665603ull;
         sig = Mix(sig, &asset);
+        bool pictureReady = true;
         if (paint) {
-            if (paint->PaintedPixels().size() < static_cast<size_t>(paint->TextureWidth()) * paint->TextureHeight() * 4) return;
+            pictureReady = paint->PaintedPixels().size() >= static_cast<size_t>(paint->TextureWidth()) * paint->TextureHeight() * 4;
             sig = Mix(sig, paint);
             sig = Mix(sig, paint->Revision());
         } else {
             t = cache.Sprite(&asset, OnScreenLongest(q, asset), true);
-            if (!t || !t->pixels) return;
-            sig = Mix(sig, t->texture);
+            pictureReady = t && t->pixels;
+            if (pictureReady) sig = Mix(sig, t->texture);
         }
         sig = Mix(sig, inside);
         const Affine flip{sr.flipX ? -1.0f : 1.0f, 0.0f, 0.0f, sr.flipY ? -1.0f : 1.0f, 0.0f, 0.0f};
@@ -292,9 +293,15 @@ struct Renderer::Impl {
             maskUses.push_back({toMask, SpriteRect(ma), mt->pixels});
             sig = Mix(sig, &ma);
             sig = Mix(sig, mt->texture);
-            const float f[6] = {toMask.a, toMask.b, toMask.c, toMask.d, toMask.tx, toMask.ty};
-            sig = Fnv(sig, f, sizeof f);
+            // Rounded: moving both together changes the last bits of the product, not the picture.
+            const long q6[6] = {std::lround(toMask.a * kMaskPlaceSteps), std::lround(toMask.b * kMaskPlaceSteps),
+                                std::lround(toMask.c * kMaskPlaceSteps), std::lround(toMask.d * kMaskPlaceSteps),
+                                std::lround(toMask.tx * kMaskPlaceSteps), std::lround(toMask.ty * kMaskPlaceSteps)};
+            sig = Fnv(sig, q6, sizeof q6);
         }
+        // The masks' art is asked for even when the picture is not ready yet, so all of it is
+        // on its way at once.
+        if (!pictureReady) return;
         if (inside && maskUses.empty()) return;
         Composite& comp = composites[item.component];
         comp.lastUsed = frame;

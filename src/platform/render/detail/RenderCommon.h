@@ -27,6 +27,7 @@ inline constexpr size_t kTextureBudget = 384u << 20;   // bytes of cached textur
 inline constexpr uint64_t kTextKeepFrames = 120;       // a text texture unused this long is freed
 inline constexpr uint64_t kSpriteKeepFrames = 180;     // a sprite texture unused this long is freed (screens not shown)
 inline constexpr float kAxisEpsilon = 1e-3f;
+inline constexpr float kMaskPlaceSteps = 4096.0f;      // a mask's place on its sprite is told apart to 1/4096 of a unit
 
 inline const char* const kFontFiles[2][2] = {
     {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
