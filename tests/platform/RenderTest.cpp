@@ -487,7 +487,21 @@ TEST_F(RenderTest, ParticlesAreDrawnAsDotsOrTurnedSpritesInTheirSpace) {
 bool SamePixels(const RgbaImage& a, const RgbaImage& b) { return a.width == b.width && a.height == b.height && a.pixels == b.pixels; }
 
 TEST_F(RenderTest, ArtRasterisedByTheWorkersIsTheArtRasterisedOnTheSpot) {
-    const RgbaImage onTheSpot = Render();
+    // A ball 600 pixels across on a screen 360 wide, of art nothing else uses: big enough to be
+    // previewed at half size first.
+    const SpriteAsset* ball = engine->GetAssets().FindSprite("ball");
+    ASSERT_NE(ball, nullptr);
+    const float scale = 1800.0f / std::max(ball->width, ball->height);  // 1800 reference pixels are 600 on this screen
+    Node* big = engine->CreateNode("Big");
+    big->SetLocalScale({scale, scale, 1.0f});
+    auto* sr = big->Add<SpriteRenderer>();
+    sr->sprite.asset = ball;
+    sr->color = {0.9f, 0.2f, 0.6f, 0.5f};
+    sr->order = 1000;
+    OffscreenScreen spot(kWidth, kHeight);
+    RgbaImage onTheSpot;
+    ASSERT_TRUE(spot.Render(*engine, onTheSpot));
+    const int madeOnTheSpot = spot.GetRenderer().Stats().rasterised;
     struct Case {
         const char* how;
         bool prepareFirst;
@@ -500,16 +514,14 @@ TEST_F(RenderTest, ArtRasterisedByTheWorkersIsTheArtRasterisedOnTheSpot) {
         if (c.prepareFirst) r.PrepareArt(*engine, 10000.0);
         RgbaImage img;
         ASSERT_TRUE(screen.Render(*engine, img));
-        if (c.prepareFirst) {
-            EXPECT_TRUE(SamePixels(img, onTheSpot)) << c.how;
-            continue;
-        }
-        // Waiting, a sprite drawn at two sizes may show its first size at both until the second is
-        // ready: the frame is whole, and the same once everything has arrived.
-        EXPECT_TRUE(CloseEnough(CountDifferent(img, onTheSpot), onTheSpot.pixels.size() / 4)) << c.how;
-        r.PrepareArt(*engine, 10000.0);
+        // The first frame is whole, though a preview or another size may stand in for a sprite ...
+        for (const Vec2& p : {World(0.0f, -2.0f), World(0.0f, 3.0f), World(-4.0f, 7.5f), InRect("Canvas/FillLeft", 0.3f, 0.5f)})
+            EXPECT_LE(Distance(At(img, p), At(onTheSpot, p)), 24) << c.how << ": at " << p.x << ", " << p.y;
+        // ... and once everything has arrived it is the same, byte for byte.
+        r.FinishArt(10000.0);
         ASSERT_TRUE(screen.Render(*engine, img));
         EXPECT_TRUE(SamePixels(img, onTheSpot)) << c.how;
+        EXPECT_EQ(r.Stats().rasterised, madeOnTheSpot + 1) << c.how << ": the big ball's preview is the one extra";
     }
 }
 
@@ -517,9 +529,9 @@ TEST_F(RenderTest, ASizeNotReadyYetIsDrawnFromAnotherSizeOfTheSameSprite) {
     OffscreenScreen screen(kWidth, kHeight);
     Renderer& r = screen.GetRenderer();
     r.UseRasterWorkers(2, 10000.0);
-    r.PrepareArt(*engine, 10000.0);
     RgbaImage img;
     ASSERT_TRUE(screen.Render(*engine, img));
+    r.FinishArt(10000.0);  // whatever the first frame drew from another size
     const int rasterised = r.Stats().rasterised;
 
     // Three times larger is another size; with the workers held it cannot be ready.
@@ -534,7 +546,7 @@ TEST_F(RenderTest, ASizeNotReadyYetIsDrawnFromAnotherSizeOfTheSameSprite) {
     EXPECT_LE(Distance(At(img, World(2.5f, -4.0f)), red), 10) << "it covers the new size";
 
     r.HoldRasterWorkers(false);
-    r.PrepareArt(*engine, 10000.0);
+    r.FinishArt(10000.0);
     ASSERT_TRUE(screen.Render(*engine, img));
     EXPECT_GT(r.Stats().rasterised, rasterised);
     EXPECT_TRUE(SamePixels(img, expected)) << "once ready, the new size is drawn";
@@ -544,9 +556,9 @@ TEST_F(RenderTest, AResizeDrawsTheOldTexturesScaledUntilTheNewOnesAreReady) {
     OffscreenScreen screen(kWidth, kHeight);
     Renderer& r = screen.GetRenderer();
     r.UseRasterWorkers(2, 10000.0);
-    r.PrepareArt(*engine, 10000.0);
     RgbaImage img;
     ASSERT_TRUE(screen.Render(*engine, img));
+    r.FinishArt(10000.0);  // whatever the first frame drew from another size
     const size_t before = r.Stats().textureBytes;
 
     OffscreenScreen small(kWidth, kHeight);
@@ -567,7 +579,7 @@ TEST_F(RenderTest, AResizeDrawsTheOldTexturesScaledUntilTheNewOnesAreReady) {
     EXPECT_GT(r.Stats().textureBytes, before / 2) << "the old textures are kept meanwhile";
 
     r.HoldRasterWorkers(false);
-    r.PrepareArt(*engine, 10000.0);
+    r.FinishArt(10000.0);
     ASSERT_TRUE(screen.Render(*engine, img));
     EXPECT_TRUE(SamePixels(img, expected));
     ASSERT_TRUE(screen.Render(*engine, img));

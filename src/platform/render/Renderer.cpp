@@ -682,15 +682,17 @@ void Renderer::UseRasterWorkers(int threads, double waitBudgetMs) {
 int Renderer::SuggestedRasterWorkers() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 2, 4); }
 
 void Renderer::PrepareArt(const Engine& engine, double budgetMs) {
-    RasterPool* pool = impl_->cache.Pool();
-    if (!pool) return;
+    if (!impl_->cache.HasWorkers()) return;
     // One walk that asks for everything and waits for nothing queues the whole screen's art at
     // once; what it draws meanwhile is drawn over by the frame itself.
     impl_->cache.SetNoWait(true);
     impl_->Draw(engine);
     impl_->cache.SetNoWait(false);
-    pool->WaitAll(std::chrono::microseconds(static_cast<int64_t>(std::max(budgetMs, 0.0) * 1000.0)));
-    impl_->cache.Collect();
+    impl_->cache.WaitForFirstSizes(std::chrono::microseconds(static_cast<int64_t>(std::max(budgetMs, 0.0) * 1000.0)));
+}
+
+void Renderer::FinishArt(double budgetMs) {
+    impl_->cache.WaitForAll(std::chrono::microseconds(static_cast<int64_t>(std::max(budgetMs, 0.0) * 1000.0)));
 }
 
 void Renderer::HoldRasterWorkers(bool held) {

@@ -138,8 +138,11 @@ public:
     // The number of workers for this machine: one per core beyond the drawing thread, 2 to 4.
     static int SuggestedRasterWorkers();
     // Before a first frame: queues every sprite the loaded scenes would draw now on the workers,
-    // all at once, and waits for them (at most `budgetMs`). Without workers it does nothing.
+    // all at once, and waits (at most `budgetMs`) until each has a size ready: a big picture's
+    // half-size preview, drawn scaled until its own size follows. Without workers it does nothing.
     void PrepareArt(const Engine& engine, double budgetMs);
+    // Waits (at most `budgetMs`) for every rasterisation queued so far and makes its texture.
+    void FinishArt(double budgetMs);
     // While held, the workers start nothing (tests: frames drawn before a size is ready).
     void HoldRasterWorkers(bool held);
     SDL_Renderer* Sdl() const;

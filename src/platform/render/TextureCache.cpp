@@ -208,6 +208,38 @@ void TextureCache::Collect() {
     }
 }
 
+// Sends the entry's size to the workers; false (and the entry failed) when the file is unreadable.
+bool TextureCache::Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket) {
+    const auto& bytes = SvgBytes(asset.file);
+    if (bytes->empty()) {
+        s.failed = true;
+        return false;
+    }
+    int w = 0, h = 0;
+    SizeFor(asset, bucket, w, h);
+    s.pending = nextJob_++;
+    jobs_[s.pending] = SpriteKey{&asset, bucket};
+    pool_->Submit(s.pending, bytes, w, h);
+    return true;
+}
+
+void TextureCache::WaitForFirstSizes(std::chrono::microseconds budget) {
+    if (!pool_) return;
+    const auto until = std::chrono::steady_clock::now() + budget;
+    for (uint64_t job : firstNeeded_) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !pool_->WaitFor(job, left)) break;
+    }
+    firstNeeded_.clear();
+    Collect();
+}
+
+void TextureCache::WaitForAll(std::chrono::microseconds budget) {
+    if (!pool_) return;
+    pool_->WaitAll(budget);
+    Collect();
+}
+
 // The nearest ready size of the same sprite: larger first (a picture drawn smaller stays crisp),
 // then the previous screen scale's.
 TextureCache::SpriteTexture* TextureCache::StandIn(const SpriteAsset* asset, int bucket, bool wantPixels) {
@@ -252,27 +284,43 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
     // SVG art goes to the workers when there are some; the dot and decoded pictures are cheap.
     if (pool_ && asset && !asset->rgba && !s.texture) {
         s.keepPixels = s.keepPixels || wantPixels;
-        if (!s.pending) {
-            const auto& bytes = SvgBytes(asset->file);
-            if (bytes->empty()) {
-                s.failed = true;
-                return nullptr;
-            }
-            int w = 0, h = 0;
-            SizeFor(*asset, bucket, w, h);
-            s.pending = nextJob_++;
-            jobs_[s.pending] = SpriteKey{asset, bucket};
-            pool_->Submit(s.pending, bytes, w, h);
+        SpriteTexture* other = StandIn(asset, bucket, wantPixels);
+        if (other) {
+            if (!s.pending && !Queue(s, *asset, bucket)) return nullptr;
+            return other;
         }
-        if (SpriteTexture* other = StandIn(asset, bucket, wantPixels)) return other;
-        // Never drawn at any size: the frame may wait for it, within its budget.
-        if (noWait_ || waitedThisFrame_ >= waitBudget_) return nullptr;
+        // Never drawn at any size. A big picture gets a quick preview at half its size first
+        // (a quarter of the work), which stands in until the full size is ready.
+        uint64_t firstJob = 0;
+        int w = 0, h = 0;
+        SizeFor(*asset, bucket, w, h);
+        const int previewBucket = bucket - 2;
+        if (!s.pending && w * h > kPreviewPixels && native * BucketScale(previewBucket, screenScale_) >= kMinRasterPixels) {
+            SpriteTexture& p = sprites_[SpriteKey{asset, previewBucket}];  // `s` stays valid: map nodes never move
+            if (p.file != asset->file) {
+                FreeSprite(p);
+                p = SpriteTexture{};
+                p.file = asset->file;
+            }
+            p.lastUsed = frame_;
+            p.keepPixels = p.keepPixels || wantPixels;
+            if (!p.texture && !p.failed && !p.pending) Queue(p, *asset, previewBucket);
+            firstJob = p.pending;
+        }
+        if (!s.pending && !Queue(s, *asset, bucket)) return nullptr;
+        if (!firstJob) firstJob = s.pending;
+        if (noWait_) {
+            firstNeeded_.push_back(firstJob);
+            return nullptr;
+        }
+        // The frame may wait for it, within its budget.
+        if (waitedThisFrame_ >= waitBudget_) return nullptr;
         const auto start = std::chrono::steady_clock::now();
-        const uint64_t job = s.pending;
-        pool_->WaitFor(job, waitBudget_ - waitedThisFrame_);
+        pool_->WaitFor(firstJob, waitBudget_ - waitedThisFrame_);
         waitedThisFrame_ += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
         Collect();  // `s` stays where it is: Collect adds no entries
-        return s.texture && (!wantPixels || s.pixels) ? &s : nullptr;
+        if (s.texture && (!wantPixels || s.pixels)) return &s;
+        return StandIn(asset, bucket, wantPixels);
     }
     SDL_Surface* surface = asset ? Rasterise(*asset, bucket) : RasteriseDot(bucket);
     if (!surface) {

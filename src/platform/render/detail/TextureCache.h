@@ -6,7 +6,8 @@
 //
 // With rasterisation workers (UseWorkers), a sprite size not ready yet is queued and the nearest
 // ready size of the same sprite is handed out instead, to be drawn scaled; only a sprite never
-// drawn before may make the frame wait, up to a small budget shared by the frame. A new screen
+// drawn before may make the frame wait, up to a small budget shared by the frame, and a big one
+// (over kPreviewPixels) is queued at half its size first, so that wait is a quarter as long. A new screen
 // scale keeps the old scale's textures as such stand-ins until each sprite's new size is ready.
 // Without workers (the default: headless runs and tests) every size is rasterised on the spot.
 // Only the render room includes this.
@@ -22,6 +23,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/render/Renderer.h"
 #include "platform/render/detail/RasterPool.h"
@@ -82,6 +84,10 @@ public:
     void SetNoWait(bool noWait) { noWait_ = noWait; }
     // Makes textures of the workers' finished answers.
     void Collect();
+    // Waits until every sprite asked for while no-wait was set has a size ready (its preview, for
+    // a big picture), then until every queued size is; each within `budget`.
+    void WaitForFirstSizes(std::chrono::microseconds budget);
+    void WaitForAll(std::chrono::microseconds budget);
     // The bytes of textures the renderer keeps outside the cache (masked compositions).
     void CountOther(long long delta);
     float ScreenScale() const { return screenScale_; }
@@ -114,6 +120,7 @@ private:
     bool MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool wantPixels);
     void SizeFor(const SpriteAsset& asset, int bucket, int& w, int& h) const;
     SpriteTexture* StandIn(const SpriteAsset* asset, int bucket, bool wantPixels);
+    bool Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket);
     const std::shared_ptr<const std::string>& SvgBytes(const std::string& file);
     SDL_Surface* PictureSurface(const SpriteAsset& asset);
     SDL_Surface* RasteriseDot(int bucket);
@@ -137,6 +144,7 @@ private:
     bool noWait_ = false;
     uint64_t nextJob_ = 1;
     std::unordered_map<uint64_t, SpriteKey> jobs_;  // pending job -> the entry it is for
+    std::vector<uint64_t> firstNeeded_;             // no-wait requests: the job that gives each a first size
     // The previous screen scale's textures by sprite: drawn scaled until the new size is ready.
     std::unordered_multimap<const SpriteAsset*, SpriteTexture> stale_;
     std::unordered_map<std::string, TextTexture> texts_;
