@@ -8,8 +8,14 @@
 // BM_Frame*Ratio times the two alternately, frame by frame: ours_ms, bare_ms and ratio. What the
 // ratio shows above 1 is our own work per frame (the scene walk, and any mask composition redone
 // because something moved). Uses the game's own art from content/art.
+//
+// BM_FrameResize_* draws the game scene ("Cake1") at 1080 x 1920, then flips the screen between
+// 1080 x 1920 and 720 x 1280 as a window resize does, and reports the longest frame of the 30
+// after each flip (min / median / max over the flips), with the art rasterised on the drawing
+// thread ("OnTheSpot", as before) or on workers, the old textures drawn scaled meanwhile.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -18,6 +24,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/PaintSurface.h"
 #include "platform/render/RenderBaseline.h"
+#include "platform/services/WallClock.h"
 
 namespace {
 
@@ -176,5 +183,58 @@ BENCHMARK(BM_FrameEatingRatio_Software)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameEatingRatio_Accelerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramePaintingRatio_Software)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramePaintingRatio_Accelerated)->Unit(benchmark::kMillisecond);
+
+void RunResizes(benchmark::State& state, BenchScreen::Kind kind, bool workers) {
+    EngineConfig config;
+    config.contentDir = CAKESHOP_SOURCE_CONTENT;
+    config.clock = std::make_shared<ManualWallClock>(WallInstant{TicksFromCivil(2026, 1, 5, 9, 0, 0), 0});
+    config.screenWidth = kWidth;
+    config.screenHeight = kHeight;
+    Engine engine(config);
+    engine.LoadScene("Cake1");
+    BenchScreen screen(kind, kWidth, kHeight);
+    if (!screen.Ok()) {
+        state.SkipWithError(screen.Error().c_str());
+        return;
+    }
+    state.SetLabel(screen.RendererName());
+    Renderer& r = screen.GetRenderer();
+    if (workers) r.UseRasterWorkers(Renderer::SuggestedRasterWorkers());
+    auto frame = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        engine.Frame({}, 1.0f / 60.0f);
+        screen.DrawOurs(engine);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int i = 0; i < 30; ++i) frame();
+    r.FinishArt(5000.0);
+    std::vector<double> longest;
+    bool small = false;
+    for (auto _ : state) {
+        small = !small;
+        const int w = small ? 720 : kWidth, h = small ? 1280 : kHeight;
+        r.SetViewport(0, 0, w, h);
+        engine.SetScreenSize(w, h);
+        double worst = 0.0;
+        for (int i = 0; i < 30; ++i) worst = std::max(worst, frame());
+        longest.push_back(worst);
+        r.FinishArt(5000.0);  // settled before the next flip
+    }
+    std::sort(longest.begin(), longest.end());
+    if (!longest.empty()) {
+        state.counters["longest_frame_ms_min"] = longest.front();
+        state.counters["longest_frame_ms_median"] = longest[longest.size() / 2];
+        state.counters["longest_frame_ms_max"] = longest.back();
+    }
+}
+
+void BM_FrameResize_OnTheSpot_Software(benchmark::State& s) { RunResizes(s, K::Software, false); }
+void BM_FrameResize_Workers_Software(benchmark::State& s) { RunResizes(s, K::Software, true); }
+void BM_FrameResize_OnTheSpot_Accelerated(benchmark::State& s) { RunResizes(s, K::Accelerated, false); }
+void BM_FrameResize_Workers_Accelerated(benchmark::State& s) { RunResizes(s, K::Accelerated, true); }
+BENCHMARK(BM_FrameResize_OnTheSpot_Software)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_FrameResize_Workers_Software)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_FrameResize_OnTheSpot_Accelerated)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_FrameResize_Workers_Accelerated)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
