@@ -31,6 +31,9 @@
 // Nothing is read from the environment for them: a release binary has no hidden switches.
 // Helper programs the game starts (xdg-open, notify-send) are reaped here, about once a second.
 #include <SDL2/SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +199,12 @@ struct AudioSession {
 }  // namespace
 
 int RunWindow(const AppOptions& options) {
+#if defined(__GLIBC__)
+    // Rasterisation workers each get a heap of their own, and glibc's sliding threshold would keep
+    // every freed picture buffer (8 MB for a full-screen backdrop) in them: big blocks are mapped
+    // and unmapped instead, so what a picture took goes back once its texture is made.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     ChooseVideoDrivers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "cakeshop: no display is available (no X11, Wayland or KMS/DRM); "
