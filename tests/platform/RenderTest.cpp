@@ -482,6 +482,154 @@ TEST_F(RenderTest, ParticlesAreDrawnAsDotsOrTurnedSpritesInTheirSpace) {
         EXPECT_LE(Distance(At(img, p.at), FromHex(p.expected)), 10) << p.what << ": got " << Describe(At(img, p.at));
 }
 
+// ---------------------------------------------------------------- art made off the drawing thread
+
+bool SamePixels(const RgbaImage& a, const RgbaImage& b) { return a.width == b.width && a.height == b.height && a.pixels == b.pixels; }
+
+TEST_F(RenderTest, ArtRasterisedByTheWorkersIsTheArtRasterisedOnTheSpot) {
+    // A ball 600 pixels across on a screen 360 wide, of art nothing else uses: big enough to be
+    // previewed at half size first.
+    const SpriteAsset* ball = engine->GetAssets().FindSprite("ball");
+    ASSERT_NE(ball, nullptr);
+    const float scale = 1800.0f / std::max(ball->width, ball->height);  // 1800 reference pixels are 600 on this screen
+    Node* big = engine->CreateNode("Big");
+    big->SetLocalScale({scale, scale, 1.0f});
+    auto* sr = big->Add<SpriteRenderer>();
+    sr->sprite.asset = ball;
+    sr->color = {0.9f, 0.2f, 0.6f, 0.5f};
+    sr->order = 1000;
+    OffscreenScreen spot(kWidth, kHeight);
+    RgbaImage onTheSpot;
+    ASSERT_TRUE(spot.Render(*engine, onTheSpot));
+    const int madeOnTheSpot = spot.GetRenderer().Stats().rasterised;
+    struct Case {
+        const char* how;
+        bool prepareFirst;
+    };
+    for (const Case& c : {Case{"the frame waits for its art", false}, Case{"the art is prepared before the frame", true}}) {
+        OffscreenScreen screen(kWidth, kHeight);
+        ASSERT_TRUE(screen.Ok()) << screen.Error();
+        Renderer& r = screen.GetRenderer();
+        r.UseRasterWorkers(3, c.prepareFirst ? 0.0 : 10000.0);
+        if (c.prepareFirst) r.PrepareArt(*engine, 10000.0);
+        RgbaImage img;
+        ASSERT_TRUE(screen.Render(*engine, img));
+        // The first frame is whole, though a preview or another size may stand in for a sprite ...
+        for (const Vec2& p : {World(0.0f, -2.0f), World(0.0f, 3.0f), World(-4.0f, 7.5f), InRect("Canvas/FillLeft", 0.3f, 0.5f)})
+            EXPECT_LE(Distance(At(img, p), At(onTheSpot, p)), 24) << c.how << ": at " << p.x << ", " << p.y;
+        // ... and once everything has arrived it is the same, byte for byte.
+        r.FinishArt(10000.0);
+        ASSERT_TRUE(screen.Render(*engine, img));
+        EXPECT_TRUE(SamePixels(img, onTheSpot)) << c.how;
+        EXPECT_EQ(r.Stats().rasterised, madeOnTheSpot + 1) << c.how << ": the big ball's preview is the one extra";
+    }
+}
+
+TEST_F(RenderTest, ASizeNotReadyYetIsDrawnFromAnotherSizeOfTheSameSprite) {
+    OffscreenScreen screen(kWidth, kHeight);
+    Renderer& r = screen.GetRenderer();
+    r.UseRasterWorkers(2, 10000.0);
+    RgbaImage img;
+    ASSERT_TRUE(screen.Render(*engine, img));
+    r.FinishArt(10000.0);  // whatever the first frame drew from another size
+    const int rasterised = r.Stats().rasterised;
+
+    // Three times larger is another size; with the workers held it cannot be ready.
+    Find("World/Red")->SetLocalScale({6.0f, 6.0f, 1.0f});
+    Find("World/Red")->SetPosition({0.0f, -4.0f, 0.0f});
+    const RgbaImage expected = Render();
+    const Rgb red = At(expected, World(0.0f, -4.0f));
+    r.HoldRasterWorkers(true);
+    ASSERT_TRUE(screen.Render(*engine, img));
+    EXPECT_EQ(r.Stats().rasterised, rasterised) << "nothing was made while held";
+    EXPECT_LE(Distance(At(img, World(0.0f, -4.0f)), red), 10) << "the old size, drawn scaled: " << Describe(At(img, World(0.0f, -4.0f)));
+    EXPECT_LE(Distance(At(img, World(2.5f, -4.0f)), red), 10) << "it covers the new size";
+
+    r.HoldRasterWorkers(false);
+    r.FinishArt(10000.0);
+    ASSERT_TRUE(screen.Render(*engine, img));
+    EXPECT_GT(r.Stats().rasterised, rasterised);
+    EXPECT_TRUE(SamePixels(img, expected)) << "once ready, the new size is drawn";
+}
+
+TEST_F(RenderTest, AResizeDrawsTheOldTexturesScaledUntilTheNewOnesAreReady) {
+    OffscreenScreen screen(kWidth, kHeight);
+    Renderer& r = screen.GetRenderer();
+    r.UseRasterWorkers(2, 10000.0);
+    RgbaImage img;
+    ASSERT_TRUE(screen.Render(*engine, img));
+    r.FinishArt(10000.0);  // whatever the first frame drew from another size
+    const size_t before = r.Stats().textureBytes;
+
+    OffscreenScreen small(kWidth, kHeight);
+    small.GetRenderer().SetViewport(0, 0, kWidth / 2, kHeight / 2);
+    RgbaImage expected;
+    ASSERT_TRUE(small.Render(*engine, expected));
+
+    r.SetViewport(0, 0, kWidth / 2, kHeight / 2);
+    r.HoldRasterWorkers(true);
+    ASSERT_TRUE(screen.Render(*engine, img));
+    ASSERT_EQ(img.width, kWidth / 2);
+    // Every sprite still shows: probes of the half-size picture against the one drawn afresh.
+    const Vec2 probes[] = {World(-4.0f, 7.5f), World(-1.0f, 7.5f), World(-3.0f, 4.0f), World(3.0f, 1.8f), InRect("Canvas/FillLeft", 0.3f, 0.5f)};
+    for (const Vec2& p : probes) {
+        const Vec2 half = p * 0.5f;
+        EXPECT_LE(Distance(At(img, half), At(expected, half)), 24) << "at " << half.x << ", " << half.y << ": " << Describe(At(img, half));
+    }
+    EXPECT_GT(r.Stats().textureBytes, before / 2) << "the old textures are kept meanwhile";
+
+    r.HoldRasterWorkers(false);
+    r.FinishArt(10000.0);
+    ASSERT_TRUE(screen.Render(*engine, img));
+    EXPECT_TRUE(SamePixels(img, expected));
+    ASSERT_TRUE(screen.Render(*engine, img));
+    EXPECT_LT(r.Stats().textureBytes, before) << "the old scale's textures are gone once nothing needs them";
+}
+
+TEST_F(RenderTest, AMaskedSpriteIsComposedAgainOnlyWhenItsMasksMoveAgainstIt) {
+    OffscreenScreen screen(kWidth, kHeight);
+    Renderer& r = screen.GetRenderer();
+    RgbaImage img;
+    ASSERT_TRUE(screen.Render(*engine, img));
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+        bool composes;
+    };
+    const Case cases[] = {
+        {"the camera shakes", [&] { Find("Main Camera")->SetPosition({0.13f, -0.07f, -10.0f}); }, false},
+        {"the camera turns", [&] { Find("Main Camera")->SetLocalRotation(4.0f); }, false},
+        {"the sprites and their masks move together", [&] { Find("World")->SetPosition({0.4f, 0.2f, 0.0f}); }, false},
+        {"a mask moves alone", [&] { Find("World/MaskA")->SetLocalPosition({-2.2f, 1.2f, 0.0f}); }, true},
+    };
+    // Probes in the World node's space, so they move with it.
+    auto at = [&](float x, float y) { return At(img, Camera::Main()->WorldToScreen(Find("World")->WorldMatrix().Apply({x, y}))); };
+    for (const Case& c : cases) {
+        const int composed = r.Stats().maskComposed;
+        c.move();
+        ASSERT_TRUE(screen.Render(*engine, img));
+        EXPECT_EQ(r.Stats().maskComposed > composed, c.composes) << c.what;
+        EXPECT_LE(Distance(at(-1.2f, 1.2f), FromHex(0x2E9E5B)), 10) << c.what << ": inside mask B";
+        EXPECT_LE(Distance(at(3.0f, 1.2f), FromHex(kBackground)), 10) << c.what << ": the outside-mask hole";
+        EXPECT_LE(Distance(at(1.8f, 1.2f), FromHex(0x8A4FD0)), 10) << c.what << ": outside the mask";
+    }
+}
+
+TEST_F(RenderTest, TexturesOfWhatIsNoLongerShownAreFreedAndCounted) {
+    OffscreenScreen screen(kWidth, kHeight);
+    Renderer& r = screen.GetRenderer();
+    RgbaImage img;
+    ASSERT_TRUE(screen.Render(*engine, img));
+    const size_t shown = r.Stats().textureBytes;
+    EXPECT_GT(shown, 0u);
+    EXPECT_EQ(r.Stats().peakTextureBytes, shown);
+    for (const char* root : {"World", "Canvas", "Overlay"}) Find(root)->SetActive(false);
+    for (int i = 0; i < 240; ++i) ASSERT_TRUE(screen.Render(*engine, img));
+    // Sprites, text and masked compositions alike: every byte counted in is counted out.
+    EXPECT_EQ(r.Stats().textureBytes, 0u);
+    EXPECT_EQ(r.Stats().peakTextureBytes, shown);
+}
+
 // ---------------------------------------------------------------- reference picture
 
 TEST_F(RenderTest, MatchesTheReferencePicture) {

@@ -31,6 +31,9 @@
 // Nothing is read from the environment for them: a release binary has no hidden switches.
 // Helper programs the game starts (xdg-open, notify-send) are reaped here, about once a second.
 #include <SDL2/SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +60,7 @@ constexpr int kStartWidth = 540;  // logical window size; the drawable may be la
 constexpr int kStartHeight = 960;
 constexpr float kMaxFrameSeconds = 0.1f;
 constexpr double kPacedFrameSeconds = 1.0 / 60.0;
+constexpr double kFirstFrameArtBudgetMs = 400.0;  // the first frame waits this long at most for its art
 constexpr SDL_Color kBarColour{0xF3, 0xDF, 0xB8, 0xFF};  // vanilla shade: soft beside any scene
 
 // The largest 9:16 rectangle centred in the output.
@@ -195,6 +199,12 @@ struct AudioSession {
 }  // namespace
 
 int RunWindow(const AppOptions& options) {
+#if defined(__GLIBC__)
+    // Rasterisation workers each get a heap of their own, and glibc's sliding threshold would keep
+    // every freed picture buffer (8 MB for a full-screen backdrop) in them: big blocks are mapped
+    // and unmapped instead, so what a picture took goes back once its texture is made.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     ChooseVideoDrivers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "cakeshop: no display is available (no X11, Wayland or KMS/DRM); "
@@ -292,6 +302,9 @@ int RunWindow(const AppOptions& options) {
 
     auto renderer = std::make_unique<Renderer>(sdl.renderer);
     renderer->SetViewport(play.x, play.y, play.w, play.h);
+    // SVG art is rasterised off this thread, so first uses and resizes never stall a frame.
+    renderer->UseRasterWorkers(Renderer::SuggestedRasterWorkers());
+    bool artPrepared = false;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     auto msSince = [&](uint64_t from) { return static_cast<double>(SDL_GetPerformanceCounter() - from) * 1000.0 / frequency; };
     engine->drawHook = [&] {
@@ -299,6 +312,9 @@ int RunWindow(const AppOptions& options) {
         SDL_RenderSetViewport(sdl.renderer, nullptr);
         SDL_SetRenderDrawColor(sdl.renderer, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
         SDL_RenderClear(sdl.renderer);
+        // The first scene's art all at once, on every worker, once its first frame has laid it out.
+        if (!artPrepared) renderer->PrepareArt(*engine, kFirstFrameArtBudgetMs);
+        artPrepared = true;
         renderer->Draw(*engine);
         if (overlay) renderer->DrawOverlayText(overlayText);
         drawMs = msSince(start);

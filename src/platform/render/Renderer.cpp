@@ -11,12 +11,14 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -34,8 +36,8 @@ using namespace renderdetail;
 struct Renderer::Impl {
     struct Composite {
         uint64_t signature = 0;
-        SDL_Texture* texture = nullptr;
-        int x = 0, y = 0, width = 0, height = 0;
+        SDL_Texture* texture = nullptr;  // in the sprite's texture space, drawn in its place
+        int width = 0, height = 0;
         uint64_t lastUsed = 0;
     };
 
@@ -45,6 +47,12 @@ struct Renderer::Impl {
     std::unordered_map<const Component*, Composite> composites;
     std::vector<uint8_t> composeBuffer;
     std::vector<float> coverBuffer;
+    struct MaskUse {
+        Affine toMask;  // the sprite's local space to the mask's
+        Rect maskRect;  // the mask sprite's rectangle in its local space
+        const SDL_Surface* pixels = nullptr;
+    };
+    std::vector<MaskUse> maskUses;  // of the masked sprite being drawn
     RenderStats stats;
     std::vector<RecordedDraw>* recording = nullptr;
     uint64_t frame = 0;
@@ -58,7 +66,7 @@ struct Renderer::Impl {
     ~Impl() { DropCaches(); }
 
     void DropCaches() {
-        for (auto& [k, c] : composites) SDL_DestroyTexture(c.texture);
+        for (auto& [k, c] : composites) FreeComposite(c);
         composites.clear();
         cache.DropAll();
     }
@@ -236,52 +244,65 @@ struct Renderer::Impl {
             }
     }
 
+    // Screen bounds of a quad, not clipped to the viewport.
+    static void Extent(const Quad& q, float& minX, float& minY, float& maxX, float& maxY) {
+        const Vec2 p[4] = {q.At(0, 0), q.At(1, 0), q.At(1, 1), q.At(0, 1)};
+        minX = maxX = p[0].x, minY = maxY = p[0].y;
+        for (const Vec2& v : p) minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+    }
+
     // `paint`, when set, is the sprite's free-draw surface: its painted pixels are masked instead
-    // of the sprite's.
+    // of the sprite's. The composition is keyed by what goes into it in the sprite's own space
+    // (its raster, and each mask's raster and place relative to the sprite), never by where the
+    // camera puts it.
     void DrawMasked(const DrawItem& item, const SpriteRenderer& sr, const SpriteAsset& asset, const Quad& q, const Affine& cam,
                     const PaintSurface* paint) {
         const bool inside = sr.maskInteraction == MaskInteraction::VisibleInsideMask;
         if (inside && walk.masks.empty()) return;
-        const int vw = viewport.w, vh = viewport.h;
         int x0, y0, x1, y1;
-        Bounds(q, vw, vh, x0, y0, x1, y1);
+        Bounds(q, viewport.w, viewport.h, x0, y0, x1, y1);
         if (x1 <= x0 || y1 <= y0) return;
         TextureCache::SpriteTexture* t = nullptr;
         uint64_t sig = 1469598103934665603ull;
         sig = Mix(sig, &asset);
+        bool pictureReady = true;
         if (paint) {
-            if (paint->PaintedPixels().size() < static_cast<size_t>(paint->TextureWidth()) * paint->TextureHeight() * 4) return;
+            pictureReady = paint->PaintedPixels().size() >= static_cast<size_t>(paint->TextureWidth()) * paint->TextureHeight() * 4;
             sig = Mix(sig, paint);
             sig = Mix(sig, paint->Revision());
         } else {
             t = cache.Sprite(&asset, OnScreenLongest(q, asset), true);
-            if (!t || !t->pixels) return;
-            sig = Mix(sig, t->texture);
+            pictureReady = t && t->pixels;
+            if (pictureReady) sig = Mix(sig, t->texture);
         }
-        struct MaskUse {
-            Quad quad;
-            TextureCache::SpriteTexture* tex = nullptr;
-        };
-        std::vector<MaskUse> uses;
-        sig = MixQuad(sig, q);
-        sig = Mix(sig, sr.color);
         sig = Mix(sig, inside);
-        sig = Mix(sig, vw);
-        sig = Mix(sig, vh);
+        const Affine flip{sr.flipX ? -1.0f : 1.0f, 0.0f, 0.0f, sr.flipY ? -1.0f : 1.0f, 0.0f, 0.0f};
+        const Affine spriteWorld = item.world.Then(flip);
+        float sx0, sy0, sx1, sy1;
+        Extent(q, sx0, sy0, sx1, sy1);
+        maskUses.clear();
         for (const MaskShape& m : walk.masks) {
             const SpriteAsset& ma = *m.mask->sprite.asset;
             const Quad mq = map.Of(cam.Then(m.world), SpriteRect(ma));
-            int mx0, my0, mx1, my1;
-            Bounds(mq, vw, vh, mx0, my0, mx1, my1);
-            if (std::max(mx0, x0) >= std::min(mx1, x1) || std::max(my0, y0) >= std::min(my1, y1)) continue;
+            float mx0, my0, mx1, my1;
+            Extent(mq, mx0, my0, mx1, my1);
+            if (std::max(mx0, sx0) >= std::min(mx1, sx1) || std::max(my0, sy0) >= std::min(my1, sy1)) continue;
             TextureCache::SpriteTexture* mt = cache.Sprite(&ma, OnScreenLongest(mq, ma), true);
-            if (!mt) continue;
-            uses.push_back({mq, mt});
+            if (!mt || !mt->pixels) continue;
+            const Affine toMask = m.world.Inverse().Then(spriteWorld);
+            maskUses.push_back({toMask, SpriteRect(ma), mt->pixels});
             sig = Mix(sig, &ma);
             sig = Mix(sig, mt->texture);
-            sig = MixQuad(sig, mq);
+            // Rounded: moving both together changes the last bits of the product, not the picture.
+            const long q6[6] = {std::lround(toMask.a * kMaskPlaceSteps), std::lround(toMask.b * kMaskPlaceSteps),
+                                std::lround(toMask.c * kMaskPlaceSteps), std::lround(toMask.d * kMaskPlaceSteps),
+                                std::lround(toMask.tx * kMaskPlaceSteps), std::lround(toMask.ty * kMaskPlaceSteps)};
+            sig = Fnv(sig, q6, sizeof q6);
         }
-        if (inside && uses.empty()) return;
+        // The masks' art is asked for even when the picture is not ready yet, so all of it is
+        // on its way at once.
+        if (!pictureReady) return;
+        if (inside && maskUses.empty()) return;
         Composite& comp = composites[item.component];
         comp.lastUsed = frame;
         if (!comp.texture || comp.signature != sig) {
@@ -293,69 +314,74 @@ struct Renderer::Impl {
                                                              SDL_PIXELFORMAT_RGBA32);
                 if (!painted) return;
             }
-            const bool composed = Compose(comp, painted ? painted : t->pixels, q, sr.color, inside, uses, x0, y0, x1, y1);
+            const bool composed = Compose(comp, painted ? painted : t->pixels, SpriteRect(asset), inside);
             if (painted) SDL_FreeSurface(painted);
             if (!composed) return;
             comp.signature = sig;
         }
-        Copy(comp.texture, {0, 0, comp.width, comp.height},
-             {static_cast<float>(comp.x), static_cast<float>(comp.y), static_cast<float>(comp.width), static_cast<float>(comp.height)},
-             {255, 255, 255, 255});
+        DrawQuad(comp.texture, comp.width, comp.height, {0, 0, comp.width, comp.height}, q, ToSdl(sr.color));
     }
 
-    template <class MaskUses>
-    bool Compose(Composite& comp, const SDL_Surface* picture, const Quad& q, Color tint, bool inside, const MaskUses& uses,
-                 int x0, int y0, int x1, int y1) {
-        const int bw = x1 - x0, bh = y1 - y0;
-        coverBuffer.assign(static_cast<size_t>(bw) * bh, 1.0f);  // how much of each pixel no mask covers
-        for (const auto& m : uses) {
-            float a, b, c, d;
-            if (!Invert(m.quad, a, b, c, d)) continue;
-            int mx0, my0, mx1, my1;
-            Bounds(m.quad, viewport.w, viewport.h, mx0, my0, mx1, my1);
-            mx0 = std::max(mx0, x0), my0 = std::max(my0, y0), mx1 = std::min(mx1, x1), my1 = std::min(my1, y1);
-            const SDL_Surface* ms = m.tex->pixels;
-            for (int y = my0; y < my1; ++y)
-                for (int x = mx0; x < mx1; ++x) {
-                    const float px = x + 0.5f - m.quad.origin.x, py = y + 0.5f - m.quad.origin.y;
-                    const float u = a * px + b * py, v = c * px + d * py;
-                    if (u < -0.01f || v < -0.01f || u > 1.01f || v > 1.01f) continue;
+    // The picture's texels, each with its alpha multiplied by how much the masks leave of it.
+    bool Compose(Composite& comp, const SDL_Surface* picture, const Rect& local, bool inside) {
+        const int pw = picture->w, ph = picture->h;
+        coverBuffer.assign(static_cast<size_t>(pw) * ph, 1.0f);  // how much of each texel no mask covers
+        for (const MaskUse& m : maskUses) {
+            const SDL_Surface* ms = m.pixels;
+            // Texel (i, j) of the picture at local (local.x + (i + 0.5) / pw * w, top - (j + 0.5) / ph * h),
+            // then into the mask's texel coordinates: one affine map, stepped along each row.
+            const Affine& r = m.toMask;
+            const float kx = local.w / pw, ky = -local.h / ph;
+            const float ox = local.x + 0.5f * kx, oy = local.y + local.h + 0.5f * ky;
+            const float su = ms->w / m.maskRect.w, sv = -ms->h / m.maskRect.h;
+            const float mu0 = -m.maskRect.x * su, mv0 = (m.maskRect.y + m.maskRect.h) * ms->h / m.maskRect.h;
+            // mask texel = (mu0 + su * X, mv0 + sv * Y) with (X, Y) = r (ox + kx i, oy + ky j)
+            const float dui = su * r.a * kx, dvi = sv * r.b * kx;
+            const float duj = su * r.c * ky, dvj = sv * r.d * ky;
+            const float u00 = mu0 + su * (r.a * ox + r.c * oy + r.tx), v00 = mv0 + sv * (r.b * ox + r.d * oy + r.ty);
+            for (int j = 0; j < ph; ++j) {
+                float mu = u00 + duj * j, mv = v00 + dvj * j;
+                float* cover = &coverBuffer[static_cast<size_t>(j) * pw];
+                for (int i = 0; i < pw; ++i, mu += dui, mv += dvi) {
+                    if (mu < -1.0f || mv < -1.0f || mu > ms->w + 1.0f || mv > ms->h + 1.0f) continue;
                     float smp[4];
-                    Sample(ms, u * ms->w, v * ms->h, smp);
-                    coverBuffer[static_cast<size_t>(y - y0) * bw + (x - x0)] *= 1.0f - smp[3];
+                    Sample(ms, mu, mv, smp);
+                    cover[i] *= 1.0f - smp[3];
                 }
-        }
-        float a, b, c, d;
-        if (!Invert(q, a, b, c, d)) return false;
-        composeBuffer.assign(static_cast<size_t>(bw) * bh * 4, 0);
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const float px = x + 0.5f - q.origin.x, py = y + 0.5f - q.origin.y;
-                const float u = a * px + b * py, v = c * px + d * py;
-                if (u < -0.01f || v < -0.01f || u > 1.01f || v > 1.01f) continue;
-                float smp[4];
-                Sample(picture, u * picture->w, v * picture->h, smp);
-                if (smp[3] <= 0.0f) continue;
-                const float uncovered = coverBuffer[static_cast<size_t>(y - y0) * bw + (x - x0)];
-                const float keep = inside ? 1.0f - uncovered : uncovered;
-                const float alpha = smp[3] * keep * Clamp01(tint.a);
-                uint8_t* o = &composeBuffer[(static_cast<size_t>(y - y0) * bw + (x - x0)) * 4];
-                const float inv = 1.0f / smp[3];  // back to straight alpha for SDL's blending
-                o[0] = Channel8(smp[0] * inv / 255.0f * tint.r);
-                o[1] = Channel8(smp[1] * inv / 255.0f * tint.g);
-                o[2] = Channel8(smp[2] * inv / 255.0f * tint.b);
-                o[3] = Channel8(alpha);
             }
-        if (!comp.texture || comp.width != bw || comp.height != bh) {
-            if (comp.texture) SDL_DestroyTexture(comp.texture);
-            comp.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, bw, bh);
+        }
+        composeBuffer.resize(static_cast<size_t>(pw) * ph * 4);
+        for (int j = 0; j < ph; ++j) {
+            const auto* in = static_cast<const uint8_t*>(picture->pixels) + static_cast<size_t>(j) * picture->pitch;
+            uint8_t* out = &composeBuffer[static_cast<size_t>(j) * pw * 4];
+            const float* cover = &coverBuffer[static_cast<size_t>(j) * pw];
+            for (int i = 0; i < pw; ++i) {
+                const float keep = inside ? 1.0f - cover[i] : cover[i];
+                out[i * 4 + 0] = in[i * 4 + 0];
+                out[i * 4 + 1] = in[i * 4 + 1];
+                out[i * 4 + 2] = in[i * 4 + 2];
+                out[i * 4 + 3] = static_cast<uint8_t>(std::lround(in[i * 4 + 3] * Clamp01(keep)));
+            }
+        }
+        if (!comp.texture || comp.width != pw || comp.height != ph) {
+            FreeComposite(comp);
+            comp.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pw, ph);
             if (!comp.texture) return false;
             SDL_SetTextureBlendMode(comp.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(comp.texture, SDL_ScaleModeLinear);
+            comp.width = pw, comp.height = ph;
+            cache.CountOther(static_cast<long long>(pw) * ph * 4);
         }
-        comp.x = x0, comp.y = y0, comp.width = bw, comp.height = bh;
-        SDL_UpdateTexture(comp.texture, nullptr, composeBuffer.data(), bw * 4);
+        SDL_UpdateTexture(comp.texture, nullptr, composeBuffer.data(), pw * 4);
         ++stats.maskComposed;
         return true;
+    }
+
+    void FreeComposite(Composite& c) {
+        if (!c.texture) return;
+        SDL_DestroyTexture(c.texture);
+        cache.CountOther(-static_cast<long long>(c.width) * c.height * 4);
+        c.texture = nullptr;
     }
 
     // ------------------------------------------------------------ particles
@@ -529,7 +555,7 @@ struct Renderer::Impl {
         // Sprites are rasterised for one screen scale; a new scale starts the sprite cache afresh,
         // and the compositions made of its sprites with it.
         if (cache.BeginFrame(frame, static_cast<float>(viewport.h) / kReferenceHeight)) {
-            for (auto& [k, c] : composites) SDL_DestroyTexture(c.texture);
+            for (auto& [k, c] : composites) FreeComposite(c);
             composites.clear();
         }
         map.screenHeight = static_cast<float>(engine.ScreenHeight());
@@ -614,7 +640,7 @@ struct Renderer::Impl {
     void Prune() {
         for (auto it = composites.begin(); it != composites.end();)
             if (it->second.lastUsed != frame) {
-                SDL_DestroyTexture(it->second.texture);
+                FreeComposite(it->second);
                 it = composites.erase(it);
             } else ++it;
         cache.Prune();
@@ -648,6 +674,30 @@ bool Renderer::ReadPixels(RgbaImage& out) const {
 const RenderStats& Renderer::Stats() const { return impl_->stats; }
 void Renderer::RecordInto(std::vector<RecordedDraw>* out) { impl_->recording = out; }
 void Renderer::DropCaches() { impl_->DropCaches(); }
+
+void Renderer::UseRasterWorkers(int threads, double waitBudgetMs) {
+    impl_->cache.UseWorkers(std::max(threads, 0), std::chrono::microseconds(static_cast<int64_t>(std::max(waitBudgetMs, 0.0) * 1000.0)));
+}
+
+int Renderer::SuggestedRasterWorkers() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 2, 4); }
+
+void Renderer::PrepareArt(const Engine& engine, double budgetMs) {
+    if (!impl_->cache.HasWorkers()) return;
+    // One walk that asks for everything and waits for nothing queues the whole screen's art at
+    // once; what it draws meanwhile is drawn over by the frame itself.
+    impl_->cache.SetNoWait(true);
+    impl_->Draw(engine);
+    impl_->cache.SetNoWait(false);
+    impl_->cache.WaitForFirstSizes(std::chrono::microseconds(static_cast<int64_t>(std::max(budgetMs, 0.0) * 1000.0)));
+}
+
+void Renderer::FinishArt(double budgetMs) {
+    impl_->cache.WaitForAll(std::chrono::microseconds(static_cast<int64_t>(std::max(budgetMs, 0.0) * 1000.0)));
+}
+
+void Renderer::HoldRasterWorkers(bool held) {
+    if (RasterPool* pool = impl_->cache.Pool()) pool->Hold(held);
+}
 SDL_Renderer* Renderer::Sdl() const { return impl_->sdl; }
 
 }  // namespace cs

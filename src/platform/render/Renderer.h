@@ -15,13 +15,16 @@
 // placed by ParticleSystem::DrawTransform().
 //
 // Sprite masks: SDL2's renderer has no stencil buffer and the software renderer has no custom
-// blend modes, so a masked sprite is composed on the CPU: the sprite and every active mask that
-// overlaps it are sampled into a buffer the size of the sprite's on-screen bounds, the sprite's
-// alpha is multiplied by the masks' union coverage (or by its complement), and the result is
-// drawn as one texture. It is redone only when the sprite, its tint or a mask moved or changed.
+// blend modes, so a masked sprite is composed on the CPU, in the sprite's own texture space: for
+// each texel of the sprite's raster, every active mask that overlaps it is sampled where that
+// texel lies, the texel's alpha is multiplied by the masks' union coverage (or by its complement),
+// and the result is drawn in the sprite's place like any sprite texture (tint and all). It is
+// redone only when the masks move relative to the sprite, or either changes its raster: moving
+// the camera (the eating screen's shake) or the sprite and its masks together costs nothing.
 // Limits: masks act on world sprites only (not on UI or particles); the mask shape is its sprite's
-// alpha, soft edges included (no alpha cut-off); every mask acts on every masked sprite; the cost
-// of a change is proportional to the masked sprite's on-screen area.
+// alpha, soft edges included (no alpha cut-off); every mask acts on every masked sprite; the
+// mask's edge is as sharp as the sprite's raster; the cost of a change is proportional to the
+// sprite's raster.
 //
 // Free-draw surfaces (PaintSurface): a sprite whose node has one is drawn as the surface's painted
 // pixels, in the sprite's place, size, order, tint and masking (nothing before the first stroke),
@@ -87,7 +90,8 @@ struct RenderStats {
     int textRendered = 0;    // text textures rendered since the renderer was made
     int maskComposed = 0;    // masked sprites composed on the CPU since the renderer was made
     int paintedUploads = 0;  // free-draw surfaces' pictures uploaded since the renderer was made
-    size_t textureBytes = 0; // cached sprite and text textures, now
+    size_t textureBytes = 0;     // every texture the renderer keeps (sprites, text, painted surfaces, compositions), now
+    size_t peakTextureBytes = 0; // the most textureBytes has been since the renderer was made
 };
 
 // One SDL draw call the renderer issued, as plain data: the benchmark replays these with bare
@@ -126,6 +130,21 @@ public:
     void RecordInto(std::vector<RecordedDraw>* out);
     // Frees every cached texture (they are made again on demand).
     void DropCaches();
+    // Rasterises SVG art on `threads` worker threads from now on (0, the default: on the drawing
+    // thread, as headless runs do). With workers a frame never waits for a size of a sprite it
+    // has drawn before (another size stands in, scaled), and waits at most `waitBudgetMs` in all
+    // for sprites it has never drawn. The pixels are the same either way.
+    void UseRasterWorkers(int threads, double waitBudgetMs = 8.0);
+    // The number of workers for this machine: one per core beyond the drawing thread, 2 to 4.
+    static int SuggestedRasterWorkers();
+    // Before a first frame: queues every sprite the loaded scenes would draw now on the workers,
+    // all at once, and waits (at most `budgetMs`) until each has a size ready: a big picture's
+    // half-size preview, drawn scaled until its own size follows. Without workers it does nothing.
+    void PrepareArt(const Engine& engine, double budgetMs);
+    // Waits (at most `budgetMs`) for every rasterisation queued so far and makes its texture.
+    void FinishArt(double budgetMs);
+    // While held, the workers start nothing (tests: frames drawn before a size is ready).
+    void HoldRasterWorkers(bool held);
     SDL_Renderer* Sdl() const;
 
 private:

@@ -36,6 +36,9 @@ TextureCache::~TextureCache() {
 void TextureCache::DropAll() {
     for (auto& [k, s] : sprites_) FreeSprite(s);
     sprites_.clear();
+    for (auto& [k, s] : stale_) FreeSprite(s);
+    stale_.clear();
+    jobs_.clear();  // answers still coming are freed when they arrive
     for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
     texts_.clear();
     for (auto& [k, p] : painted_)
@@ -43,14 +46,44 @@ void TextureCache::DropAll() {
     painted_.clear();
     for (auto& [k, f] : fonts_) TTF_CloseFont(f);
     fonts_.clear();
+    // What the renderer keeps outside the cache (compositions) is its to count down.
     stats_.textureBytes = 0;
+}
+
+void TextureCache::AddBytes(size_t bytes) {
+    stats_.textureBytes += bytes;
+    stats_.peakTextureBytes = std::max(stats_.peakTextureBytes, stats_.textureBytes);
+}
+void TextureCache::SubBytes(size_t bytes) { stats_.textureBytes -= std::min(stats_.textureBytes, bytes); }
+void TextureCache::CountOther(long long delta) {
+    if (delta >= 0) AddBytes(static_cast<size_t>(delta));
+    else SubBytes(static_cast<size_t>(-delta));
+}
+
+void TextureCache::UseWorkers(int threads, std::chrono::microseconds waitBudget) {
+    pool_.reset();
+    jobs_.clear();
+    for (auto& [k, s] : sprites_) s.pending = 0;
+    if (threads > 0) pool_ = std::make_unique<RasterPool>(threads);
+    waitBudget_ = waitBudget;
 }
 
 bool TextureCache::BeginFrame(uint64_t frame, float screenScale) {
     frame_ = frame;
+    waitedThisFrame_ = std::chrono::microseconds{0};
+    Collect();
     if (screenScale == screenScale_) return false;
-    for (auto& [k, sp] : sprites_) FreeSprite(sp);
+    // Without workers every new size is made on the spot, so the old ones would never be drawn.
+    for (auto& [k, sp] : sprites_) {
+        if (pool_ && sp.texture && !sp.failed) {
+            sp.pending = 0;
+            stale_.emplace(k.asset, std::move(sp));
+        } else {
+            FreeSprite(sp);
+        }
+    }
     sprites_.clear();
+    jobs_.clear();
     screenScale_ = screenScale;
     return true;
 }
@@ -58,7 +91,7 @@ bool TextureCache::BeginFrame(uint64_t frame, float screenScale) {
 void TextureCache::FreeSprite(SpriteTexture& s) {
     if (s.texture) {
         SDL_DestroyTexture(s.texture);
-        stats_.textureBytes -= std::min(stats_.textureBytes, static_cast<size_t>(s.width) * s.height * 4);
+        SubBytes(static_cast<size_t>(s.width) * s.height * 4);
     }
     if (s.pixels) SDL_FreeSurface(s.pixels);
     s.texture = nullptr;
@@ -67,12 +100,12 @@ void TextureCache::FreeSprite(SpriteTexture& s) {
 
 // ------------------------------------------------------------ sprite textures
 
-const std::string& TextureCache::SvgBytes(const std::string& file) {
+const std::shared_ptr<const std::string>& TextureCache::SvgBytes(const std::string& file) {
     auto it = svgBytes_.find(file);
     if (it != svgBytes_.end()) return it->second;
     std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) Log("renderer: cannot read sprite file " + file);
+    auto bytes = std::make_shared<const std::string>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes->empty()) Log("renderer: cannot read sprite file " + file);
     return svgBytes_.emplace(file, std::move(bytes)).first->second;
 }
 
@@ -107,22 +140,128 @@ SDL_Surface* TextureCache::RasteriseDot(int bucket) {
     return surface;
 }
 
+void TextureCache::SizeFor(const SpriteAsset& asset, int bucket, int& w, int& h) const {
+    const float scale = BucketScale(bucket, screenScale_);
+    w = std::clamp(static_cast<int>(std::lround(asset.width * scale)), 1, maxTexture_);
+    h = std::clamp(static_cast<int>(std::lround(asset.height * scale)), 1, maxTexture_);
+}
+
 SDL_Surface* TextureCache::Rasterise(const SpriteAsset& asset, int bucket) {
     if (asset.rgba) return PictureSurface(asset);
-    const std::string& bytes = SvgBytes(asset.file);
-    if (bytes.empty()) return nullptr;
-    const float scale = BucketScale(bucket, screenScale_);
-    const int w = std::clamp(static_cast<int>(std::lround(asset.width * scale)), 1, maxTexture_);
-    const int h = std::clamp(static_cast<int>(std::lround(asset.height * scale)), 1, maxTexture_);
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-    if (rw) SDL_RWclose(rw);
+    const auto& bytes = SvgBytes(asset.file);
+    if (bytes->empty()) return nullptr;
+    int w = 0, h = 0;
+    SizeFor(asset, bucket, w, h);
+    std::string error;
+    SDL_Surface* surface = RasterPool::Rasterise(*bytes, w, h, error);
     if (!surface) {
-        Log("renderer: cannot rasterise " + asset.file + ": " + SDL_GetError());
+        Log("renderer: cannot rasterise " + asset.file + ": " + error);
         return nullptr;
     }
     ++stats_.rasterised;
     return surface;
+}
+
+// Takes `surface` (freed here); false when no texture could be made.
+bool TextureCache::MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool wantPixels) {
+    if (!s.texture) {
+        s.texture = SDL_CreateTextureFromSurface(sdl_, surface);
+        if (!s.texture) {
+            Log("renderer: cannot make a texture for " + s.file + ": " + SDL_GetError());
+            SDL_FreeSurface(surface);
+            s.failed = true;
+            return false;
+        }
+        SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
+        s.width = surface->w;
+        s.height = surface->h;
+        AddBytes(static_cast<size_t>(s.width) * s.height * 4);
+    }
+    if (wantPixels && !s.pixels) s.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(surface);
+    return !wantPixels || s.pixels;
+}
+
+void TextureCache::Collect() {
+    if (!pool_) return;
+    for (RasterPool::Done& d : pool_->TakeDone()) {
+        auto job = jobs_.find(d.id);
+        SpriteTexture* s = nullptr;
+        if (job != jobs_.end()) {
+            auto it = sprites_.find(job->second);
+            if (it != sprites_.end() && it->second.pending == d.id) s = &it->second;
+            jobs_.erase(job);
+        }
+        if (!s) {  // dropped, or made on the spot meanwhile
+            if (d.surface) SDL_FreeSurface(d.surface);
+            continue;
+        }
+        s->pending = 0;
+        if (!d.surface) {
+            Log("renderer: cannot rasterise " + s->file + ": " + d.error);
+            s->failed = true;
+            continue;
+        }
+        ++stats_.rasterised;
+        MakeTexture(*s, d.surface, s->keepPixels);
+    }
+}
+
+// Sends the entry's size to the workers; false (and the entry failed) when the file is unreadable.
+bool TextureCache::Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket) {
+    const auto& bytes = SvgBytes(asset.file);
+    if (bytes->empty()) {
+        s.failed = true;
+        return false;
+    }
+    int w = 0, h = 0;
+    SizeFor(asset, bucket, w, h);
+    s.pending = nextJob_++;
+    jobs_[s.pending] = SpriteKey{&asset, bucket};
+    pool_->Submit(s.pending, bytes, w, h);
+    return true;
+}
+
+void TextureCache::WaitForFirstSizes(std::chrono::microseconds budget) {
+    if (!pool_) return;
+    const auto until = std::chrono::steady_clock::now() + budget;
+    for (uint64_t job : firstNeeded_) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !pool_->WaitFor(job, left)) break;
+    }
+    firstNeeded_.clear();
+    Collect();
+}
+
+void TextureCache::WaitForAll(std::chrono::microseconds budget) {
+    if (!pool_) return;
+    pool_->WaitAll(budget);
+    Collect();
+}
+
+// The nearest ready size of the same sprite: larger first (a picture drawn smaller stays crisp),
+// then the previous screen scale's.
+TextureCache::SpriteTexture* TextureCache::StandIn(const SpriteAsset* asset, int bucket, bool wantPixels) {
+    auto usable = [&](const SpriteTexture& t) { return t.texture && !t.failed && (!wantPixels || t.pixels); };
+    for (int d = 1; d <= 8; ++d)
+        for (int b : {bucket + d, bucket - d}) {
+            auto it = sprites_.find(SpriteKey{asset, b});
+            if (it != sprites_.end() && usable(it->second) && it->second.file == asset->file) {
+                it->second.lastUsed = frame_;
+                return &it->second;
+            }
+        }
+    int w = 0, h = 0;
+    SizeFor(*asset, bucket, w, h);
+    SpriteTexture* best = nullptr;
+    auto [from, to] = stale_.equal_range(asset);
+    for (auto it = from; it != to; ++it)
+        if (usable(it->second) && it->second.file == asset->file &&
+            (!best || std::abs(it->second.width - w) < std::abs(best->width - w)))
+            best = &it->second;
+    if (best) best->lastUsed = frame_;
+    return best;
 }
 
 // The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in pixels).
@@ -142,28 +281,53 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
     s.lastUsed = frame_;
     if (s.failed) return nullptr;
     if (s.texture && (!wantPixels || s.pixels)) return &s;
+    // SVG art goes to the workers when there are some; the dot and decoded pictures are cheap.
+    if (pool_ && asset && !asset->rgba && !s.texture) {
+        s.keepPixels = s.keepPixels || wantPixels;
+        SpriteTexture* other = StandIn(asset, bucket, wantPixels);
+        if (other) {
+            if (!s.pending && !Queue(s, *asset, bucket)) return nullptr;
+            return other;
+        }
+        // Never drawn at any size. A big picture gets a quick preview at half its size first
+        // (a quarter of the work), which stands in until the full size is ready.
+        uint64_t firstJob = 0;
+        int w = 0, h = 0;
+        SizeFor(*asset, bucket, w, h);
+        const int previewBucket = bucket - 2;
+        if (!s.pending && w * h > kPreviewPixels && native * BucketScale(previewBucket, screenScale_) >= kMinRasterPixels) {
+            SpriteTexture& p = sprites_[SpriteKey{asset, previewBucket}];  // `s` stays valid: map nodes never move
+            if (p.file != asset->file) {
+                FreeSprite(p);
+                p = SpriteTexture{};
+                p.file = asset->file;
+            }
+            p.lastUsed = frame_;
+            p.keepPixels = p.keepPixels || wantPixels;
+            if (!p.texture && !p.failed && !p.pending) Queue(p, *asset, previewBucket);
+            firstJob = p.pending;
+        }
+        if (!s.pending && !Queue(s, *asset, bucket)) return nullptr;
+        if (!firstJob) firstJob = s.pending;
+        if (noWait_) {
+            firstNeeded_.push_back(firstJob);
+            return nullptr;
+        }
+        // The frame may wait for it, within its budget.
+        if (waitedThisFrame_ >= waitBudget_) return nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        pool_->WaitFor(firstJob, waitBudget_ - waitedThisFrame_);
+        waitedThisFrame_ += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        Collect();  // `s` stays where it is: Collect adds no entries
+        if (s.texture && (!wantPixels || s.pixels)) return &s;
+        return StandIn(asset, bucket, wantPixels);
+    }
     SDL_Surface* surface = asset ? Rasterise(*asset, bucket) : RasteriseDot(bucket);
     if (!surface) {
         s.failed = true;
         return nullptr;
     }
-    if (!s.texture) {
-        s.texture = SDL_CreateTextureFromSurface(sdl_, surface);
-        if (!s.texture) {
-            Log("renderer: cannot make a texture for " + file + ": " + SDL_GetError());
-            SDL_FreeSurface(surface);
-            s.failed = true;
-            return nullptr;
-        }
-        SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
-        s.width = surface->w;
-        s.height = surface->h;
-        stats_.textureBytes += static_cast<size_t>(s.width) * s.height * 4;
-    }
-    if (wantPixels && !s.pixels) s.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(surface);
-    if (wantPixels && !s.pixels) return nullptr;
+    if (!MakeTexture(s, surface, wantPixels)) return nullptr;
     return &s;
 }
 
@@ -218,7 +382,7 @@ TextureCache::TextTexture* TextureCache::Text(const cs::Text& t, int px, int wra
     if (!tt.texture) return nullptr;
     SDL_SetTextureBlendMode(tt.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tt.texture, SDL_ScaleModeLinear);
-    stats_.textureBytes += static_cast<size_t>(tt.width) * tt.height * 4;
+    AddBytes(static_cast<size_t>(tt.width) * tt.height * 4);
     ++stats_.textRendered;
     return &tt;
 }
@@ -229,6 +393,7 @@ SDL_Texture* TextureCache::Painted(const PaintSurface& paint) {
     const int w = paint.TextureWidth(), h = paint.TextureHeight();
     if (e.texture && (e.width != w || e.height != h)) {
         SDL_DestroyTexture(e.texture);
+        SubBytes(static_cast<size_t>(e.width) * e.height * 4);
         e.texture = nullptr;
     }
     if (!e.texture) {
@@ -240,6 +405,7 @@ SDL_Texture* TextureCache::Painted(const PaintSurface& paint) {
         e.width = w;
         e.height = h;
         e.revision = ~paint.Revision();
+        AddBytes(static_cast<size_t>(w) * h * 4);
     }
     if (e.revision != paint.Revision() && paint.PaintedPixels().size() >= static_cast<size_t>(w) * h * 4) {
         SDL_UpdateTexture(e.texture, nullptr, paint.PaintedPixels().data(), w * 4);
@@ -254,10 +420,28 @@ void TextureCache::Prune() {
     // A surface not drawn this frame may be gone (its scene unloaded): forget its texture.
     for (auto it = painted_.begin(); it != painted_.end();)
         if (it->second.lastUsed != frame_) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            if (it->second.texture) {
+                SDL_DestroyTexture(it->second.texture);
+                SubBytes(static_cast<size_t>(it->second.width) * it->second.height * 4);
+            }
             it = painted_.erase(it);
         } else ++it;
+    // A stand-in of the old screen scale that no sprite needed this frame is not needed any more.
+    for (auto it = stale_.begin(); it != stale_.end();)
+        if (it->second.lastUsed != frame_) {
+            FreeSprite(it->second);
+            it = stale_.erase(it);
+        } else ++it;
     if (frame_ % 30 == 0) {
+        // The art of screens not shown for a while (a decoration screen of an earlier order).
+        for (auto it = sprites_.begin(); it != sprites_.end();) {
+            if (frame_ - it->second.lastUsed <= kSpriteKeepFrames || it->second.pending) {
+                ++it;
+                continue;
+            }
+            FreeSprite(it->second);
+            it = sprites_.erase(it);
+        }
         for (auto it = texts_.begin(); it != texts_.end();) {
             if (frame_ - it->second.lastUsed <= kTextKeepFrames) {
                 ++it;
@@ -265,7 +449,7 @@ void TextureCache::Prune() {
             }
             if (it->second.texture) {
                 SDL_DestroyTexture(it->second.texture);
-                stats_.textureBytes -= std::min(stats_.textureBytes, static_cast<size_t>(it->second.width) * it->second.height * 4);
+                SubBytes(static_cast<size_t>(it->second.width) * it->second.height * 4);
             }
             it = texts_.erase(it);
         }

@@ -25,7 +25,10 @@ inline constexpr float kMinRasterPixels = 4.0f;        // the smallest rasterisa
 inline constexpr float kDotReferenceSize = 64.0f;      // the particle dot rasterises like a sprite this big
 inline constexpr size_t kTextureBudget = 384u << 20;   // bytes of cached textures before old ones go
 inline constexpr uint64_t kTextKeepFrames = 120;       // a text texture unused this long is freed
+inline constexpr int kPreviewPixels = 512 * 512;        // a first raster bigger than this is previewed at half size
+inline constexpr uint64_t kSpriteKeepFrames = 180;     // a sprite texture unused this long is freed (screens not shown)
 inline constexpr float kAxisEpsilon = 1e-3f;
+inline constexpr float kMaskPlaceSteps = 4096.0f;      // a mask's place on its sprite is told apart to 1/4096 of a unit
 
 inline const char* const kFontFiles[2][2] = {
     {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},

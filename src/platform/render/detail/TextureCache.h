@@ -1,20 +1,32 @@
 // The renderer's texture cache: sprites rasterised from their SVG by size bucket (with an RGBA
 // copy kept when a mask composition needs the pixels), text rendered white by content, size, wrap
-// and alignment, and the painted pixels of free-draw surfaces. It frees what went unused and keeps
-// sprite memory under a budget, oldest first, never what the current frame drew. Only the render
-// room includes this.
+// and alignment, and the painted pixels of free-draw surfaces. It frees what went unused (a sprite
+// not drawn for a few seconds: the art of screens not shown) and keeps sprite memory under a
+// budget, oldest first, never what the current frame drew.
+//
+// With rasterisation workers (UseWorkers), a sprite size not ready yet is queued and the nearest
+// ready size of the same sprite is handed out instead, to be drawn scaled; only a sprite never
+// drawn before may make the frame wait, up to a small budget shared by the frame, and a big one
+// (over kPreviewPixels) is queued at half its size first, so that wait is a quarter as long. A new screen
+// scale keeps the old scale's textures as such stand-ins until each sprite's new size is ready.
+// Without workers (the default: headless runs and tests) every size is rasterised on the spot.
+// Only the render room includes this.
 #pragma once
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/render/Renderer.h"
+#include "platform/render/detail/RasterPool.h"
 
 namespace cs {
 
@@ -44,6 +56,8 @@ public:
         int height = 0;
         bool failed = false;
         uint64_t lastUsed = 0;
+        uint64_t pending = 0;     // the worker job making it, 0: none
+        bool keepPixels = false;  // the job's answer keeps its pixels too
     };
     struct TextTexture {
         SDL_Texture* texture = nullptr;
@@ -61,11 +75,27 @@ public:
     // Starts a frame at a screen scale (viewport height over 1920); true when the scale changed and
     // every sprite was dropped with it.
     bool BeginFrame(uint64_t frame, float screenScale);
+    // Rasterises on `threads` workers from now on (0: on the spot); a frame waits at most
+    // `waitBudget` in all for sprites it has never drawn.
+    void UseWorkers(int threads, std::chrono::microseconds waitBudget);
+    bool HasWorkers() const { return pool_ != nullptr; }
+    RasterPool* Pool() { return pool_.get(); }
+    // While set, sprites not ready are queued and nothing waits (the warm-up walk before a first frame).
+    void SetNoWait(bool noWait) { noWait_ = noWait; }
+    // Makes textures of the workers' finished answers.
+    void Collect();
+    // Waits until every sprite asked for while no-wait was set has a size ready (its preview, for
+    // a big picture), then until every queued size is; each within `budget`.
+    void WaitForFirstSizes(std::chrono::microseconds budget);
+    void WaitForAll(std::chrono::microseconds budget);
+    // The bytes of textures the renderer keeps outside the cache (masked compositions).
+    void CountOther(long long delta);
     float ScreenScale() const { return screenScale_; }
     int MaxTexture() const { return maxTexture_; }
 
     // The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in
     // pixels); null when it cannot be drawn.
+    // With workers, the answer may be another size of the same sprite (draw it scaled).
     SpriteTexture* Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels);
     TextTexture* Text(const cs::Text& t, int px, int wrap);
     // The surface's pixels as a texture, uploaded again only when they changed.
@@ -85,7 +115,13 @@ private:
     };
 
     void FreeSprite(SpriteTexture& s);
-    const std::string& SvgBytes(const std::string& file);
+    void AddBytes(size_t bytes);
+    void SubBytes(size_t bytes);
+    bool MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool wantPixels);
+    void SizeFor(const SpriteAsset& asset, int bucket, int& w, int& h) const;
+    SpriteTexture* StandIn(const SpriteAsset* asset, int bucket, bool wantPixels);
+    bool Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket);
+    const std::shared_ptr<const std::string>& SvgBytes(const std::string& file);
     SDL_Surface* PictureSurface(const SpriteAsset& asset);
     SDL_Surface* RasteriseDot(int bucket);
     SDL_Surface* Rasterise(const SpriteAsset& asset, int bucket);
@@ -101,7 +137,16 @@ private:
     bool fontProblemLogged_ = false;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::unordered_map<SpriteKey, SpriteTexture, SpriteKeyHash> sprites_;
-    std::unordered_map<std::string, std::string> svgBytes_;  // file -> contents ("" when unreadable)
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> svgBytes_;  // file -> contents ("" when unreadable)
+    std::unique_ptr<RasterPool> pool_;
+    std::chrono::microseconds waitBudget_{0};
+    std::chrono::microseconds waitedThisFrame_{0};
+    bool noWait_ = false;
+    uint64_t nextJob_ = 1;
+    std::unordered_map<uint64_t, SpriteKey> jobs_;  // pending job -> the entry it is for
+    std::vector<uint64_t> firstNeeded_;             // no-wait requests: the job that gives each a first size
+    // The previous screen scale's textures by sprite: drawn scaled until the new size is ready.
+    std::unordered_multimap<const SpriteAsset*, SpriteTexture> stale_;
     std::unordered_map<std::string, TextTexture> texts_;
     std::unordered_map<const PaintSurface*, PaintedTextureEntry> painted_;
 };

@@ -1,0 +1,240 @@
+// Frame benchmarks of the two screens whose drawing moves every frame, at 1080 x 1920: the eating
+// screen (a cake of a dozen sprites drawn outside a bite mask, the camera shaking under it, as
+// EatingCake and CameraShake do after a bite) and a painting stroke (a free-draw surface on the
+// cake's cream taking a stroke every frame). Each is drawn by our renderer and by the bare SDL
+// program that replays the same frame's SDL calls (RenderBaseline.h), on the software renderer and
+// on the accelerated one when there is a display:
+//   xvfb-run -a -s "-screen 0 1080x1920x24" ./build/cakeshop_bench --benchmark_filter=Frame
+// BM_Frame*Ratio times the two alternately, frame by frame: ours_ms, bare_ms and ratio. What the
+// ratio shows above 1 is our own work per frame (the scene walk, and any mask composition redone
+// because something moved). Uses the game's own art from content/art.
+//
+// BM_FrameResize_* draws the game scene ("Cake1") at 1080 x 1920, then flips the screen between
+// 1080 x 1920 and 720 x 1280 as a window resize does, and reports the longest frame of the 30
+// after each flip (min / median / max over the flips), with the art rasterised on the drawing
+// thread ("OnTheSpot", as before) or on workers, the old textures drawn scaled meanwhile.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/render/PaintSurface.h"
+#include "platform/render/RenderBaseline.h"
+#include "platform/services/WallClock.h"
+
+namespace {
+
+using namespace cs;
+
+constexpr int kWidth = 1080;
+constexpr int kHeight = 1920;
+
+enum class Screen { Eating, Painting };
+enum class Mode { Ours, Bare, Ratio };
+
+struct Bench {
+    std::unique_ptr<Engine> engine;
+    Node* camera = nullptr;
+    PaintSurface* paint = nullptr;
+    int frame = 0;
+
+    // The camera's shake: a few fixed offsets of up to a tenth of a unit, as CameraShake jitters.
+    void Shake() {
+        static const float kOffsets[][2] = {{0.07f, -0.04f}, {-0.09f, 0.03f}, {0.02f, 0.08f}, {-0.05f, -0.1f}, {0.1f, 0.01f}};
+        const auto& o = kOffsets[static_cast<size_t>(frame) % std::size(kOffsets)];
+        camera->SetPosition({o[0], o[1], -10.0f});
+    }
+    // A brush going back and forth over the cream, a short stroke each frame.
+    void Stroke() {
+        const float t = static_cast<float>(frame % 60) / 60.0f;
+        const float x0 = -1.8f + 3.6f * t, x1 = x0 + 0.06f;
+        const float y = -0.4f + 0.8f * static_cast<float>((frame / 60) % 5) / 4.0f;
+        paint->PaintStroke({x0, y}, {x1, y});
+    }
+    void Step(Screen s) {
+        ++frame;
+        if (s == Screen::Eating) Shake();
+        else Stroke();
+    }
+};
+
+Bench MakeBench(Screen screen) {
+    Bench b;
+    EngineConfig config;
+    config.contentDir = CAKESHOP_SOURCE_CONTENT;
+    config.screenWidth = kWidth;
+    config.screenHeight = kHeight;
+    b.engine = std::make_unique<Engine>(config);
+    Engine& e = *b.engine;
+    const Assets& assets = e.GetAssets();
+    auto sprite = [&](const char* name) {
+        const SpriteAsset* s = assets.FindSprite(name);
+        return s ? s : assets.FindSprite("backdrop");
+    };
+    b.camera = e.CreateNode("Main Camera");
+    b.camera->Add<Camera>();
+    b.camera->SetPosition({0.0f, 0.0f, -10.0f});
+    Node* kitchen = e.CreateNode("Kitchen");
+    kitchen->SetLocalScale({1.6f, 1.6f, 1.0f});
+    kitchen->Add<SpriteRenderer>()->sprite.asset = sprite("backdrop");
+    Node* cake = e.CreateNode("Cake");
+    cake->SetLocalScale({1.3f, 1.3f, 1.0f});
+    struct Part {
+        const char* art;
+        float x, y, scale;
+    };
+    const Part parts[] = {{"plate_0", 0.0f, -1.6f, 1.0f},  {"cake_base", 0.0f, -0.4f, 1.0f}, {"cream_0", 0.0f, 0.2f, 1.0f},
+                          {"toplayer_1", 0.0f, 0.9f, 0.8f}, {"candle_0", -0.6f, 1.8f, 0.7f}, {"candle_1", 0.6f, 1.8f, 0.7f},
+                          {"cherry", 0.0f, 1.6f, 0.8f},     {"strawberry", -1.0f, 0.6f, 0.7f}, {"strawberry", 1.0f, 0.6f, 0.7f},
+                          {"sprinkle_0", -0.5f, 0.1f, 0.6f}, {"sprinkle_1", 0.5f, 0.0f, 0.6f}, {"sprinkle_2", 0.0f, -0.6f, 0.6f}};
+    int order = 10;
+    for (const Part& p : parts) {
+        Node* n = e.CreateNode(p.art, cake);
+        n->SetLocalPosition({p.x, p.y, 0.0f});
+        n->SetLocalScale({p.scale, p.scale, 1.0f});
+        auto* sr = n->Add<SpriteRenderer>();
+        sr->sprite.asset = sprite(p.art);
+        sr->order = order++;
+        if (screen == Screen::Eating) sr->maskInteraction = MaskInteraction::VisibleOutsideMask;
+    }
+    if (screen == Screen::Eating) {
+        Node* bite = e.CreateNode("Bite1", cake);
+        bite->Add<SpriteMask>()->sprite.asset = sprite("bite_mask_1");
+    } else {
+        // The cream is the painted part: a free-draw surface over the cake, as on the painting step.
+        Node* cream = e.CreateNode("Cream", cake);
+        cream->SetLocalPosition({0.0f, 0.2f, 0.0f});
+        auto* sr = cream->Add<SpriteRenderer>();
+        sr->sprite.asset = sprite("cream_1");
+        sr->order = 40;
+        b.paint = cream->Add<PaintSurface>();
+    }
+    e.Frame({}, 1.0f / 60.0f);
+    if (b.paint) b.paint->PaintAt({0.0f, 0.2f});
+    return b;
+}
+
+void RunFrames(benchmark::State& state, Screen which, BenchScreen::Kind kind, Mode mode) {
+    Bench b = MakeBench(which);
+    BenchScreen screen(kind, kWidth, kHeight);
+    if (!screen.Ok()) {
+        state.SkipWithError(screen.Error().c_str());
+        return;
+    }
+    // Warm the caches with a few moving frames, then record one frame's SDL calls for the bare program.
+    for (int i = 0; i < 3; ++i) {
+        b.Step(which);
+        screen.DrawOurs(*b.engine);
+    }
+    std::vector<RecordedDraw> draws;
+    screen.GetRenderer().RecordInto(&draws);
+    b.Step(which);
+    screen.DrawOurs(*b.engine);
+    screen.GetRenderer().RecordInto(nullptr);
+    state.SetLabel(screen.RendererName());
+    state.counters["draw_calls"] = static_cast<double>(draws.size());
+    const int composedBefore = screen.GetRenderer().Stats().maskComposed;
+
+    using Clock = std::chrono::steady_clock;
+    double ours = 0.0, bare = 0.0;
+    for (auto _ : state) {
+        b.Step(which);
+        switch (mode) {
+        case Mode::Ours: screen.DrawOurs(*b.engine); break;
+        case Mode::Bare: screen.DrawBare(draws); break;
+        case Mode::Ratio: {
+            const auto t0 = Clock::now();
+            screen.DrawOurs(*b.engine);
+            const auto t1 = Clock::now();
+            screen.DrawBare(draws);
+            const auto t2 = Clock::now();
+            ours += std::chrono::duration<double>(t1 - t0).count();
+            bare += std::chrono::duration<double>(t2 - t1).count();
+            break;
+        }
+        }
+    }
+    if (state.iterations() > 0) {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["compositions_per_frame"] = (screen.GetRenderer().Stats().maskComposed - composedBefore) / n;
+        if (mode == Mode::Ratio) {
+            state.counters["ours_ms"] = ours / n * 1e3;
+            state.counters["bare_ms"] = bare / n * 1e3;
+            state.counters["ratio"] = bare > 0.0 ? ours / bare : 0.0;
+        }
+    }
+}
+
+using K = BenchScreen::Kind;
+void BM_FrameEatingOurs_Software(benchmark::State& s) { RunFrames(s, Screen::Eating, K::Software, Mode::Ours); }
+void BM_FrameEatingBare_Software(benchmark::State& s) { RunFrames(s, Screen::Eating, K::Software, Mode::Bare); }
+void BM_FrameEatingRatio_Software(benchmark::State& s) { RunFrames(s, Screen::Eating, K::Software, Mode::Ratio); }
+void BM_FrameEatingRatio_Accelerated(benchmark::State& s) { RunFrames(s, Screen::Eating, K::Accelerated, Mode::Ratio); }
+void BM_FramePaintingRatio_Software(benchmark::State& s) { RunFrames(s, Screen::Painting, K::Software, Mode::Ratio); }
+void BM_FramePaintingRatio_Accelerated(benchmark::State& s) { RunFrames(s, Screen::Painting, K::Accelerated, Mode::Ratio); }
+
+BENCHMARK(BM_FrameEatingOurs_Software)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameEatingBare_Software)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameEatingRatio_Software)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameEatingRatio_Accelerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePaintingRatio_Software)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePaintingRatio_Accelerated)->Unit(benchmark::kMillisecond);
+
+void RunResizes(benchmark::State& state, BenchScreen::Kind kind, bool workers) {
+    EngineConfig config;
+    config.contentDir = CAKESHOP_SOURCE_CONTENT;
+    config.clock = std::make_shared<ManualWallClock>(WallInstant{TicksFromCivil(2026, 1, 5, 9, 0, 0), 0});
+    config.screenWidth = kWidth;
+    config.screenHeight = kHeight;
+    Engine engine(config);
+    engine.LoadScene("Cake1");
+    BenchScreen screen(kind, kWidth, kHeight);
+    if (!screen.Ok()) {
+        state.SkipWithError(screen.Error().c_str());
+        return;
+    }
+    state.SetLabel(screen.RendererName());
+    Renderer& r = screen.GetRenderer();
+    if (workers) r.UseRasterWorkers(Renderer::SuggestedRasterWorkers());
+    auto frame = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        engine.Frame({}, 1.0f / 60.0f);
+        screen.DrawOurs(engine);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int i = 0; i < 30; ++i) frame();
+    r.FinishArt(5000.0);
+    std::vector<double> longest;
+    bool small = false;
+    for (auto _ : state) {
+        small = !small;
+        const int w = small ? 720 : kWidth, h = small ? 1280 : kHeight;
+        r.SetViewport(0, 0, w, h);
+        engine.SetScreenSize(w, h);
+        double worst = 0.0;
+        for (int i = 0; i < 30; ++i) worst = std::max(worst, frame());
+        longest.push_back(worst);
+        r.FinishArt(5000.0);  // settled before the next flip
+    }
+    std::sort(longest.begin(), longest.end());
+    if (!longest.empty()) {
+        state.counters["longest_frame_ms_min"] = longest.front();
+        state.counters["longest_frame_ms_median"] = longest[longest.size() / 2];
+        state.counters["longest_frame_ms_max"] = longest.back();
+    }
+}
+
+void BM_FrameResize_OnTheSpot_Software(benchmark::State& s) { RunResizes(s, K::Software, false); }
+void BM_FrameResize_Workers_Software(benchmark::State& s) { RunResizes(s, K::Software, true); }
+void BM_FrameResize_OnTheSpot_Accelerated(benchmark::State& s) { RunResizes(s, K::Accelerated, false); }
+void BM_FrameResize_Workers_Accelerated(benchmark::State& s) { RunResizes(s, K::Accelerated, true); }
+BENCHMARK(BM_FrameResize_OnTheSpot_Software)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_FrameResize_Workers_Software)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_FrameResize_OnTheSpot_Accelerated)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_FrameResize_Workers_Accelerated)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The renderer's worker threads for SVG rasterisation: the pixel work of a sprite's texture moves
+// off the drawing thread, the texture itself is still made there (SDL_Renderer is single-threaded).
+// A job is an SVG file's bytes and a size; its answer is an RGBA surface, handed back between
+// frames. Both paths, the workers' and the synchronous one, call the same Rasterise(), so a
+// sprite's pixels do not depend on which thread made them. Only the render room includes this.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cs::renderdetail {
+
+class RasterPool {
+public:
+    struct Done {
+        uint64_t id = 0;
+        SDL_Surface* surface = nullptr;  // owned by the receiver; null when it failed
+        std::string error;
+    };
+
+    explicit RasterPool(int threads);
+    ~RasterPool();  // stops the workers; answers never taken are freed
+    RasterPool(const RasterPool&) = delete;
+    RasterPool& operator=(const RasterPool&) = delete;
+
+    // Queues a rasterisation of `bytes` at width x height; answers come back under `id`.
+    void Submit(uint64_t id, std::shared_ptr<const std::string> bytes, int width, int height);
+    // The answers finished since the last call, in the order they finished.
+    std::vector<Done> TakeDone();
+    // Waits until job `id` has finished, or `budget` has passed; true when it has.
+    bool WaitFor(uint64_t id, std::chrono::microseconds budget);
+    // Waits until nothing is queued or running, or `budget` has passed.
+    void WaitAll(std::chrono::microseconds budget);
+    // While held, workers start no new job (tests use it to see frames drawn before art is ready).
+    void Hold(bool held);
+    size_t Threads() const { return workers_.size(); }
+
+    // The one rasterisation: SVG bytes to an RGBA32 surface of exactly width x height (null on
+    // failure, with SDL's error in `error`). Safe on any thread.
+    static SDL_Surface* Rasterise(const std::string& bytes, int width, int height, std::string& error);
+
+private:
+    struct Job {
+        uint64_t id = 0;
+        std::shared_ptr<const std::string> bytes;
+        int width = 0;
+        int height = 0;
+    };
+    void Work();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;      // workers: a job, a release of the hold, or the end
+    std::condition_variable finished_;  // waiters: a job finished
+    std::deque<Job> queue_;
+    std::vector<Done> done_;
+    std::vector<uint64_t> running_;
+    bool held_ = false;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace cs::renderdetail
