@@ -6,8 +6,8 @@
 // placement for a player's first orders and the menu placement after.
 //
 // After the ticks the gift bar (GiftAnimWork) takes its step and its box `_GiftBox` pulses.
-// Not yet here: the rewarded video: the video button shows the bonus and does nothing else. HeartIns,
-// the bonus flight, is what the video's reward will start once the reward has paid `dumm` hearts.
+// The video button's rewarded video pays the bonus; its reward then switches the button off and
+// starts HeartIns, the bonus flight.
 // Depends on GameManager (the order's flags), MainController (sound bank, Ad_StaticBool), the
 // advert holder, the store and the engine's tweens and vibrator.
 #pragma once

@@ -289,7 +289,7 @@ CommandResult CmdNetwork(ScriptSession& s, CommandArgs& a) {
 }
 
 // `video watched|failed` answers the last rewarded-video request as a watched or a failed video
-// would, through the seam the advert networks take over later.
+// would, through the video service's own result path (the one the networks' callbacks take).
 CommandResult CmdVideo(ScriptSession&, CommandArgs& a) {
     std::string answer;
     if (!a.Word(answer) || !a.AtEnd() || (answer != "watched" && answer != "failed")) return CommandResult::BadUsage();

@@ -1,4 +1,4 @@
-// The stand-in answer to rewarded-video requests; see RewardedVideoSeam.h.
+// The test shortcut that answers rewarded-video requests; see RewardedVideoSeam.h.
 #include "platform/services/RewardedVideoSeam.h"
 
 #include <utility>

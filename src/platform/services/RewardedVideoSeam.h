@@ -1,8 +1,8 @@
-// Where the answer to a rewarded-video request comes from until the advert networks give it.
-// The game's video service installs one answerer (it sends "VideoWatches" or
-// "RewardedVideoFailed" to the object that asked); the headless driver's `video watched` and
-// `video failed` call it, as a watched or a failed video would. The advert layer replaces this
-// seam with the networks' own callbacks; nothing else in the game depends on it.
+// A test shortcut for answering a rewarded-video request without playing a video. The game's
+// video service installs one answerer, which hands a watched or failed answer to the same result
+// path the advert networks' callbacks use (one reward a request, a gone requester reaching
+// nobody); the headless driver's `video watched` and `video failed` call it, so scripts that do
+// not care which network plays can still finish a request. Nothing in the game itself calls it.
 // Depends on nothing.
 #pragma once
 
