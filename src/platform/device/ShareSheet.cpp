@@ -5,6 +5,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/device/UrlOpener.h"
+#include "platform/device/detail/UiBuild.h"
 #include "platform/engine/Engine.h"
 
 namespace cs {
@@ -13,22 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Node* MakeUi(const std::string& name, Node* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
-    Node* n = Game().CreateNode(name, parent);
-    UiRect r;
-    r.anchorMin = r.anchorMax = anchor;
-    r.anchoredPosition = pos;
-    r.sizeDelta = size;
-    n->MakeUi(r);
-    return n;
-}
-
-Image* AddImage(Node* n, const char* sprite, Color color) {
-    auto* img = n->Add<Image>();
-    img->sprite.asset = Game().GetAssets().FindSprite(sprite);
-    img->color = color;
-    return img;
-}
+using devicedetail::AddImage;
+using devicedetail::MakeUi;
 
 Text* AddText(Node* n, const char* text, int size, Color color) {
     auto* t = n->Add<Text>();

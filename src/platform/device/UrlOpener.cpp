@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/services/ChildProcess.h"
+#include "platform/device/detail/UiBuild.h"
 #include "platform/engine/Engine.h"
 
 namespace cs {
@@ -23,22 +24,8 @@ void Launch(const std::string& url) {
     Log("open " + url);
 }
 
-Node* MakeUi(const std::string& name, Node* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
-    Node* n = Game().CreateNode(name, parent);
-    UiRect r;
-    r.anchorMin = r.anchorMax = anchor;
-    r.anchoredPosition = pos;
-    r.sizeDelta = size;
-    n->MakeUi(r);
-    return n;
-}
-
-Image* AddImage(Node* n, const char* sprite, Color color) {
-    auto* img = n->Add<Image>();
-    img->sprite.asset = Game().GetAssets().FindSprite(sprite);
-    img->color = color;
-    return img;
-}
+using devicedetail::AddImage;
+using devicedetail::MakeUi;
 
 Action Call(Node* target, const char* method) { return Action{target, "ParentalGate", method, {}}; }
 }  // namespace
