@@ -118,4 +118,16 @@ bool OpenStorePageFor(const std::string& id) {
     return UrlOpener::Open(prefix + id);
 }
 
+std::shared_ptr<Download> StartDownload(const std::string& url, size_t maxBytes) {
+    auto d = std::make_shared<Download>();
+    HttpRequest request;
+    request.url = url;
+    request.maxBytes = maxBytes;
+    Game().Http().Get(std::move(request), [d](HttpResponse r) {
+        d->response = std::move(r);
+        d->done = true;
+    });
+    return d;
+}
+
 }  // namespace cs

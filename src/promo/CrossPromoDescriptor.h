@@ -10,12 +10,27 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/services/HttpClient.h"
+
 namespace cs {
+
+// One download in flight: the HTTP callback fills it, the sequence waits on it. Held by both, so
+// an answer that arrives after the window is gone lands here and nowhere else. A wait's predicate
+// holds a plain pointer to it: GCC 12 destroys an owning capture of a co_await temporary twice,
+// which freed the download while the sequence still waited on it.
+struct Download {
+    bool done = false;
+    HttpResponse response;
+};
+
+// Starts a GET of `url` with a byte limit through the engine's HTTP client.
+std::shared_ptr<Download> StartDownload(const std::string& url, size_t maxBytes);
 
 struct AppItem {
     std::string AppTitle;

@@ -15,24 +15,6 @@ namespace cs {
 
 namespace {
 
-// One download in flight; the wait's predicate holds a plain pointer (see the promotion window).
-struct Download {
-    bool done = false;
-    HttpResponse response;
-};
-
-std::shared_ptr<Download> StartDownload(const std::string& url, size_t maxBytes) {
-    auto d = std::make_shared<Download>();
-    HttpRequest request;
-    request.url = url;
-    request.maxBytes = maxBytes;
-    Game().Http().Get(std::move(request), [d](HttpResponse r) {
-        d->response = std::move(r);
-        d->done = true;
-    });
-    return d;
-}
-
 std::filesystem::path InData(const std::string& name) {
     const auto& dir = Game().Config().dataDir;
     return dir.empty() ? std::filesystem::path() : dir / name;

@@ -12,27 +12,6 @@ namespace cs {
 
 namespace {
 
-// One download in flight: the HTTP callback fills it, the sequence waits on it. Held by both, so
-// an answer that arrives after the window is gone lands here and nowhere else. The wait's
-// predicate holds a plain pointer: GCC 12 destroys an owning capture of a co_await temporary
-// twice, which freed the download while the sequence still waited on it.
-struct Download {
-    bool done = false;
-    HttpResponse response;
-};
-
-std::shared_ptr<Download> StartDownload(const std::string& url, size_t maxBytes) {
-    auto d = std::make_shared<Download>();
-    HttpRequest request;
-    request.url = url;
-    request.maxBytes = maxBytes;
-    Game().Http().Get(std::move(request), [d](HttpResponse r) {
-        d->response = std::move(r);
-        d->done = true;
-    });
-    return d;
-}
-
 // The app run that started its descriptor download: a new engine is a new run.
 uint64_t g_updatesCheckedRun = 0;
 
