@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/CheckedAsk.h"
 #include "../support/DriverPipe.h"
 
 namespace cs::testing {
@@ -69,19 +70,7 @@ protected:
         fs::remove_all(dir_);
     }
 
-    Json Ask(const std::string& command) {
-        const std::optional<std::string> answer = game_->Ask(command);
-        if (!answer) {
-            ADD_FAILURE() << "no answer to '" << command << "'\n" << game_->ErrorTail();
-            throw std::runtime_error("the game stopped");
-        }
-        const Json json = Json::parse(*answer, nullptr, false);
-        if (!json.is_object() || json.contains("error") || json.value("expect", "") == "failed") {
-            ADD_FAILURE() << "'" << command << "': " << *answer;
-            throw std::runtime_error("a command failed");
-        }
-        return json;
-    }
+    Json Ask(const std::string& command) { return testing::AskChecked(*game_, command, false); }
     int Hearts() {
         const Json v = Ask("store HeartsCollect")["value"];
         return v.is_number() ? v.get<int>() : 0;

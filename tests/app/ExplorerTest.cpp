@@ -41,6 +41,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/DriverPipe.h"
+#include "../support/Sanitized.h"
 
 namespace cs {
 namespace {
@@ -48,17 +49,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing::kSanitized;
 
 // Under the sanitizers one seed runs, long enough to serve at least one whole order (an order with
 // its gifts and popups takes about 7,000 frames).

@@ -50,24 +50,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Sanitized.h"
+
 namespace cs {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-// Under the sanitizers the game runs about fifteen times slower; the soak is cut to fit CI there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing::kSanitized;
 
 fs::path ThirtyFiveOrders() {
     return fs::path(CAKESHOP_TEST_FIXTURES).parent_path() / "scripts" / "serve" / "thirty_five_orders_in_the_game.txt";

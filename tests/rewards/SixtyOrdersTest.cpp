@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/CheckedAsk.h"
 #include "../support/DriverPipe.h"
 
 namespace cs {
@@ -112,19 +113,7 @@ protected:
         fs::remove_all(dir_);
     }
 
-    Json Ask(const std::string& command) {
-        const std::optional<std::string> answer = game_->Ask(command);
-        if (!answer) {
-            ADD_FAILURE() << "no answer to '" << command << "'\n" << game_->ErrorTail();
-            throw std::runtime_error("the game stopped");
-        }
-        const Json json = Json::parse(*answer, nullptr, false);
-        if (!json.is_object() || json.contains("error") || json.value("expect", "") == "failed") {
-            ADD_FAILURE() << "'" << command << "': " << *answer << "\nbehaviours: " << game_->Ask("behaviours").value_or("");
-            throw std::runtime_error("a command failed");
-        }
-        return json;
-    }
+    Json Ask(const std::string& command) { return testing::AskChecked(*game_, command, true); }
     bool Shown(const std::string& ref) { return Ask("node " + ref).value("shown", false); }
     int Hearts() {
         const Json v = Ask("store HeartsCollect")["value"];
