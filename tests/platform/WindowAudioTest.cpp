@@ -30,23 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = 44100;
 
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        std::error_code ec;
-        if (!dir.empty() && fs::exists(fs::path(dir) / program, ec)) return true;
-    }
-    return false;
-}
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Exit status of a shell command, -1 when it did not exit normally.
 int Shell(const std::string& command) {
     const int status = std::system(command.c_str());

@@ -27,23 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        std::error_code ec;
-        if (!dir.empty() && fs::exists(fs::path(dir) / program, ec)) return true;
-    }
-    return false;
-}
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class WindowNetwork : public ::testing::Test {
 protected:
     fs::path dir = MakeTempDir(std::string("window-network-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());

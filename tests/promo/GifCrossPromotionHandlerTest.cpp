@@ -108,10 +108,6 @@ protected:
         return n;
     }
     bool Logged(std::string_view text) { return engine->GetServices().AnyContains(Channel::Logs, text); }
-    std::string Slurp(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
 };
 
 TEST_F(GifPromoTest, PrefetchCachesJpegsAndThePanelNeverShowsOneGameTwiceInARow) {
@@ -163,10 +159,10 @@ TEST_F(GifPromoTest, OfflineThePanelFillsFromTheCacheAndOneGameStaysPut) {
 TEST_F(GifPromoTest, SameVersionFetchesEveryPictureAgainAndKeepsTheCachedDescriptor) {
     Descriptor(2, 2);
     Run();
-    const std::string cached = Slurp(data / "Tessel44_GifData.json");
+    const std::string cached = ReadText(data / "Tessel44_GifData.json");
     Descriptor(2, 3);
     Run();
-    EXPECT_EQ(Slurp(data / "Tessel44_GifData.json"), cached);
+    EXPECT_EQ(ReadText(data / "Tessel44_GifData.json"), cached);
     EXPECT_EQ(Asked("/pic0.png"), 2);
     EXPECT_EQ(Asked("/pic1.png"), 2);
     EXPECT_EQ(Asked("/pic2.png"), 0) << "the cached list has two games";

@@ -33,12 +33,6 @@ std::string Descriptor(int version, const std::vector<std::string>& ids, const L
     return "{\"Version\": " + std::to_string(version) + ", \"AppsList-Android\": [" + apps + "]}";
 }
 
-std::string Slurp(const std::filesystem::path& file) {
-    std::string out;
-    std::ifstream in(file, std::ios::binary);
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return out;
-}
 
 class SelfCrossPromoTest : public ::testing::Test {
 protected:
@@ -112,7 +106,7 @@ TEST_F(SelfCrossPromoTest, FirstRunCachesEverythingAndFillsTheWindow) {
     server.Route("/promo.json", {200, v3});
     Run();
     EXPECT_TRUE(Logged("SelfCrossPromo: First time file load"));
-    EXPECT_EQ(Slurp(Cache()), v3) << "cached byte for byte";
+    EXPECT_EQ(ReadText(Cache()), v3) << "cached byte for byte";
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(IconFile(i)) << i;
     EXPECT_TRUE(Icon().node->ActiveSelf());
     ASSERT_TRUE(Icon().sprite);
@@ -128,19 +122,19 @@ TEST_F(SelfCrossPromoTest, FirstRunCachesEverythingAndFillsTheWindow) {
 TEST_F(SelfCrossPromoTest, SameVersionIsIgnoredAndANewerShorterListDropsTheIconsPastItsEnd) {
     server.Route("/promo.json", {200, Descriptor(3, {"com.a.one", "com.a.two", "com.a.three", "com.a.four", "com.a.five"}, server)});
     Run();
-    const std::string cached = Slurp(Cache());
+    const std::string cached = ReadText(Cache());
     // Same version, different text: not written, no icon fetched again.
     server.Route("/promo.json", {200, Descriptor(3, {"com.b.one"}, server)});
     Run();
     EXPECT_TRUE(Logged("SelfCrossPromo: Downloaded version is not new."));
-    EXPECT_EQ(Slurp(Cache()), cached);
+    EXPECT_EQ(ReadText(Cache()), cached);
     EXPECT_EQ(Asked("/icon0.png"), 1);
     EXPECT_TRUE(Icon().sprite) << "the window fills from the cache";
     // Version 4 with three games: icons 3 and 4 go, 0 to 2 are fetched again.
     const std::string v4 = Descriptor(4, {"com.a.one", "com.a.two", "com.a.six"}, server);
     server.Route("/promo.json", {200, v4});
     Run();
-    EXPECT_EQ(Slurp(Cache()), v4);
+    EXPECT_EQ(ReadText(Cache()), v4);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(IconFile(i)) << i;
     EXPECT_FALSE(IconFile(3));
     EXPECT_FALSE(IconFile(4));
@@ -206,7 +200,7 @@ TEST_F(SelfCrossPromoTest, BadAnswersKeepTheCache) {
         WriteConfig(server.Url(c.name == std::string("redirect to http") ? "/next.json" : "/promo.json"));
         Run();
         EXPECT_TRUE(Logged(c.logged)) << c.name;
-        EXPECT_EQ(Slurp(Cache()), good) << c.name;
+        EXPECT_EQ(ReadText(Cache()), good) << c.name;
         EXPECT_TRUE(Icon().sprite) << c.name;
     }
 }
