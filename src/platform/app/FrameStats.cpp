@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 namespace cs {
 
@@ -36,6 +41,58 @@ std::string FrameStats::OverlayText() const {
                   last_.frameMs, SlowestLastSecond(), last_.logicMs, last_.drawMs,
                   static_cast<double>(last_.textureBytes) / (1024.0 * 1024.0));
     return text;
+}
+
+namespace {
+double BootMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The process's start in milliseconds since boot (field 22 of /proc/self/stat), or -1.
+double ProcessStartBootMs() {
+    std::ifstream in("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');  // the command name may hold spaces and parentheses
+    if (close == std::string::npos) return -1.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22) {
+            const long hz = sysconf(_SC_CLK_TCK);
+            char* end = nullptr;
+            const double ticks = std::strtod(field.c_str(), &end);
+            if (hz <= 0 || end == field.c_str()) return -1.0;
+            return ticks * 1000.0 / static_cast<double>(hz);
+        }
+    return -1.0;
+}
+}  // namespace
+
+StartTimeline::StartTimeline() {
+    const double now = BootMs();
+    const double start = ProcessStartBootMs();
+    originMs_ = start >= 0.0 && start <= now ? start : now;
+}
+
+double StartTimeline::Now() const { return BootMs() - originMs_; }
+
+void StartTimeline::Mark(const char* step) { marks_.emplace_back(step, Now()); }
+
+std::string StartTimeline::Line() const {
+    if (marks_.empty()) return {};
+    char part[96];
+    std::snprintf(part, sizeof part, "%s %.0f ms after the process started (", marks_.back().first, marks_.back().second);
+    std::string line = part;
+    double before = 0.0;
+    for (size_t i = 0; i + 1 < marks_.size(); ++i) {
+        std::snprintf(part, sizeof part, "%s%s %.0f", i ? ", " : "", marks_[i].first, marks_[i].second - before);
+        line += part;
+        before = marks_[i].second;
+    }
+    std::snprintf(part, sizeof part, "%sfirst frame %.0f)", marks_.size() > 1 ? ", " : "", marks_.back().second - before);
+    return line + part;
 }
 
 }  // namespace cs

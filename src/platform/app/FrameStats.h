@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace cs {
 
@@ -38,6 +39,25 @@ private:
     double at_ = 0.0;
     FrameSample last_;
     std::deque<std::pair<double, double>> recent_;  // (start, frame ms) of the last second
+};
+
+// The start of a window run as the player waits through it: named steps, each timed from the
+// start of the process, logged in one line once the first frame is on screen, so a slow start
+// says where its time went.
+class StartTimeline {
+public:
+    StartTimeline();
+    void Mark(const char* step);
+    // "first frame on screen 412 ms after the process started (display 61, engine 120, ...)":
+    // the last mark is the total, every mark before it the time since the one before.
+    std::string Line() const;
+    // Milliseconds since the process started (from the kernel's record of it, 10 ms steps), or
+    // since this timeline was made where the kernel does not say.
+    double Now() const;
+
+private:
+    double originMs_ = 0.0;  // the process's start on the monotonic clock
+    std::vector<std::pair<const char*, double>> marks_;
 };
 
 }  // namespace cs

@@ -199,6 +199,8 @@ struct AudioSession {
 }  // namespace
 
 int RunWindow(const AppOptions& options) {
+    StartTimeline startup;
+    startup.Mark("program");
 #if defined(__GLIBC__)
     // Rasterisation workers each get a heap of their own, and glibc's sliding threshold would keep
     // every freed picture buffer (8 MB for a full-screen backdrop) in them: big blocks are mapped
@@ -212,6 +214,7 @@ int RunWindow(const AppOptions& options) {
         return 1;
     }
     SdlSession sdl;
+    startup.Mark("display");
 
     // Start at the size asked for, else at 540 x 960, smaller when the desktop is shorter than that.
     int startW = kStartWidth, startH = kStartHeight;
@@ -237,6 +240,7 @@ int RunWindow(const AppOptions& options) {
         std::fprintf(stderr, "cakeshop: cannot draw in the window (%s)\n", SDL_GetError());
         return 1;
     }
+    startup.Mark("window");
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdl.renderer, &info);
     const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
@@ -260,6 +264,7 @@ int RunWindow(const AppOptions& options) {
     config.http = std::make_shared<CurlHttpClient>();
     const std::string remoteProblem = LoadStoredRemoteSettings(*config.remote, options.dataDir);
     auto engine = std::make_unique<Engine>(config);
+    startup.Mark("engine");
     // The run's one look for newer settings; nothing is sent when the packager named no address.
     FetchRemoteSettings(engine->Http(), config.remote, engine->PackagerConfig().Text("remoteSettingsUrl"), options.dataDir);
     engine->GetServices().echoLogs = true;
@@ -276,6 +281,7 @@ int RunWindow(const AppOptions& options) {
     // After the engine, so that a device that will not open says so in the game's log; before the
     // first scene, whose first frame may already play a sound.
     const AudioSession audio;
+    startup.Mark("audio");
 
     std::string first = options.firstScene;
     if (first.empty()) first = engine->SceneNameOf(0);
@@ -285,6 +291,7 @@ int RunWindow(const AppOptions& options) {
         return 1;
     }
     engine->ActivateLoadsNow();  // the first frame shown has the scene
+    startup.Mark("scene");
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> statsFile(nullptr, &std::fclose);
     if (!options.statsFile.empty()) {
@@ -395,6 +402,10 @@ int RunWindow(const AppOptions& options) {
         if (!running && !options.screenshotOnQuit.empty()) SaveWindowPicture(sdl.renderer, options.screenshotOnQuit);
         const uint64_t presentStart = SDL_GetPerformanceCounter();
         SDL_RenderPresent(sdl.renderer);
+        if (framesShown == 1) {
+            startup.Mark("first frame on screen");
+            Log("window: " + startup.Line());
+        }
 
         const uint32_t flags = SDL_GetWindowFlags(sdl.window);
         const bool hidden = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
