@@ -49,10 +49,6 @@ Image* PictureOf(Node* item) {
     Node* holder = look ? look->Child(0) : nullptr;
     return holder ? holder->Get<Image>() : nullptr;
 }
-void FadeImage(Image* image, float alpha, float seconds) {
-    if (image) Tweens::Fade(image, alpha, seconds);
-}
-
 }  // namespace
 
 void GiftFamily::SetState(State s) {

@@ -216,6 +216,56 @@ TEST_F(SoundTest, ADeviceThatFailsToOpenLeavesTheGameSilentButRecorded) {
     EXPECT_TRUE(s->IsPlaying());  // timed from the clip, as without a device
 }
 
+// The window opens the device on a thread of its own while it starts. Whatever happens there, the
+// first sound waits for it, and a failure is still one log line in the game's own log, written on
+// the game's thread when the device is first needed; a device that opens plays that first sound,
+// and the sound stays the source's own (stopping it stops it).
+TEST_F(SoundTest, ABackgroundOpeningIsWaitedForByTheFirstSound) {
+    WriteWav(dir / "tone.wav", 44100, 1, 0.6f, 0.5f);
+    const std::filesystem::path raw = dir / "out.raw";
+    const struct {
+        const char* driver;
+        bool opens;
+    } machines[] = {{"no-such-driver", false}, {"disk", true}};
+    for (const auto& m : machines) {
+        setenv("SDL_AUDIODRIVER", m.driver, 1);
+        setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+        const size_t logsBefore = engine->GetServices().All(Channel::Logs).size();
+        AudioDevice::Get().AllowOpening(true);
+        AudioDevice::Get().OpenInBackground();
+        AudioDevice::Get().OpenInBackground();  // one attempt per allowing, however often asked
+        SoundSource* s = Source(std::string("Tone-") + m.driver, Clip("tone", dir / "tone.wav"));
+        s->Play();
+        EXPECT_EQ(AudioDevice::Get().IsOpen(), m.opens) << m.driver;
+        EXPECT_EQ(AudioDevice::Get().FinishOpening(), m.opens) << m.driver;
+        int offLines = 0;
+        const auto& logs = engine->GetServices().All(Channel::Logs);
+        for (size_t i = logsBefore; i < logs.size(); ++i)
+            if (logs[i].text.find("sound is off") != std::string::npos) ++offLines;
+        EXPECT_EQ(offLines, m.opens ? 0 : 1) << m.driver;
+        if (m.opens) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            s->Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));  // past the tone's end
+        }
+        AudioDevice::Get().Close();
+        AudioDevice::Get().AllowOpening(false);
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        if (!m.opens) continue;
+        std::ifstream in(raw, std::ios::binary);
+        int peak = 0;
+        size_t loud = 0;  // stereo samples of the tone
+        int16_t sample = 0;
+        while (in.read(reinterpret_cast<char*>(&sample), 2)) {
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+            if (std::abs(static_cast<int>(sample)) > 8) ++loud;
+        }
+        EXPECT_GT(peak, 8000) << "the first sound, played while the device was still opening, was not heard";
+        EXPECT_LT(loud, 44100u * 2 * 3 / 10) << "the 0.6 s tone played on after its source stopped it";
+    }
+}
+
 // ---- through SDL's disk audio driver: real mixing, written to a file of 16-bit stereo frames ----
 
 class DiskAudioTest : public SoundTest {

@@ -20,8 +20,9 @@
 // remote.json in the data folder (and remote_settings.json, its older name), refreshed once per
 // run over https when content/config.json names an address; downloads run on libcurl. The mouse wheel scrolls lists.
 //
-// Sound: the window opens the audio device as it starts and closes it before SDL shuts down; on a
-// machine without one it plays on silently after one log line. SDL_AUDIODRIVER picks the driver
+// Sound: the window opens the audio device as it starts, on a thread of its own while the window
+// and the first scene are made, and closes it before SDL shuts down; on a machine without one it
+// plays on silently after one log line. SDL_AUDIODRIVER picks the driver
 // (the window test records through "disk").
 //
 // With no display (no X11, Wayland or KMS/DRM), it says so in one line naming --headless and
@@ -181,12 +182,13 @@ struct SdlSession {
     }
 };
 
-// The audio device for the window's whole run: allowed and opened at once (a failure is the one
-// log line of Open), closed again before the SDL session shuts SDL down.
+// The audio device for the window's whole run: allowed and opened on a thread of its own while the
+// window and the first scene are made (a failure is one log line, written when the game first
+// needs the device or after the first frame), closed again before the SDL session shuts SDL down.
 struct AudioSession {
     AudioSession() {
         AudioDevice::Get().AllowOpening(true);
-        AudioDevice::Get().OpenIfAllowed();
+        AudioDevice::Get().OpenInBackground();
     }
     ~AudioSession() {
         AudioDevice::Get().Close();
@@ -215,6 +217,7 @@ int RunWindow(const AppOptions& options) {
     }
     SdlSession sdl;
     startup.Mark("display");
+    const AudioSession audio;  // nothing else starts an SDL subsystem until it has opened
 
     // Start at the size asked for, else at 540 x 960, smaller when the desktop is shorter than that.
     int startW = kStartWidth, startH = kStartHeight;
@@ -278,10 +281,6 @@ int RunWindow(const AppOptions& options) {
     }
     if (Notifications::UserTimersAvailable())
         engine->GetNotifications().UseUserTimers({options.contentDir / "art" / "ui", engine->Clock().Now().utcTicks});
-    // After the engine, so that a device that will not open says so in the game's log; before the
-    // first scene, whose first frame may already play a sound.
-    const AudioSession audio;
-    startup.Mark("audio");
 
     std::string first = options.firstScene;
     if (first.empty()) first = engine->SceneNameOf(0);
@@ -405,6 +404,7 @@ int RunWindow(const AppOptions& options) {
         if (framesShown == 1) {
             startup.Mark("first frame on screen");
             Log("window: " + startup.Line());
+            AudioDevice::Get().FinishOpening();  // says so now if the device did not open
         }
 
         const uint32_t flags = SDL_GetWindowFlags(sdl.window);

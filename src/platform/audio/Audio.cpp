@@ -3,8 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -58,30 +57,38 @@ float ReadWavLength(const std::string& file) {
 
 int MixerVolume(float volume) { return static_cast<int>(std::lround(Clamp01(volume) * MIX_MAX_VOLUME)); }
 
-// The sound libraries under SDL (ALSA above all) print screens of their own complaints to standard
-// error when a machine has no audio device. Open says it once, in one log line with SDL's reason,
-// so standard error points at /dev/null while the device opens, and back after.
-class QuietStandardError {
-public:
-    QuietStandardError() {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStandardError() {
-        std::fflush(stderr);
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
+// ALSA prints screens of its own complaints to standard error when a machine has no sound card.
+// Open says it once, in one log line with SDL's reason, so ALSA's error handler is a silent one.
+// The library is the one SDL loads (already in the process, or opened here and kept, so SDL's
+// own load finds it with the handler set); without ALSA there is nothing to silence.
+void SilenceAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-private:
-    int saved_ = -1;
-};
+void QuietAlsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+        if (!alsa) alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (!alsa) return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&SilenceAlsa);
+        return true;
+    }();
+    (void)done;
+}
+
+// The device's opening, on whichever thread makes it: SDL's audio, then the mixer. Empty when it
+// opened, else the log line that says why not. Touches nothing of the engine.
+std::string OpenMixer(int& channels) {
+    QuietAlsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("sound is off: no audio (") + SDL_GetError() + ")";
+    if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
+        std::string failure = std::string("sound is off: the audio device did not open (") + Mix_GetError() + ")";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return failure;
+    }
+    channels = Mix_AllocateChannels(kChannels);
+    return {};
+}
 }  // namespace
 
 float ClipLengthSeconds(const std::string& file) {
@@ -109,28 +116,41 @@ AudioDevice::AudioDevice() : state_(std::make_unique<State>()) {}
 AudioDevice::~AudioDevice() { Close(); }
 
 bool AudioDevice::Open() {
+    FinishOpening();
     if (open_) return true;
-    std::string failure;
-    {
-        const QuietStandardError quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            failure = std::string("sound is off: no audio (") + SDL_GetError() + ")";
-        } else if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
-            failure = std::string("sound is off: the audio device did not open (") + Mix_GetError() + ")";
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        }
-    }
+    int channels = 0;
+    const std::string failure = OpenMixer(channels);  // before `channels` is read
+    return Opened(failure, channels);
+}
+
+bool AudioDevice::Opened(const std::string& failure, int channels) {
     if (!failure.empty()) {
         Log(failure);
         return false;
     }
-    const int channels = Mix_AllocateChannels(kChannels);
     state_->channelSerial.assign(static_cast<size_t>(std::max(channels, 0)), 0);
     open_ = true;
     return true;
 }
 
+void AudioDevice::OpenInBackground() {
+    if (open_ || !allowed_ || triedLazyOpen_ || opening_.joinable()) return;
+    triedLazyOpen_ = true;
+    openingFailure_.clear();
+    openingChannels_ = 0;
+    opening_ = std::thread([this] { openingFailure_ = OpenMixer(openingChannels_); });
+}
+
+bool AudioDevice::FinishOpening() {
+    if (opening_.joinable()) {
+        opening_.join();
+        Opened(openingFailure_, openingChannels_);
+    }
+    return open_;
+}
+
 void AudioDevice::Close() {
+    FinishOpening();
     if (!open_) return;
     open_ = false;
     // When SDL was shut down first it took the device with it; only the chunks are left to free.
@@ -146,6 +166,7 @@ void AudioDevice::Close() {
 }
 
 bool AudioDevice::OpenIfAllowed() {
+    FinishOpening();
     if (!open_ && allowed_ && !triedLazyOpen_) {
         triedLazyOpen_ = true;
         Open();

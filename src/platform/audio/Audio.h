@@ -11,13 +11,15 @@
 // Without an open device a source still knows whether it is playing: it measures the clip's length
 // (from the WAV header; 1 s when the file is missing) against the engine's unscaled time; with the
 // device open it asks the mixer channel. Engine::masterVolume multiplies every source and is applied
-// to playing channels on the next Update. Single-threaded, like the rest of the engine.
+// to playing channels on the next Update. Single-threaded, like the rest of the engine, except the
+// device's one opening the window may start on a thread of its own (OpenInBackground).
 // Depends on the scene graph, the engine's time and services; SDL2_mixer only inside Audio.cpp.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/Fields.h"
@@ -48,9 +50,16 @@ public:
         triedLazyOpen_ = false;
     }
     bool OpeningAllowed() const { return allowed_; }
-    // Makes the one attempt of this allowing now; the window does, so that its first sound does
-    // not wait for the device. True when the device is open.
+    // Makes the one attempt of this allowing now. True when the device is open.
     bool OpenIfAllowed();
+    // Starts the one attempt of this allowing on a thread of its own: the window does, as soon as
+    // SDL is up, so that the device (a sound server's answer, or a missing card's time-outs) opens
+    // while the window and the first scene are made. Whatever uses the device first waits for the
+    // attempt to end (FinishOpening); its log line is written then, on the game's thread. Call it
+    // only while nothing else starts or stops SDL subsystems.
+    void OpenInBackground();
+    // Waits for a background attempt, if one runs. True when the device is open.
+    bool FinishOpening();
     // Opens now. False, with one log line, when SDL or the mixer cannot open a device.
     bool Open();
     void Close();
@@ -66,11 +75,15 @@ public:
 
 private:
     AudioDevice();
+    bool Opened(const std::string& failure, int channels);  // logs the failure, or takes the channels
     struct State;
     std::unique_ptr<State> state_;
     bool allowed_ = false;
     bool open_ = false;
     bool triedLazyOpen_ = false;
+    std::thread opening_;            // a background attempt; its results are read after the join
+    std::string openingFailure_;
+    int openingChannels_ = 0;
 };
 
 // A sound source on a node. The clip plays from the start on Play(); PlayOneShot layers another clip
