@@ -505,12 +505,26 @@ TEST_F(RenderTest, ArtRasterisedByTheWorkersIsTheArtRasterisedOnTheSpot) {
     struct Case {
         const char* how;
         bool prepareFirst;
+        bool queuedWithoutSdl;  // queued before there is an SDL renderer, as the window's start does
     };
-    for (const Case& c : {Case{"the frame waits for its art", false}, Case{"the art is prepared before the frame", true}}) {
+    for (const Case& c : {Case{"the frame waits for its art", false, false}, Case{"the art is prepared before the frame", true, false},
+                          Case{"the art is queued before there is a renderer", true, true}}) {
         OffscreenScreen screen(kWidth, kHeight);
         ASSERT_TRUE(screen.Ok()) << screen.Error();
         Renderer& r = screen.GetRenderer();
+        SDL_Renderer* sdl = r.Sdl();
+        if (c.queuedWithoutSdl) {
+            r.Attach(nullptr);
+            r.Draw(*engine);  // neither a renderer nor a place: nothing to size the art for, and no hang
+            r.SetViewport(0, 0, kWidth, kHeight);  // the window knows where the screen goes before it has a renderer
+        }
         r.UseRasterWorkers(3, c.prepareFirst ? 0.0 : 10000.0);
+        if (c.queuedWithoutSdl) {
+            r.QueueArt(*engine);
+            r.Draw(*engine);  // draws nothing and makes nothing, however often asked
+            EXPECT_EQ(r.Stats().textureBytes, 0u) << c.how;
+            r.Attach(sdl);
+        }
         if (c.prepareFirst) r.PrepareArt(*engine, 10000.0);
         RgbaImage img;
         ASSERT_TRUE(screen.Render(*engine, img));

@@ -237,19 +237,11 @@ int RunWindow(const AppOptions& options) {
         return 1;
     }
     SDL_SetWindowMinimumSize(sdl.window, 180, 320);
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdl.renderer) {
-        std::fprintf(stderr, "cakeshop: cannot draw in the window (%s)\n", SDL_GetError());
-        return 1;
-    }
     startup.Mark("window");
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(sdl.renderer, &info);
-    const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-
+    // The drawable's size before there is a renderer to ask (the same on every desktop but a
+    // HiDPI one, which the layout after the renderer catches).
     int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
+    SDL_GetWindowSizeInPixels(sdl.window, &outW, &outH);
     SDL_Rect play = FitPortrait(outW, outH);
 
     EngineConfig config;
@@ -271,7 +263,6 @@ int RunWindow(const AppOptions& options) {
     // The run's one look for newer settings; nothing is sent when the packager named no address.
     FetchRemoteSettings(engine->Http(), config.remote, engine->PackagerConfig().Text("remoteSettingsUrl"), options.dataDir);
     engine->GetServices().echoLogs = true;
-    Log(std::string("window: renderer ") + (info.name ? info.name : "?") + (vsync ? " with vsync" : ", paced to 60 fps"));
     if (!remoteProblem.empty()) Log(remoteProblem);
     // Once, for the grown-up who wants to back it up or start afresh.
     if (!options.dataDir.empty()) {
@@ -292,6 +283,27 @@ int RunWindow(const AppOptions& options) {
     engine->ActivateLoadsNow();  // the first frame shown has the scene
     startup.Mark("scene");
 
+    // The first scene's art goes to the workers now, and is rasterised while the renderer (an
+    // OpenGL context: a tenth of a second with Mesa) is made.
+    auto renderer = std::make_unique<Renderer>(nullptr);
+    renderer->SetViewport(play.x, play.y, play.w, play.h);
+    // SVG art is rasterised off this thread, so first uses and resizes never stall a frame.
+    renderer->UseRasterWorkers(Renderer::SuggestedRasterWorkers());
+    renderer->QueueArt(*engine);
+    startup.Mark("art queued");
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl.renderer) {
+        std::fprintf(stderr, "cakeshop: cannot draw in the window (%s)\n", SDL_GetError());
+        return 1;
+    }
+    renderer->Attach(sdl.renderer);
+    startup.Mark("renderer");
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl.renderer, &info);
+    const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    Log(std::string("window: renderer ") + (info.name ? info.name : "?") + (vsync ? " with vsync" : ", paced to 60 fps"));
+
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> statsFile(nullptr, &std::fclose);
     if (!options.statsFile.empty()) {
         statsFile.reset(std::fopen(options.statsFile.c_str(), "w"));
@@ -306,10 +318,6 @@ int RunWindow(const AppOptions& options) {
     std::string overlayText;
     double drawMs = 0.0;
 
-    auto renderer = std::make_unique<Renderer>(sdl.renderer);
-    renderer->SetViewport(play.x, play.y, play.w, play.h);
-    // SVG art is rasterised off this thread, so first uses and resizes never stall a frame.
-    renderer->UseRasterWorkers(Renderer::SuggestedRasterWorkers());
     bool artPrepared = false;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     auto msSince = [&](uint64_t from) { return static_cast<double>(SDL_GetPerformanceCounter() - from) * 1000.0 / frequency; };

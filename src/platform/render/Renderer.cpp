@@ -551,6 +551,7 @@ struct Renderer::Impl {
         if (SDL_Texture* target = SDL_GetRenderTarget(sdl)) SDL_QueryTexture(target, nullptr, nullptr, &outW, &outH);
         else SDL_GetRendererOutputSize(sdl, &outW, &outH);
         if (!viewportSet) viewport = {0, 0, outW, outH};
+        if (viewport.w <= 0 || viewport.h <= 0) return;  // no renderer yet, and no place given: nothing to size art for
         SDL_RenderSetViewport(sdl, &viewport);
         // Sprites are rasterised for one screen scale; a new scale starts the sprite cache afresh,
         // and the compositions made of its sprites with it.
@@ -650,6 +651,11 @@ struct Renderer::Impl {
 Renderer::Renderer(SDL_Renderer* sdl) : impl_(std::make_unique<Impl>(sdl)) {}
 Renderer::~Renderer() = default;
 
+void Renderer::Attach(SDL_Renderer* sdl) {
+    impl_->sdl = sdl;
+    impl_->cache.Attach(sdl);
+}
+
 void Renderer::SetViewport(int x, int y, int w, int h) {
     impl_->viewportSet = true;
     impl_->viewport = {x, y, std::max(w, 1), std::max(h, 1)};
@@ -689,6 +695,13 @@ void Renderer::PrepareArt(const Engine& engine, double budgetMs) {
     impl_->Draw(engine);
     impl_->cache.SetNoWait(false);
     impl_->cache.WaitForFirstSizes(std::chrono::microseconds(static_cast<int64_t>(std::max(budgetMs, 0.0) * 1000.0)));
+}
+
+void Renderer::QueueArt(const Engine& engine) {
+    if (!impl_->cache.HasWorkers()) return;
+    impl_->cache.SetNoWait(true);
+    impl_->Draw(engine);
+    impl_->cache.SetNoWait(false);
 }
 
 void Renderer::FinishArt(double budgetMs) {

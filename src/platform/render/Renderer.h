@@ -110,8 +110,12 @@ struct RecordedDraw {
 
 class Renderer {
 public:
+    // `sdl` may be null at first (the window's start, while the OpenGL context is being made):
+    // such a renderer draws nothing, but QueueArt already sends the art to the workers; Attach
+    // then gives it the SDL renderer, and the art rasterised meanwhile becomes its textures.
     explicit Renderer(SDL_Renderer* sdl);
     ~Renderer();
+    void Attach(SDL_Renderer* sdl);
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
@@ -141,6 +145,9 @@ public:
     // all at once, and waits (at most `budgetMs`) until each has a size ready: a big picture's
     // half-size preview, drawn scaled until its own size follows. Without workers it does nothing.
     void PrepareArt(const Engine& engine, double budgetMs);
+    // The same queueing without the wait (PrepareArt later waits for these too). Without workers
+    // it does nothing.
+    void QueueArt(const Engine& engine);
     // Waits (at most `budgetMs`) for every rasterisation queued so far and makes its texture.
     void FinishArt(double budgetMs);
     // While held, the workers start nothing (tests: frames drawn before a size is ready).

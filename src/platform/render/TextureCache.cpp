@@ -15,10 +15,8 @@
 
 namespace cs::renderdetail {
 
-TextureCache::TextureCache(SDL_Renderer* sdl, RenderStats& stats) : sdl_(sdl), stats_(stats) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(sdl_, &info) == 0 && info.max_texture_width > 0)
-        maxTexture_ = std::min(info.max_texture_width, info.max_texture_height > 0 ? info.max_texture_height : info.max_texture_width);
+TextureCache::TextureCache(SDL_Renderer* sdl, RenderStats& stats) : stats_(stats) {
+    Attach(sdl);
     ttfReady_ = TTF_Init() == 0;
     for (int bold = 0; bold < 2; ++bold)
         for (const char* f : kFontFiles[bold])
@@ -26,6 +24,13 @@ TextureCache::TextureCache(SDL_Renderer* sdl, RenderStats& stats) : sdl_(sdl), s
                 fontFile_[bold] = f;
                 break;
             }
+}
+
+void TextureCache::Attach(SDL_Renderer* sdl) {
+    sdl_ = sdl;
+    SDL_RendererInfo info{};
+    if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && info.max_texture_width > 0)
+        maxTexture_ = std::min(info.max_texture_width, info.max_texture_height > 0 ? info.max_texture_height : info.max_texture_width);
 }
 
 TextureCache::~TextureCache() {
@@ -184,7 +189,7 @@ bool TextureCache::MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool want
 }
 
 void TextureCache::Collect() {
-    if (!pool_) return;
+    if (!pool_ || !sdl_) return;  // answers wait in the pool for a renderer to make textures with
     for (RasterPool::Done& d : pool_->TakeDone()) {
         auto job = jobs_.find(d.id);
         SpriteTexture* s = nullptr;
@@ -295,7 +300,11 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
         int w = 0, h = 0;
         SizeFor(*asset, bucket, w, h);
         const int previewBucket = bucket - 2;
-        if (!s.pending && w * h > kPreviewPixels && native * BucketScale(previewBucket, screenScale_) >= kMinRasterPixels) {
+        const bool previewed = w * h > kPreviewPixels && native * BucketScale(previewBucket, screenScale_) >= kMinRasterPixels;
+        if (previewed && s.pending) {  // asked for before (a walk that waited for nothing): its preview is the one to wait for
+            if (auto p = sprites_.find(SpriteKey{asset, previewBucket}); p != sprites_.end() && p->second.pending)
+                firstJob = p->second.pending;
+        } else if (previewed) {
             SpriteTexture& p = sprites_[SpriteKey{asset, previewBucket}];  // `s` stays valid: map nodes never move
             if (p.file != asset->file) {
                 FreeSprite(p);
@@ -322,6 +331,7 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
         if (s.texture && (!wantPixels || s.pixels)) return &s;
         return StandIn(asset, bucket, wantPixels);
     }
+    if (!sdl_) return nullptr;  // made on the spot, so once there is a renderer to make it with
     SDL_Surface* surface = asset ? Rasterise(*asset, bucket) : RasteriseDot(bucket);
     if (!surface) {
         s.failed = true;
@@ -355,6 +365,7 @@ TTF_Font* TextureCache::Font(int px, bool bold) {
 }
 
 TextureCache::TextTexture* TextureCache::Text(const cs::Text& t, int px, int wrap) {
+    if (!sdl_) return nullptr;
     std::string key = t.text;
     key += '\x1f';
     key += std::to_string(px) + '/' + std::to_string(wrap) + '/' + std::to_string(static_cast<int>(t.align)) +
@@ -389,6 +400,7 @@ TextureCache::TextTexture* TextureCache::Text(const cs::Text& t, int px, int wra
 
 // The surface's pixels as a texture, uploaded again only when they changed.
 SDL_Texture* TextureCache::Painted(const PaintSurface& paint) {
+    if (!sdl_) return nullptr;
     PaintedTextureEntry& e = painted_[&paint];
     const int w = paint.TextureWidth(), h = paint.TextureHeight();
     if (e.texture && (e.width != w || e.height != h)) {

@@ -67,8 +67,11 @@ public:
     };
 
     // `stats` receives the cache's counts and texture bytes; it outlives the cache.
+    // `sdl` may be null until Attach: until then sprites are only queued for the workers (their
+    // answers wait in the pool), and nothing else is made.
     TextureCache(SDL_Renderer* sdl, RenderStats& stats);
     ~TextureCache();
+    void Attach(SDL_Renderer* sdl);
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
