@@ -13,6 +13,11 @@
 // 1080 x 1920 and 720 x 1280 as a window resize does, and reports the longest frame of the 30
 // after each flip (min / median / max over the flips), with the art rasterised on the drawing
 // thread ("OnTheSpot", as before) or on workers, the old textures drawn scaled meanwhile.
+//
+// BM_FramePaintingTheCream_* paints the way a child does on the first decoration screen (as the
+// decoration lab shows it): the finger takes the cream brush and goes over the cake's coverage
+// points one by one, each leaving a mask piece that shows the cream there; logic and drawing are
+// timed together, frame by frame (median, 95th percentile and longest of the stroke's frames).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -183,6 +188,76 @@ BENCHMARK(BM_FrameEatingRatio_Software)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameEatingRatio_Accelerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramePaintingRatio_Software)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramePaintingRatio_Accelerated)->Unit(benchmark::kMillisecond);
+
+void RunCreamStroke(benchmark::State& state, BenchScreen::Kind kind) {
+    EngineConfig config;
+    config.contentDir = CAKESHOP_SOURCE_CONTENT;
+    config.clock = std::make_shared<ManualWallClock>(WallInstant{TicksFromCivil(2026, 1, 5, 9, 0, 0), 0});
+    config.screenWidth = kWidth;
+    config.screenHeight = kHeight;
+    BenchScreen screen(kind, kWidth, kHeight);
+    if (!screen.Ok()) {
+        state.SkipWithError(screen.Error().c_str());
+        return;
+    }
+    state.SetLabel(screen.RendererName());
+    screen.GetRenderer().UseRasterWorkers(Renderer::SuggestedRasterWorkers());  // as the window does
+    std::vector<double> frames;
+    int masks = 0, composed = 0, inPart = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Engine engine(config);
+        engine.Store().SetInt("LabScreen", 0);
+        engine.LoadScene("DecorLab");
+        auto frame = [&](const FrameInput& input) {
+            const auto start = std::chrono::steady_clock::now();
+            engine.Frame(input, 1.0f / 60.0f);
+            screen.DrawOurs(engine);
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        for (int i = 0; i < 45; ++i) frame({});
+        screen.GetRenderer().FinishArt(5000.0);
+        Node* brush = engine.ActiveScene()->FindPath("DecorCake1/World/BaseBrush/CreamCol");
+        Node* points = engine.ActiveScene()->FindPath("DecorCake1/World/MyCake/CreamPoints");
+        Node* maskParent = engine.ActiveScene()->FindPath("DecorCake1/World/MyCake/CreamMasks");
+        if (!brush || !points || !maskParent) {
+            state.SkipWithError("the decoration lab's first screen has no cream brush, points or masks");
+            return;
+        }
+        std::vector<Vec2> stops;
+        for (size_t i = 0; i < points->ChildCount(); ++i) stops.push_back(engine.ScreenPointOf(points->Child(i)));
+        const int composedBefore = screen.GetRenderer().Stats().maskComposed;
+        const int inPartBefore = screen.GetRenderer().Stats().maskComposedInPart;
+        state.ResumeTiming();
+        FrameInput input;
+        input.pointer = engine.ScreenPointOf(brush);
+        input.pointerHeld = true;
+        frames.push_back(frame(input));
+        for (const Vec2& stop : stops)
+            for (int f = 1; f <= 4; ++f) {  // the brush trails the finger: a few frames per point
+                input.pointer = input.pointer + (stop - input.pointer) * (static_cast<float>(f) / 4.0f);
+                frames.push_back(frame(input));
+            }
+        state.PauseTiming();
+        masks = static_cast<int>(maskParent->ChildCount());
+        composed = screen.GetRenderer().Stats().maskComposed - composedBefore;
+        inPart = screen.GetRenderer().Stats().maskComposedInPart - inPartBefore;
+        state.ResumeTiming();
+    }
+    std::sort(frames.begin(), frames.end());
+    if (!frames.empty()) {
+        state.counters["frame_ms_median"] = frames[frames.size() / 2];
+        state.counters["frame_ms_p95"] = frames[frames.size() * 95 / 100];
+        state.counters["frame_ms_max"] = frames.back();
+        state.counters["mask_pieces"] = masks;
+        state.counters["compositions"] = composed;
+        state.counters["compositions_in_part"] = inPart;
+    }
+}
+void BM_FramePaintingTheCream_Software(benchmark::State& s) { RunCreamStroke(s, K::Software); }
+void BM_FramePaintingTheCream_Accelerated(benchmark::State& s) { RunCreamStroke(s, K::Accelerated); }
+BENCHMARK(BM_FramePaintingTheCream_Software)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FramePaintingTheCream_Accelerated)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void RunResizes(benchmark::State& state, BenchScreen::Kind kind, bool workers) {
     EngineConfig config;

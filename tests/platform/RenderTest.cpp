@@ -629,6 +629,43 @@ TEST_F(RenderTest, AMaskedSpriteIsComposedAgainOnlyWhenItsMasksMoveAgainstIt) {
     }
 }
 
+// A painted cake gains a mask piece with every dab, and the pieces grow: each change composes
+// only the texels the changed masks reach, before or now, and the picture is the one composing
+// it whole gives, byte for byte.
+TEST_F(RenderTest, MasksThatComeGrowAndGoAreComposedAgainOnlyWhereTheyReach) {
+    OffscreenScreen screen(kWidth, kHeight);
+    Renderer& r = screen.GetRenderer();
+    RgbaImage img;
+    ASSERT_TRUE(screen.Render(*engine, img));
+    Node* piece = engine->CreateNode("Piece");
+    piece->SetActive(false);
+    piece->SetPosition({-3.1f, 0.6f, 0.0f});
+    piece->SetLocalScale({0.5f, 0.5f, 1.0f});
+    piece->Add<SpriteMask>()->sprite.asset = engine->GetAssets().FindSprite("draw_disc");
+    ASSERT_NE(piece->Get<SpriteMask>()->sprite.asset, nullptr);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a mask piece arrives", [&] { piece->SetActive(true); }},
+        {"it grows", [&] { piece->SetLocalScale({0.7f, 0.7f, 1.0f}); }},
+        {"another mask grows", [&] { Find("World/MaskB")->SetLocalScale({1.7f, 1.7f, 1.0f}); }},
+        {"the piece goes", [&] { piece->SetActive(false); }},
+    };
+    for (const Step& step : steps) {
+        const int inPart = r.Stats().maskComposedInPart;
+        step.change();
+        ASSERT_TRUE(screen.Render(*engine, img));
+        EXPECT_GT(r.Stats().maskComposedInPart, inPart) << step.what << ": composed whole";
+        OffscreenScreen whole(kWidth, kHeight);
+        RgbaImage expected;
+        ASSERT_TRUE(whole.Render(*engine, expected));
+        EXPECT_EQ(whole.GetRenderer().Stats().maskComposedInPart, 0) << step.what;
+        EXPECT_TRUE(SamePixels(img, expected)) << step.what << ": not the picture composing it whole gives";
+    }
+}
+
 TEST_F(RenderTest, TexturesOfWhatIsNoLongerShownAreFreedAndCounted) {
     OffscreenScreen screen(kWidth, kHeight);
     Renderer& r = screen.GetRenderer();

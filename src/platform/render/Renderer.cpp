@@ -39,6 +39,13 @@ struct Renderer::Impl {
         SDL_Texture* texture = nullptr;  // in the sprite's texture space, drawn in its place
         int width = 0, height = 0;
         uint64_t lastUsed = 0;
+        // What it was composed of: the picture (its raster or painted revision, inside or outside)
+        // and each mask's raster and place, in the order applied, with the texels it reaches. When
+        // only some masks came, went or changed (a painted cake's pieces arrive and grow with every
+        // dab), it is composed again only where they were and are.
+        uint64_t pictureKey = 0;
+        std::vector<uint64_t> maskKeys;
+        std::vector<SDL_Rect> maskAreas;
     };
 
     SDL_Renderer* sdl = nullptr;
@@ -51,8 +58,10 @@ struct Renderer::Impl {
         Affine toMask;  // the sprite's local space to the mask's
         Rect maskRect;  // the mask sprite's rectangle in its local space
         const SDL_Surface* pixels = nullptr;
+        uint64_t key = 0;  // its raster and place
     };
     std::vector<MaskUse> maskUses;  // of the masked sprite being drawn
+    std::vector<SDL_Rect> maskAreas;  // each one's texels in the picture, while composing
     RenderStats stats;
     std::vector<RecordedDraw>* recording = nullptr;
     uint64_t frame = 0;
@@ -276,6 +285,7 @@ struct Renderer::Impl {
             if (pictureReady) sig = Mix(sig, t->texture);
         }
         sig = Mix(sig, inside);
+        const uint64_t pictureKey = sig;
         const Affine flip{sr.flipX ? -1.0f : 1.0f, 0.0f, 0.0f, sr.flipY ? -1.0f : 1.0f, 0.0f, 0.0f};
         const Affine spriteWorld = item.world.Then(flip);
         float sx0, sy0, sx1, sy1;
@@ -290,14 +300,15 @@ struct Renderer::Impl {
             TextureCache::SpriteTexture* mt = cache.Sprite(&ma, OnScreenLongest(mq, ma), true);
             if (!mt || !mt->pixels) continue;
             const Affine toMask = m.world.Inverse().Then(spriteWorld);
-            maskUses.push_back({toMask, SpriteRect(ma), mt->pixels});
-            sig = Mix(sig, &ma);
-            sig = Mix(sig, mt->texture);
+            uint64_t key = Mix(1469598103934665603ull, &ma);
+            key = Mix(key, mt->texture);
             // Rounded: moving both together changes the last bits of the product, not the picture.
             const long q6[6] = {std::lround(toMask.a * kMaskPlaceSteps), std::lround(toMask.b * kMaskPlaceSteps),
                                 std::lround(toMask.c * kMaskPlaceSteps), std::lround(toMask.d * kMaskPlaceSteps),
                                 std::lround(toMask.tx * kMaskPlaceSteps), std::lround(toMask.ty * kMaskPlaceSteps)};
-            sig = Fnv(sig, q6, sizeof q6);
+            key = Fnv(key, q6, sizeof q6);
+            maskUses.push_back({toMask, SpriteRect(ma), mt->pixels, key});
+            sig = Mix(sig, key);
         }
         // The masks' art is asked for even when the picture is not ready yet, so all of it is
         // on its way at once.
@@ -314,7 +325,7 @@ struct Renderer::Impl {
                                                              SDL_PIXELFORMAT_RGBA32);
                 if (!painted) return;
             }
-            const bool composed = Compose(comp, painted ? painted : t->pixels, SpriteRect(asset), inside);
+            const bool composed = Compose(comp, painted ? painted : t->pixels, SpriteRect(asset), inside, pictureKey);
             if (painted) SDL_FreeSurface(painted);
             if (!composed) return;
             comp.signature = sig;
@@ -322,40 +333,65 @@ struct Renderer::Impl {
         DrawQuad(comp.texture, comp.width, comp.height, {0, 0, comp.width, comp.height}, q, ToSdl(sr.color));
     }
 
-    // The picture's texels, each with its alpha multiplied by how much the masks leave of it.
-    bool Compose(Composite& comp, const SDL_Surface* picture, const Rect& local, bool inside) {
+    // The picture's texels, each with its alpha multiplied by how much the masks leave of it. When
+    // the picture is the same and only some masks came, went or changed (the others still in the
+    // same order), only the texels those reach, before or now, are composed and uploaded again;
+    // the figures are the same bit for bit as composing it whole.
+    bool Compose(Composite& comp, const SDL_Surface* picture, const Rect& local, bool inside, uint64_t pictureKey) {
         const int pw = picture->w, ph = picture->h;
-        coverBuffer.assign(static_cast<size_t>(pw) * ph, 1.0f);  // how much of each texel no mask covers
-        for (const MaskUse& m : maskUses) {
+        maskAreas.clear();
+        for (const MaskUse& m : maskUses) maskAreas.push_back(AreaOf(m, local, pw, ph));
+        SDL_Rect area{0, 0, pw, ph};
+        const bool reuse = comp.texture && comp.width == pw && comp.height == ph && comp.pictureKey == pictureKey &&
+                           ChangedArea(comp, pw, ph, area);
+        if (!reuse) {
+            area = {0, 0, pw, ph};
+            if (!comp.texture || comp.width != pw || comp.height != ph) {
+                FreeComposite(comp);
+                comp.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+                if (!comp.texture) return false;
+                SDL_SetTextureBlendMode(comp.texture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(comp.texture, SDL_ScaleModeLinear);
+                comp.width = pw, comp.height = ph;
+                cache.CountOther(static_cast<long long>(pw) * ph * 4);
+            }
+        }
+        comp.pictureKey = pictureKey;
+        comp.maskKeys.clear();
+        for (const MaskUse& m : maskUses) comp.maskKeys.push_back(m.key);
+        comp.maskAreas = maskAreas;
+        if (area.w <= 0 || area.h <= 0) return true;  // the new masks lie outside the picture
+
+        const size_t aw = static_cast<size_t>(area.w);
+        coverBuffer.assign(aw * static_cast<size_t>(area.h), 1.0f);  // how much of each texel no mask covers
+        for (size_t k = 0; k < maskUses.size(); ++k) {
+            const MaskUse& m = maskUses[k];
             const SDL_Surface* ms = m.pixels;
-            // Texel (i, j) of the picture at local (local.x + (i + 0.5) / pw * w, top - (j + 0.5) / ph * h),
-            // then into the mask's texel coordinates: one affine map, stepped along each row.
-            const Affine& r = m.toMask;
-            const float kx = local.w / pw, ky = -local.h / ph;
-            const float ox = local.x + 0.5f * kx, oy = local.y + local.h + 0.5f * ky;
-            const float su = ms->w / m.maskRect.w, sv = -ms->h / m.maskRect.h;
-            const float mu0 = -m.maskRect.x * su, mv0 = (m.maskRect.y + m.maskRect.h) * ms->h / m.maskRect.h;
-            // mask texel = (mu0 + su * X, mv0 + sv * Y) with (X, Y) = r (ox + kx i, oy + ky j)
-            const float dui = su * r.a * kx, dvi = sv * r.b * kx;
-            const float duj = su * r.c * ky, dvj = sv * r.d * ky;
-            const float u00 = mu0 + su * (r.a * ox + r.c * oy + r.tx), v00 = mv0 + sv * (r.b * ox + r.d * oy + r.ty);
-            for (int j = 0; j < ph; ++j) {
-                float mu = u00 + duj * j, mv = v00 + dvj * j;
-                float* cover = &coverBuffer[static_cast<size_t>(j) * pw];
-                for (int i = 0; i < pw; ++i, mu += dui, mv += dvi) {
+            const MaskStep st = StepsOf(m, local, pw, ph);
+            // Only the texels this mask reaches; each texel's place is worked out on its own, so a
+            // texel comes out the same whatever part of the picture is being composed.
+            const SDL_Rect& reach = maskAreas[k];
+            const int i0 = std::max(area.x, reach.x), i1 = std::min(area.x + area.w, reach.x + reach.w);
+            const int j0 = std::max(area.y, reach.y), j1 = std::min(area.y + area.h, reach.y + reach.h);
+            for (int j = j0; j < j1; ++j) {
+                float* cover = &coverBuffer[static_cast<size_t>(j - area.y) * aw];
+                for (int i = i0; i < i1; ++i) {
+                    const float mu = st.u00 + st.duj * static_cast<float>(j) + st.dui * static_cast<float>(i);
+                    const float mv = st.v00 + st.dvj * static_cast<float>(j) + st.dvi * static_cast<float>(i);
                     if (mu < -1.0f || mv < -1.0f || mu > ms->w + 1.0f || mv > ms->h + 1.0f) continue;
                     float smp[4];
                     Sample(ms, mu, mv, smp);
-                    cover[i] *= 1.0f - smp[3];
+                    cover[i - area.x] *= 1.0f - smp[3];
                 }
             }
         }
-        composeBuffer.resize(static_cast<size_t>(pw) * ph * 4);
-        for (int j = 0; j < ph; ++j) {
-            const auto* in = static_cast<const uint8_t*>(picture->pixels) + static_cast<size_t>(j) * picture->pitch;
-            uint8_t* out = &composeBuffer[static_cast<size_t>(j) * pw * 4];
-            const float* cover = &coverBuffer[static_cast<size_t>(j) * pw];
-            for (int i = 0; i < pw; ++i) {
+        composeBuffer.resize(aw * static_cast<size_t>(area.h) * 4);
+        for (int j = 0; j < area.h; ++j) {
+            const auto* in = static_cast<const uint8_t*>(picture->pixels) + static_cast<size_t>(j + area.y) * picture->pitch +
+                             static_cast<size_t>(area.x) * 4;
+            uint8_t* out = &composeBuffer[static_cast<size_t>(j) * aw * 4];
+            const float* cover = &coverBuffer[static_cast<size_t>(j) * aw];
+            for (size_t i = 0; i < aw; ++i) {
                 const float keep = inside ? 1.0f - cover[i] : cover[i];
                 out[i * 4 + 0] = in[i * 4 + 0];
                 out[i * 4 + 1] = in[i * 4 + 1];
@@ -363,18 +399,87 @@ struct Renderer::Impl {
                 out[i * 4 + 3] = static_cast<uint8_t>(std::lround(in[i * 4 + 3] * Clamp01(keep)));
             }
         }
-        if (!comp.texture || comp.width != pw || comp.height != ph) {
-            FreeComposite(comp);
-            comp.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pw, ph);
-            if (!comp.texture) return false;
-            SDL_SetTextureBlendMode(comp.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(comp.texture, SDL_ScaleModeLinear);
-            comp.width = pw, comp.height = ph;
-            cache.CountOther(static_cast<long long>(pw) * ph * 4);
-        }
-        SDL_UpdateTexture(comp.texture, nullptr, composeBuffer.data(), pw * 4);
+        SDL_UpdateTexture(comp.texture, &area, composeBuffer.data(), area.w * 4);
         ++stats.maskComposed;
+        if (area.w != pw || area.h != ph) ++stats.maskComposedInPart;
         return true;
+    }
+
+    // Texel (i, j) of the picture at local (local.x + (i + 0.5) / pw * w, top - (j + 0.5) / ph * h),
+    // then into the mask's texel coordinates: (u00 + dui i + duj j, v00 + dvi i + dvj j).
+    struct MaskStep {
+        float u00, v00, dui, dvi, duj, dvj;
+    };
+    static MaskStep StepsOf(const MaskUse& m, const Rect& local, int pw, int ph) {
+        const SDL_Surface* ms = m.pixels;
+        const Affine& r = m.toMask;
+        const float kx = local.w / pw, ky = -local.h / ph;
+        const float ox = local.x + 0.5f * kx, oy = local.y + local.h + 0.5f * ky;
+        const float su = ms->w / m.maskRect.w, sv = -ms->h / m.maskRect.h;
+        const float mu0 = -m.maskRect.x * su, mv0 = (m.maskRect.y + m.maskRect.h) * ms->h / m.maskRect.h;
+        return {mu0 + su * (r.a * ox + r.c * oy + r.tx), mv0 + sv * (r.b * ox + r.d * oy + r.ty), su * r.a * kx, sv * r.b * kx,
+                su * r.c * ky, sv * r.d * ky};
+    }
+
+    // The picture's texels a mask reaches: its raster and a texel of filtering round it, mapped
+    // back into the picture, two texels more on every side (rounding); the whole picture when the
+    // map cannot be inverted.
+    static SDL_Rect AreaOf(const MaskUse& m, const Rect& local, int pw, int ph) {
+        const MaskStep st = StepsOf(m, local, pw, ph);
+        const float det = st.dui * st.dvj - st.duj * st.dvi;
+        if (!(std::fabs(det) > 1e-12f)) return {0, 0, pw, ph};
+        const float w = static_cast<float>(m.pixels->w), h = static_cast<float>(m.pixels->h);
+        float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+        for (const float cu : {-1.0f, w + 1.0f})
+            for (const float cv : {-1.0f, h + 1.0f}) {
+                const float du = cu - st.u00, dv = cv - st.v00;
+                const float i = (st.dvj * du - st.duj * dv) / det, j = (-st.dvi * du + st.dui * dv) / det;
+                lo[0] = std::min(lo[0], i), hi[0] = std::max(hi[0], i);
+                lo[1] = std::min(lo[1], j), hi[1] = std::max(hi[1], j);
+            }
+        const auto clampTo = [](float v, int limit) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(limit))); };
+        const int x0 = clampTo(std::floor(lo[0]) - 2.0f, pw), y0 = clampTo(std::floor(lo[1]) - 2.0f, ph);
+        const int x1 = clampTo(std::ceil(hi[0]) + 3.0f, pw), y1 = clampTo(std::ceil(hi[1]) + 3.0f, ph);
+        return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+
+    // True when composing only a part will do: the masks both lists share keep their order, and
+    // the texels of those that went, came or changed (`area`) are under half the picture.
+    bool ChangedArea(const Composite& comp, int pw, int ph, SDL_Rect& area) const {
+        std::unordered_map<uint64_t, int> kept;
+        for (uint64_t k : comp.maskKeys) ++kept[k];
+        std::vector<uint64_t> sharedNow;
+        std::vector<bool> isShared(maskUses.size(), false);
+        for (size_t i = 0; i < maskUses.size(); ++i)
+            if (auto it = kept.find(maskUses[i].key); it != kept.end() && it->second > 0) {
+                --it->second;
+                isShared[i] = true;
+                sharedNow.push_back(maskUses[i].key);
+            }
+        int x0 = pw, y0 = ph, x1 = 0, y1 = 0;
+        auto add = [&](const SDL_Rect& r) {
+            if (r.w <= 0 || r.h <= 0) return;
+            x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
+        };
+        for (size_t i = 0; i < maskUses.size(); ++i)
+            if (!isShared[i]) add(maskAreas[i]);
+        // The old list's shared masks, in its order, must be the new list's.
+        size_t s = 0;
+        for (size_t i = 0; i < comp.maskKeys.size(); ++i) {
+            auto it = kept.find(comp.maskKeys[i]);
+            if (it != kept.end() && it->second > 0) {  // not in the new list: gone or changed
+                --it->second;
+                if (i < comp.maskAreas.size()) add(comp.maskAreas[i]);
+                else return false;
+                continue;
+            }
+            if (s >= sharedNow.size() || sharedNow[s] != comp.maskKeys[i]) return false;
+            ++s;
+        }
+        if (s != sharedNow.size()) return false;
+        area = x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
+        return static_cast<long long>(area.w) * area.h * 2 < static_cast<long long>(pw) * ph;  // else as cheap whole
     }
 
     void FreeComposite(Composite& c) {

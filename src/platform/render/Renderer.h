@@ -89,6 +89,7 @@ struct RenderStats {
     int rasterised = 0;      // SVG rasterisations since the renderer was made
     int textRendered = 0;    // text textures rendered since the renderer was made
     int maskComposed = 0;    // masked sprites composed on the CPU since the renderer was made
+    int maskComposedInPart = 0;  // of them, composed again only where new masks lie
     int paintedUploads = 0;  // free-draw surfaces' pictures uploaded since the renderer was made
     size_t textureBytes = 0;     // every texture the renderer keeps (sprites, text, painted surfaces, compositions), now
     size_t peakTextureBytes = 0; // the most textureBytes has been since the renderer was made
