@@ -68,7 +68,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://cakeshop.example/")
 # The libraries come from dpkg-shlibdeps on the binary; the fonts are read by path at run time,
 # so their packages are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-comfortaa, fonts-dejavu-core")
+# libcurl is opened at run time, so the shared-library scan does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-comfortaa, fonts-dejavu-core, libcurl4")
 # notify-send shows the reminders; the game plays without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libnotify-bin")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

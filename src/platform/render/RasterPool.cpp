@@ -53,18 +53,34 @@ std::vector<RasterPool::Done> RasterPool::TakeDone() {
     return out;
 }
 
+bool RasterPool::PendingLocked(uint64_t id) const {
+    return std::any_of(queue_.begin(), queue_.end(), [&](const Job& j) { return j.id == id; }) ||
+           std::find(running_.begin(), running_.end(), id) != running_.end();
+}
+
 bool RasterPool::WaitFor(uint64_t id, std::chrono::microseconds budget) {
     std::unique_lock lock(mutex_);
-    auto pending = [&] {
-        return std::any_of(queue_.begin(), queue_.end(), [&](const Job& j) { return j.id == id; }) ||
-               std::find(running_.begin(), running_.end(), id) != running_.end();
-    };
-    return finished_.wait_for(lock, budget, [&] { return !pending(); });
+    return finished_.wait_for(lock, budget, [&] { return !PendingLocked(id); });
 }
 
 void RasterPool::WaitAll(std::chrono::microseconds budget) {
     std::unique_lock lock(mutex_);
     finished_.wait_for(lock, budget, [&] { return queue_.empty() && running_.empty(); });
+}
+
+void RasterPool::WaitForAnswer(std::chrono::microseconds budget) {
+    std::unique_lock lock(mutex_);
+    finished_.wait_for(lock, budget, [&] { return !done_.empty() || (queue_.empty() && running_.empty()); });
+}
+
+bool RasterPool::Pending(uint64_t id) {
+    std::lock_guard lock(mutex_);
+    return PendingLocked(id);
+}
+
+bool RasterPool::Idle() {
+    std::lock_guard lock(mutex_);
+    return queue_.empty() && running_.empty();
 }
 
 void RasterPool::Hold(bool held) {

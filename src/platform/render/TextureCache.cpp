@@ -13,7 +13,34 @@
 #include "platform/render/PaintSurface.h"
 #include "platform/render/detail/RenderCommon.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace cs::renderdetail {
+
+namespace {
+
+// A picture at least this big is uploaded in bands, each band's pixels given back as it goes.
+constexpr size_t kBandedUploadBytes = 1u << 20;
+constexpr int kUploadBandRows = 64;
+
+// Hands the whole pages inside [from, from + bytes) back to the system: their pixels have been
+// copied into the texture and are never read again (the surface is freed right after).
+void ReleaseUploadedPages(uint8_t* from, size_t bytes) {
+#if defined(__linux__)
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes) & ~(page - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+#else
+    (void)from;
+    (void)bytes;
+#endif
+}
+
+}  // namespace
 
 TextureCache::TextureCache(SDL_Renderer* sdl, RenderStats& stats) : stats_(stats) {
     Attach(sdl);
@@ -29,8 +56,12 @@ TextureCache::TextureCache(SDL_Renderer* sdl, RenderStats& stats) : stats_(stats
 void TextureCache::Attach(SDL_Renderer* sdl) {
     sdl_ = sdl;
     SDL_RendererInfo info{};
-    if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && info.max_texture_width > 0)
+    if (!sdl_ || SDL_GetRendererInfo(sdl_, &info) != 0) return;
+    if (info.max_texture_width > 0)
         maxTexture_ = std::min(info.max_texture_width, info.max_texture_height > 0 ? info.max_texture_height : info.max_texture_width);
+    uploadsRgba_ = false;
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+        if (info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32) uploadsRgba_ = true;
 }
 
 TextureCache::~TextureCache() {
@@ -41,6 +72,7 @@ TextureCache::~TextureCache() {
 void TextureCache::DropAll() {
     for (auto& [k, s] : sprites_) FreeSprite(s);
     sprites_.clear();
+    previewsDone_.clear();
     for (auto& [k, s] : stale_) FreeSprite(s);
     stale_.clear();
     jobs_.clear();  // answers still coming are freed when they arrive
@@ -89,6 +121,7 @@ bool TextureCache::BeginFrame(uint64_t frame, float screenScale) {
     }
     sprites_.clear();
     jobs_.clear();
+    previewsDone_.clear();
     screenScale_ = screenScale;
     return true;
 }
@@ -167,10 +200,35 @@ SDL_Surface* TextureCache::Rasterise(const SpriteAsset& asset, int bucket) {
     return surface;
 }
 
+// The texture of a surface, as SDL_CreateTextureFromSurface makes it. A big picture in the
+// renderer's own format is uploaded a band at a time and `surface`'s pixels are given back band
+// by band, so the picture is never held twice over (a full-screen backdrop is 8 MB) while its
+// texture fills; the caller frees the surface right after and must not read its pixels.
+SDL_Texture* TextureCache::UploadReleasing(SDL_Surface* surface) {
+    const size_t bytes = static_cast<size_t>(surface->pitch) * surface->h;
+    if (!uploadsRgba_ || surface->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(surface) || SDL_HasColorKey(surface) ||
+        bytes < kBandedUploadBytes)
+        return SDL_CreateTextureFromSurface(sdl_, surface);
+    SDL_Texture* texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, surface->w, surface->h);
+    if (!texture) return nullptr;
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    for (int y = 0; y < surface->h; y += kUploadBandRows) {
+        const SDL_Rect band{0, y, surface->w, std::min(kUploadBandRows, surface->h - y)};
+        uint8_t* rows = pixels + static_cast<size_t>(y) * surface->pitch;
+        if (SDL_UpdateTexture(texture, &band, rows, surface->pitch) != 0) {
+            SDL_DestroyTexture(texture);
+            return nullptr;
+        }
+        ReleaseUploadedPages(rows, static_cast<size_t>(band.h) * surface->pitch);
+    }
+    return texture;
+}
+
 // Takes `surface` (freed here); false when no texture could be made.
 bool TextureCache::MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool wantPixels) {
+    if (wantPixels && !s.pixels) s.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     if (!s.texture) {
-        s.texture = SDL_CreateTextureFromSurface(sdl_, surface);
+        s.texture = UploadReleasing(surface);
         if (!s.texture) {
             Log("renderer: cannot make a texture for " + s.file + ": " + SDL_GetError());
             SDL_FreeSurface(surface);
@@ -183,7 +241,6 @@ bool TextureCache::MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool want
         s.height = surface->h;
         AddBytes(static_cast<size_t>(s.width) * s.height * 4);
     }
-    if (wantPixels && !s.pixels) s.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(surface);
     return !wantPixels || s.pixels;
 }
@@ -193,8 +250,10 @@ void TextureCache::Collect() {
     for (RasterPool::Done& d : pool_->TakeDone()) {
         auto job = jobs_.find(d.id);
         SpriteTexture* s = nullptr;
+        SpriteKey key;
         if (job != jobs_.end()) {
-            auto it = sprites_.find(job->second);
+            key = job->second;
+            auto it = sprites_.find(key);
             if (it != sprites_.end() && it->second.pending == d.id) s = &it->second;
             jobs_.erase(job);
         }
@@ -209,9 +268,14 @@ void TextureCache::Collect() {
             continue;
         }
         ++stats_.rasterised;
-        MakeTexture(*s, d.surface, s->keepPixels);
+        if (MakeTexture(*s, d.surface, s->keepPixels)) DropPreviewOf(key);
     }
 }
+
+// The preview (two buckets down) of a size that has just become ready draws nothing any more;
+// kept, it would hold a quarter of the picture's memory until the unused art is pruned. It goes
+// at the end of the frame: a stand-in handed out this frame may still be in a caller's hands.
+void TextureCache::DropPreviewOf(const SpriteKey& full) { previewsDone_.push_back(SpriteKey{full.asset, full.bucket - 2}); }
 
 // Sends the entry's size to the workers; false (and the entry failed) when the file is unreadable.
 bool TextureCache::Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket) {
@@ -228,21 +292,33 @@ bool TextureCache::Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket)
     return true;
 }
 
+// Each answer becomes its texture as it arrives, so a long wait (the start's, with every worker
+// busy) never holds all the finished pictures of the screen at once beside their textures.
+bool TextureCache::WaitCollecting(uint64_t job, std::chrono::steady_clock::time_point until) {
+    for (;;) {
+        Collect();
+        if (job ? !pool_->Pending(job) : pool_->Idle()) {
+            Collect();  // a job is no longer pending once its answer waits in the pool
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pool_->WaitForAnswer(left);
+    }
+}
+
 void TextureCache::WaitForFirstSizes(std::chrono::microseconds budget) {
     if (!pool_) return;
     const auto until = std::chrono::steady_clock::now() + budget;
-    for (uint64_t job : firstNeeded_) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !pool_->WaitFor(job, left)) break;
-    }
+    for (uint64_t job : firstNeeded_)
+        if (!WaitCollecting(job, until)) break;
     firstNeeded_.clear();
     Collect();
 }
 
 void TextureCache::WaitForAll(std::chrono::microseconds budget) {
     if (!pool_) return;
-    pool_->WaitAll(budget);
-    Collect();
+    WaitCollecting(0, std::chrono::steady_clock::now() + budget);
 }
 
 // The nearest ready size of the same sprite: larger first (a picture drawn smaller stays crisp),
@@ -284,6 +360,7 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
         s.file = file;
     }
     s.lastUsed = frame_;
+    s.preview = false;  // this size is drawn itself
     if (s.failed) return nullptr;
     if (s.texture && (!wantPixels || s.pixels)) return &s;
     // SVG art goes to the workers when there are some; the dot and decoded pictures are cheap.
@@ -305,12 +382,15 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
             if (auto p = sprites_.find(SpriteKey{asset, previewBucket}); p != sprites_.end() && p->second.pending)
                 firstJob = p->second.pending;
         } else if (previewed) {
-            SpriteTexture& p = sprites_[SpriteKey{asset, previewBucket}];  // `s` stays valid: map nodes never move
+            auto [at, made] = sprites_.try_emplace(SpriteKey{asset, previewBucket});  // `s` stays valid: map nodes never move
+            SpriteTexture& p = at->second;
             if (p.file != asset->file) {
                 FreeSprite(p);
                 p = SpriteTexture{};
                 p.file = asset->file;
+                made = true;
             }
+            if (made) p.preview = true;
             p.lastUsed = frame_;
             p.keepPixels = p.keepPixels || wantPixels;
             if (!p.texture && !p.failed && !p.pending) Queue(p, *asset, previewBucket);
@@ -325,9 +405,8 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
         // The frame may wait for it, within its budget.
         if (waitedThisFrame_ >= waitBudget_) return nullptr;
         const auto start = std::chrono::steady_clock::now();
-        pool_->WaitFor(firstJob, waitBudget_ - waitedThisFrame_);
+        WaitCollecting(firstJob, start + (waitBudget_ - waitedThisFrame_));  // `s` stays where it is: Collect adds no entries
         waitedThisFrame_ += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-        Collect();  // `s` stays where it is: Collect adds no entries
         if (s.texture && (!wantPixels || s.pixels)) return &s;
         return StandIn(asset, bucket, wantPixels);
     }
@@ -429,6 +508,13 @@ SDL_Texture* TextureCache::Painted(const PaintSurface& paint) {
 }
 
 void TextureCache::Prune() {
+    for (const SpriteKey& key : previewsDone_) {
+        auto it = sprites_.find(key);
+        if (it == sprites_.end() || !it->second.preview || it->second.pending) continue;
+        FreeSprite(it->second);
+        sprites_.erase(it);
+    }
+    previewsDone_.clear();
     // A surface not drawn this frame may be gone (its scene unloaded): forget its texture.
     for (auto it = painted_.begin(); it != painted_.end();)
         if (it->second.lastUsed != frame_) {

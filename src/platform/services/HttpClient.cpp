@@ -2,6 +2,7 @@
 #include "platform/services/HttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <thread>
 
@@ -90,41 +91,81 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;  // non-zero aborts
 }
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened at the first transfer, not linked: with it come the TLS, Kerberos and LDAP
+// libraries and their set-up, a few MB of memory that most runs (no settings address, no
+// download) never use. Only the calls below are used; the header gives their types.
+struct CurlLibrary {
+    CURLcode (*globalInit)(long) = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL*) = nullptr;
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+    void (*easyCleanup)(CURL*) = nullptr;
+    const char* (*easyStrerror)(CURLcode) = nullptr;
+    std::string error;  // empty: ready
+};
+
+template <class F> bool Bind(void* handle, const char* name, F& out) {
+    out = reinterpret_cast<F>(dlsym(handle, name));
+    return out != nullptr;
+}
+
+CurlLibrary OpenCurl() {
+    CurlLibrary lib;
+    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        lib.error = std::string("http: libcurl is not available (") + (why ? why : "not found") + ")";
+        return lib;
+    }
+    if (!Bind(handle, "curl_global_init", lib.globalInit) || !Bind(handle, "curl_easy_init", lib.easyInit) ||
+        !Bind(handle, "curl_easy_setopt", lib.easySetopt) || !Bind(handle, "curl_easy_perform", lib.easyPerform) ||
+        !Bind(handle, "curl_easy_getinfo", lib.easyGetinfo) || !Bind(handle, "curl_easy_cleanup", lib.easyCleanup) ||
+        !Bind(handle, "curl_easy_strerror", lib.easyStrerror)) {
+        lib.error = "http: the libcurl found lacks the calls needed";
+        return lib;
+    }
+    if (lib.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) lib.error = "http: libcurl did not start";
+    return lib;  // never closed: transfer threads may outlive any owner of it
+}
+
+// Opened once, by the first Get (on the main thread, before any transfer thread uses it).
+const CurlLibrary& Curl() {
+    static const CurlLibrary lib = OpenCurl();
+    return lib;
 }
 
 HttpResponse RunTransfer(const HttpRequest& request, std::atomic<bool>& cancelled) {
-    CURL* curl = curl_easy_init();
+    const CurlLibrary& lib = Curl();
+    CURL* curl = lib.easyInit();
     if (!curl) return HttpFailure("http: cannot start a transfer");
     HttpResponse response;
     Sink sink{&response.body, request.maxBytes};
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // threads: no SIGALRM for name look-ups
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
+    lib.easySetopt(curl, CURLOPT_URL, request.url.c_str());
+    lib.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);  // threads: no SIGALRM for name look-ups
+    lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
     // A redirect may never leave https, even from a loopback http address.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000.0));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000.0));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "CakeShop/0.1");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancelled);
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    lib.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    lib.easySetopt(curl, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
+    lib.easySetopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
+    lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000.0));
+    lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000.0));
+    lib.easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+    lib.easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.easySetopt(curl, CURLOPT_USERAGENT, "CakeShop/0.1");
+    lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    lib.easySetopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    lib.easySetopt(curl, CURLOPT_XFERINFODATA, &cancelled);
+    const CURLcode code = lib.easyPerform(curl);
+    lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     char* type = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) response.contentType = type;
-    curl_easy_cleanup(curl);
+    if (lib.easyGetinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) response.contentType = type;
+    lib.easyCleanup(curl);
 
     const std::string where = "http: " + request.url + ": ";
     if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
@@ -136,7 +177,7 @@ HttpResponse RunTransfer(const HttpRequest& request, std::atomic<bool>& cancelle
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         response.error = where + "no answer within " + std::to_string(static_cast<int>(request.timeoutSeconds * 1000)) + " ms";
     } else if (code != CURLE_OK) {
-        response.error = where + (errorText[0] ? errorText : curl_easy_strerror(code));
+        response.error = where + (errorText[0] ? errorText : lib.easyStrerror(code));
     } else if (response.status < 200 || response.status > 299) {
         response.error = where + "HTTP status " + std::to_string(response.status);
     }
@@ -147,7 +188,7 @@ HttpResponse RunTransfer(const HttpRequest& request, std::atomic<bool>& cancelle
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient() { InitCurlOnce(); }
+CurlHttpClient::CurlHttpClient() = default;
 
 CurlHttpClient::~CurlHttpClient() {
     cancelled_->store(true);
@@ -174,6 +215,13 @@ void CurlHttpClient::Get(HttpRequest request, HttpDone done) {
     std::string why;
     if (!IsAllowedHttpAddress(t->request.url, &why)) {
         t->response = HttpFailure("http: refused " + t->request.url + ": " + why);
+        t->finished = true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        transfers_.push_back(std::move(transfer));
+        return;
+    }
+    if (const std::string& missing = Curl().error; !missing.empty()) {
+        t->response = HttpFailure(missing);
         t->finished = true;
         std::lock_guard<std::mutex> lock(mutex_);
         transfers_.push_back(std::move(transfer));

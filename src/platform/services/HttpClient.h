@@ -16,7 +16,7 @@
 //   - ScriptedHttpClient: the headless driver's and the game tests': answers set by hand per
 //     address, delivered at the next DeliverFinished(); an address with no answer fails as offline.
 //     Scripted runs stay deterministic because nothing depends on real transfer times.
-// Depends on libcurl (in HttpClient.cpp only).
+// Depends on libcurl (in HttpClient.cpp only), opened when the first transfer starts.
 #pragma once
 
 #include <atomic>

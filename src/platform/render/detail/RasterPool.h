@@ -40,6 +40,14 @@ public:
     bool WaitFor(uint64_t id, std::chrono::microseconds budget);
     // Waits until nothing is queued or running, or `budget` has passed.
     void WaitAll(std::chrono::microseconds budget);
+    // Waits until an answer is ready to be taken (or nothing is left to answer), or `budget` has
+    // passed. A waiter that takes each answer as it comes holds one finished picture at a time,
+    // not every picture finished while it waited.
+    void WaitForAnswer(std::chrono::microseconds budget);
+    // Whether job `id` is still queued or running.
+    bool Pending(uint64_t id);
+    // Whether nothing is queued or running.
+    bool Idle();
     // While held, workers start no new job (tests use it to see frames drawn before art is ready).
     void Hold(bool held);
     size_t Threads() const { return workers_.size(); }
@@ -56,6 +64,7 @@ private:
         int height = 0;
     };
     void Work();
+    bool PendingLocked(uint64_t id) const;
 
     std::mutex mutex_;
     std::condition_variable wake_;      // workers: a job, a release of the hold, or the end

@@ -58,6 +58,9 @@ public:
         uint64_t lastUsed = 0;
         uint64_t pending = 0;     // the worker job making it, 0: none
         bool keepPixels = false;  // the job's answer keeps its pixels too
+        // Made only as a quick first size of a big picture (nothing asked for this size itself):
+        // freed as soon as the size it stood in for is ready.
+        bool preview = false;
     };
     struct TextTexture {
         SDL_Texture* texture = nullptr;
@@ -120,10 +123,15 @@ private:
     void FreeSprite(SpriteTexture& s);
     void AddBytes(size_t bytes);
     void SubBytes(size_t bytes);
+    SDL_Texture* UploadReleasing(SDL_Surface* surface);
     bool MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool wantPixels);
+    void DropPreviewOf(const SpriteKey& full);
     void SizeFor(const SpriteAsset& asset, int bucket, int& w, int& h) const;
     SpriteTexture* StandIn(const SpriteAsset* asset, int bucket, bool wantPixels);
     bool Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket);
+    // Waits for job `job` (0: every job) until `until`, making textures of answers as they come;
+    // true when it finished.
+    bool WaitCollecting(uint64_t job, std::chrono::steady_clock::time_point until);
     const std::shared_ptr<const std::string>& SvgBytes(const std::string& file);
     SDL_Surface* PictureSurface(const SpriteAsset& asset);
     SDL_Surface* RasteriseDot(int bucket);
@@ -135,6 +143,7 @@ private:
     uint64_t frame_ = 0;
     float screenScale_ = 1.0f;
     int maxTexture_ = 4096;
+    bool uploadsRgba_ = false;  // the renderer takes RGBA32 textures as they are
     bool ttfReady_ = false;
     std::string fontFile_[2];  // regular, bold; empty: none found
     bool fontProblemLogged_ = false;
@@ -148,6 +157,7 @@ private:
     uint64_t nextJob_ = 1;
     std::unordered_map<uint64_t, SpriteKey> jobs_;  // pending job -> the entry it is for
     std::vector<uint64_t> firstNeeded_;             // no-wait requests: the job that gives each a first size
+    std::vector<SpriteKey> previewsDone_;           // previews whose full size is ready: freed at the frame's end
     // The previous screen scale's textures by sprite: drawn scaled until the new size is ready.
     std::unordered_multimap<const SpriteAsset*, SpriteTexture> stale_;
     std::unordered_map<std::string, TextTexture> texts_;
