@@ -148,7 +148,9 @@ TEST_F(SoundTest, WithoutADeviceIsPlayingFollowsTheClipLengthInUnscaledTime) {
         if (c.seconds > 0.0f) WriteWav(file, c.rate, c.channels, c.seconds, 0.3f, c.extraChunk);
         SoundSource* s = Source("S" + std::to_string(n), Clip("clip" + std::to_string(n), file), c.loop);
         ++n;
-        if (c.seconds > 0.0f) EXPECT_NEAR(ClipLengthSeconds(file.string()), c.seconds, 1e-4f) << c.what;
+        if (c.seconds > 0.0f) {
+            EXPECT_NEAR(ClipLengthSeconds(file.string()), c.seconds, 1e-4f) << c.what;
+        }
         Frames(1);  // started
         s->Play();
         EXPECT_TRUE(s->IsPlaying()) << c.what;

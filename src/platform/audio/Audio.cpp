@@ -2,7 +2,6 @@
 #include "platform/audio/Audio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@ constexpr int kFrequency = 44100;
 constexpr int kChannels = 32;     // loops (oven, mixer, cream, music) plus overlapping one-shots
 constexpr int kChunkFrames = 1024;  // about 23 ms of latency
 constexpr float kMissingClipSeconds = 1.0f;
+constexpr int kMaxVolume = 128;  // a channel's volume steps
 
 uint32_t ReadLe32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -55,7 +55,7 @@ float ReadWavLength(const std::string& file) {
     return kMissingClipSeconds;
 }
 
-int MixerVolume(float volume) { return static_cast<int>(std::lround(Clamp01(volume) * MIX_MAX_VOLUME)); }
+int MixerVolume(float volume) { return static_cast<int>(std::lround(Clamp01(volume) * kMaxVolume)); }
 
 // ALSA prints screens of its own complaints to standard error when a machine has no sound card.
 // Open says it once, in one log line with SDL's reason, so ALSA's error handler is a silent one.
@@ -76,19 +76,6 @@ void QuietAlsa() {
     (void)done;
 }
 
-// The device's opening, on whichever thread makes it: SDL's audio, then the mixer. Empty when it
-// opened, else the log line that says why not. Touches nothing of the engine.
-std::string OpenMixer(int& channels) {
-    QuietAlsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("sound is off: no audio (") + SDL_GetError() + ")";
-    if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
-        std::string failure = std::string("sound is off: the audio device did not open (") + Mix_GetError() + ")";
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return failure;
-    }
-    channels = Mix_AllocateChannels(kChannels);
-    return {};
-}
 }  // namespace
 
 float ClipLengthSeconds(const std::string& file) {
@@ -100,10 +87,109 @@ float ClipLengthSeconds(const std::string& file) {
 
 // ---------------------------------------------------------------- the device
 
+// The mixer: each clip decoded once to the device's format (16-bit stereo at 44100 Hz), and the
+// channels the device's callback adds up, each at its volume, clipped to 16 bits. The callback runs
+// on SDL's audio thread; the game's thread touches the channels only under the device's lock.
 struct AudioDevice::State {
-    std::unordered_map<std::string, Mix_Chunk*> chunks;  // nullptr: the file failed to load (logged once)
-    std::vector<uint64_t> channelSerial;                 // the serial of the sound each channel last started
+    struct Clip {
+        std::vector<int16_t> samples;  // interleaved left, right
+    };
+    struct Channel {
+        const Clip* clip = nullptr;  // null: free
+        size_t at = 0;               // the next sample
+        bool loop = false;
+        int volume = kMaxVolume;
+        uint64_t serial = 0;         // of the sound started on it last
+    };
+    std::unordered_map<std::string, std::unique_ptr<Clip>> clips;  // null: the file failed to load (logged once)
+    std::vector<Channel> channels;
+    std::vector<int32_t> sums;  // the callback's
+    SDL_AudioDeviceID device = 0;
     uint64_t nextSerial = 1;
+
+    static void Mix(void* user, Uint8* stream, int bytes) {
+        auto& st = *static_cast<State*>(user);
+        auto* out = reinterpret_cast<int16_t*>(stream);
+        const size_t n = static_cast<size_t>(bytes) / sizeof(int16_t);
+        st.sums.assign(n, 0);
+        for (Channel& ch : st.channels) {
+            size_t i = 0;
+            while (ch.clip && i < n) {
+                const std::vector<int16_t>& from = ch.clip->samples;
+                if (ch.at >= from.size()) {
+                    if (ch.loop && !from.empty()) ch.at = 0;
+                    else ch.clip = nullptr;
+                    continue;
+                }
+                const size_t take = std::min(n - i, from.size() - ch.at);
+                for (size_t k = 0; k < take; ++k) st.sums[i + k] += from[ch.at + k] * ch.volume / kMaxVolume;
+                i += take;
+                ch.at += take;
+            }
+        }
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(std::clamp<int32_t>(st.sums[i], -32768, 32767));
+    }
+
+    // SDL's audio, then the device, on whichever thread opens it; the channels are ready before
+    // the callback first runs. Empty when it opened, else the log line that says why not.
+    std::string Open() {
+        QuietAlsa();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("sound is off: no audio (") + SDL_GetError() + ")";
+        SDL_AudioSpec want{};
+        want.freq = kFrequency;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = kChunkFrames;
+        want.callback = &State::Mix;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        channels.assign(kChannels, Channel{});
+        sums.reserve(static_cast<size_t>(kChunkFrames) * 2);
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to whatever the device takes
+        if (device == 0) {
+            std::string failure = std::string("sound is off: the audio device did not open (") + SDL_GetError() + ")";
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            channels.clear();
+            return failure;
+        }
+        SDL_PauseAudioDevice(device, 0);
+        return {};
+    }
+
+    // The file as the device plays it; null (logged) when it is no WAV SDL reads.
+    const Clip* Load(const std::string& file) {
+        auto it = clips.find(file);
+        if (it != clips.end()) return it->second.get();
+        std::unique_ptr<Clip> clip;
+        SDL_AudioSpec spec{};
+        Uint8* data = nullptr;
+        Uint32 length = 0;
+        if (SDL_LoadWAV(file.c_str(), &spec, &data, &length)) {
+            SDL_AudioCVT cvt{};
+            const int build = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, kFrequency);
+            if (build >= 0) {
+                std::vector<Uint8> work(static_cast<size_t>(length) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
+                std::memcpy(work.data(), data, length);
+                cvt.buf = work.data();
+                cvt.len = static_cast<int>(length);
+                if (build == 0 || SDL_ConvertAudio(&cvt) == 0) {
+                    const size_t bytes = build == 0 ? length : static_cast<size_t>(cvt.len_cvt);
+                    clip = std::make_unique<Clip>();
+                    clip->samples.resize(bytes / sizeof(int16_t));
+                    std::memcpy(clip->samples.data(), work.data(), clip->samples.size() * sizeof(int16_t));
+                }
+            }
+            SDL_FreeWAV(data);
+        }
+        if (!clip) Log("sound file did not load: " + file + " (" + SDL_GetError() + ")");
+        return clips.emplace(file, std::move(clip)).first->second.get();
+    }
+
+    Channel* Playing(const Voice& voice) {
+        if (voice.channel < 0 || static_cast<size_t>(voice.channel) >= channels.size()) return nullptr;
+        Channel& ch = channels[static_cast<size_t>(voice.channel)];
+        return ch.clip && ch.serial == voice.serial ? &ch : nullptr;
+    }
 };
 
 AudioDevice& AudioDevice::Get() {
@@ -118,17 +204,14 @@ AudioDevice::~AudioDevice() { Close(); }
 bool AudioDevice::Open() {
     FinishOpening();
     if (open_) return true;
-    int channels = 0;
-    const std::string failure = OpenMixer(channels);  // before `channels` is read
-    return Opened(failure, channels);
+    return Opened(state_->Open());
 }
 
-bool AudioDevice::Opened(const std::string& failure, int channels) {
+bool AudioDevice::Opened(const std::string& failure) {
     if (!failure.empty()) {
         Log(failure);
         return false;
     }
-    state_->channelSerial.assign(static_cast<size_t>(std::max(channels, 0)), 0);
     open_ = true;
     return true;
 }
@@ -137,14 +220,13 @@ void AudioDevice::OpenInBackground() {
     if (open_ || !allowed_ || triedLazyOpen_ || opening_.joinable()) return;
     triedLazyOpen_ = true;
     openingFailure_.clear();
-    openingChannels_ = 0;
-    opening_ = std::thread([this] { openingFailure_ = OpenMixer(openingChannels_); });
+    opening_ = std::thread([this] { openingFailure_ = state_->Open(); });
 }
 
 bool AudioDevice::FinishOpening() {
     if (opening_.joinable()) {
         opening_.join();
-        Opened(openingFailure_, openingChannels_);
+        Opened(openingFailure_);
     }
     return open_;
 }
@@ -153,16 +235,14 @@ void AudioDevice::Close() {
     FinishOpening();
     if (!open_) return;
     open_ = false;
-    // When SDL was shut down first it took the device with it; only the chunks are left to free.
-    const bool sdlAudioUp = SDL_WasInit(SDL_INIT_AUDIO) != 0;
-    if (sdlAudioUp) Mix_HaltChannel(-1);
-    for (auto& [file, chunk] : state_->chunks)
-        if (chunk) Mix_FreeChunk(chunk);
-    state_->chunks.clear();
-    state_->channelSerial.clear();
-    if (!sdlAudioUp) return;
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // When SDL was shut down first it took the device with it; only the clips are left to free.
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+        SDL_CloseAudioDevice(state_->device);  // waits for a callback under way
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    state_->device = 0;
+    state_->channels.clear();
+    state_->clips.clear();
 }
 
 bool AudioDevice::OpenIfAllowed() {
@@ -176,32 +256,41 @@ bool AudioDevice::OpenIfAllowed() {
 
 Voice AudioDevice::Play(const std::string& file, bool loop, float volume) {
     if (!OpenIfAllowed() || file.empty()) return {};
-    auto it = state_->chunks.find(file);
-    if (it == state_->chunks.end()) {
-        Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
-        if (!chunk) Log("sound file did not load: " + file + " (" + Mix_GetError() + ")");
-        it = state_->chunks.emplace(file, chunk).first;
+    const State::Clip* clip = state_->Load(file);
+    if (!clip) return {};
+    SDL_LockAudioDevice(state_->device);
+    Voice voice;
+    for (size_t i = 0; i < state_->channels.size(); ++i) {
+        State::Channel& ch = state_->channels[i];
+        if (ch.clip) continue;
+        ch = {clip, 0, loop, MixerVolume(volume), state_->nextSerial++};
+        voice = {static_cast<int>(i), ch.serial};
+        break;
     }
-    if (!it->second) return {};
-    const int channel = Mix_PlayChannel(-1, it->second, loop ? -1 : 0);
-    if (channel < 0 || static_cast<size_t>(channel) >= state_->channelSerial.size()) return {};
-    Mix_Volume(channel, MixerVolume(volume));
-    const uint64_t serial = state_->nextSerial++;
-    state_->channelSerial[static_cast<size_t>(channel)] = serial;
-    return {channel, serial};
+    SDL_UnlockAudioDevice(state_->device);
+    return voice;  // silent when every channel is busy
 }
 
 bool AudioDevice::IsPlaying(const Voice& voice) const {
-    if (!open_ || voice.channel < 0 || static_cast<size_t>(voice.channel) >= state_->channelSerial.size()) return false;
-    return state_->channelSerial[static_cast<size_t>(voice.channel)] == voice.serial && Mix_Playing(voice.channel) != 0;
+    if (!open_) return false;
+    SDL_LockAudioDevice(state_->device);
+    const bool playing = state_->Playing(voice) != nullptr;
+    SDL_UnlockAudioDevice(state_->device);
+    return playing;
 }
 
 void AudioDevice::Stop(const Voice& voice) {
-    if (IsPlaying(voice)) Mix_HaltChannel(voice.channel);
+    if (!open_) return;
+    SDL_LockAudioDevice(state_->device);
+    if (State::Channel* ch = state_->Playing(voice)) ch->clip = nullptr;
+    SDL_UnlockAudioDevice(state_->device);
 }
 
 void AudioDevice::SetVolume(const Voice& voice, float volume) {
-    if (IsPlaying(voice)) Mix_Volume(voice.channel, MixerVolume(volume));
+    if (!open_) return;
+    SDL_LockAudioDevice(state_->device);
+    if (State::Channel* ch = state_->Playing(voice)) ch->volume = MixerVolume(volume);
+    SDL_UnlockAudioDevice(state_->device);
 }
 
 // ---------------------------------------------------------------- the component

@@ -1,5 +1,7 @@
 // Sound: the SoundSource component (a clip, loop, volume, play on awake), the TapSound that
-// answers a button tap that made no sound of its own, and the process-wide audio device behind it (SDL2_mixer, 44100 Hz 16-bit stereo, 32 channels, one cached chunk per file).
+// answers a button tap that made no sound of its own, and the process-wide audio device behind it
+// (SDL's audio device with a mixer of our own: 44100 Hz 16-bit stereo, 32 channels, each WAV file
+// decoded once).
 //
 // Every Play and Stop is recorded in order on the engine's Services, channel Sounds, as
 // "play NAME" / "stop NAME" with the fields {"sound": NAME, "action": "play"|"stop", "object":
@@ -13,7 +15,7 @@
 // device open it asks the mixer channel. Engine::masterVolume multiplies every source and is applied
 // to playing channels on the next Update. Single-threaded, like the rest of the engine, except the
 // device's one opening the window may start on a thread of its own (OpenInBackground).
-// Depends on the scene graph, the engine's time and services; SDL2_mixer only inside Audio.cpp.
+// Depends on the scene graph, the engine's time and services; SDL only inside Audio.cpp.
 #pragma once
 
 #include <cstdint>
@@ -75,7 +77,7 @@ public:
 
 private:
     AudioDevice();
-    bool Opened(const std::string& failure, int channels);  // logs the failure, or takes the channels
+    bool Opened(const std::string& failure);  // logs the failure
     struct State;
     std::unique_ptr<State> state_;
     bool allowed_ = false;
@@ -83,7 +85,6 @@ private:
     bool triedLazyOpen_ = false;
     std::thread opening_;            // a background attempt; its results are read after the join
     std::string openingFailure_;
-    int openingChannels_ = 0;
 };
 
 // A sound source on a node. The clip plays from the start on Play(); PlayOneShot layers another clip
