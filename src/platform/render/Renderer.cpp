@@ -530,10 +530,12 @@ struct Renderer::Impl {
         const float s = std::max(item.canvasScale, 1e-3f);
         const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * s)));
         const int wrap = std::max(1, static_cast<int>(std::lround(size.x * s)));
-        TextureCache::TextTexture* tt = cache.Text(t, px, wrap);
+        const TextureCache::TextDraw td = cache.Text(t, px, wrap, &t);
+        const TextureCache::TextTexture* tt = td.text;
         if (!tt) return;
-        // The texture in the node's local units (one local unit is s pixels on the canvas).
-        const float w = tt->width / s, h = tt->height / s;
+        // The texture in the node's local units (one local unit is s pixels on the canvas); a
+        // stand-in of another size is drawn at the size its own will have.
+        const float w = tt->width * td.scale / s, h = tt->height * td.scale / s;
         float x = min.x + (size.x - w) * 0.5f;
         if (t.align == TextAlign::Left) x = min.x;
         else if (t.align == TextAlign::Right) x = min.x + size.x - w;
@@ -623,7 +625,8 @@ struct Renderer::Impl {
         t.align = TextAlign::Left;
         t.bold = false;
         const int px = std::max(12, viewport.h / 64);
-        TextureCache::TextTexture* tt = cache.Text(t, px, std::max(1, std::min(viewport.w - 24, px * 18)));
+        // Not a label of the scene: its text changes every frame and is never put off.
+        const TextureCache::TextTexture* tt = cache.Text(t, px, std::max(1, std::min(viewport.w - 24, px * 18)), nullptr).text;
         if (!tt) return;
         SDL_RenderSetViewport(sdl, &viewport);
         const int pad = std::max(4, px / 3);
@@ -675,8 +678,9 @@ const RenderStats& Renderer::Stats() const { return impl_->stats; }
 void Renderer::RecordInto(std::vector<RecordedDraw>* out) { impl_->recording = out; }
 void Renderer::DropCaches() { impl_->DropCaches(); }
 
-void Renderer::UseRasterWorkers(int threads, double waitBudgetMs) {
-    impl_->cache.UseWorkers(std::max(threads, 0), std::chrono::microseconds(static_cast<int64_t>(std::max(waitBudgetMs, 0.0) * 1000.0)));
+void Renderer::UseRasterWorkers(int threads, double waitBudgetMs, double uploadBudgetMs, double textBudgetMs) {
+    auto us = [](double ms) { return std::chrono::microseconds(static_cast<int64_t>(std::max(ms, 0.0) * 1000.0)); };
+    impl_->cache.UseWorkers(std::max(threads, 0), us(waitBudgetMs), us(uploadBudgetMs), us(textBudgetMs));
 }
 
 int Renderer::SuggestedRasterWorkers() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 2, 4); }
