@@ -60,8 +60,12 @@ struct Renderer::Impl {
     SceneWalk walk;  // reused between frames for its storage
 
     TextureCache cache;
+    bool software = false;  // SDL's software renderer: scaling a blended copy costs it a temporary picture
 
-    explicit Impl(SDL_Renderer* r) : sdl(r), cache(r, stats) {}
+    explicit Impl(SDL_Renderer* r) : sdl(r), cache(r, stats) {
+        SDL_RendererInfo info{};
+        software = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
 
     ~Impl() { DropCaches(); }
 
@@ -201,9 +205,30 @@ struct Renderer::Impl {
                          ToSdl(sr.color));
             return;
         }
-        TextureCache::SpriteTexture* t = cache.Sprite(&asset, OnScreenLongest(q, asset), false);
+        bool standIn = false;
+        TextureCache::SpriteTexture* t = cache.Sprite(&asset, OnScreenLongest(q, asset), false, &standIn);
         if (!t) return;
-        DrawQuad(t->texture, t->width, t->height, {0, 0, t->width, t->height}, q, ToSdl(sr.color));
+        const SDL_Color c = ToSdl(sr.color);
+        if (standIn && t->opaque && c.a == 255) {
+            DrawOpaqueStandIn(*t, q, c);
+            return;
+        }
+        DrawQuad(t->texture, t->width, t->height, {0, 0, t->width, t->height}, q, c);
+    }
+
+    // Another size of an opaque sprite, drawn scaled for the few frames until its own is ready
+    // (a resize's full-screen backdrop): without blending, which changes none of its pixels, and
+    // on the software renderer with nearest sampling, so the copy is a plain stretch instead of
+    // a blended one through a screen-sized temporary picture (a quarter of the time).
+    void DrawOpaqueStandIn(const TextureCache::SpriteTexture& t, const Quad& q, SDL_Color c) {
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);  // queued draws keep the mode they were queued with
+        if (software) SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeNearest);
+        DrawQuad(t.texture, t.width, t.height, {0, 0, t.width, t.height}, q, c);
+        if (software) {
+            SDL_RenderFlush(sdl);  // the scale mode is read when the copy is made
+            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+        }
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
     }
 
     static bool Invert(const Quad& q, float& a, float& b, float& c, float& d) {

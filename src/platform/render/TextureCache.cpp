@@ -229,6 +229,7 @@ void TextureCache::Collect(uint64_t mustHave, bool everything) {
             continue;
         }
         ++stats_.rasterised;
+        s->opaque = d.opaque;
         MakeTexture(*s, d.surface, s->keepPixels);
         uploadedOneThisFrame_ = true;
         uploadedThisFrame_ += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
@@ -293,7 +294,8 @@ TextureCache::SpriteTexture* TextureCache::StandIn(const SpriteAsset* asset, int
 }
 
 // The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in pixels).
-TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels) {
+TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels, bool* standIn) {
+    if (standIn) *standIn = false;
     const float native = asset ? std::max(asset->width, asset->height) : kDotReferenceSize;
     int bucket = BucketFor(onScreen, native, screenScale_);
     while (native * BucketScale(bucket, screenScale_) > static_cast<float>(maxTexture_)) --bucket;
@@ -315,6 +317,7 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
         SpriteTexture* other = StandIn(asset, bucket, wantPixels);
         if (other) {
             if (!s.pending && !Queue(s, *asset, bucket)) return nullptr;
+            if (standIn) *standIn = true;
             return other;
         }
         // Never drawn at any size. A big picture gets a quick preview at half its size first
@@ -348,7 +351,9 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
         waitedThisFrame_ += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
         Collect(firstJob);  // `s` stays where it is: Collect adds no entries
         if (s.texture && (!wantPixels || s.pixels)) return &s;
-        return StandIn(asset, bucket, wantPixels);
+        SpriteTexture* preview = StandIn(asset, bucket, wantPixels);
+        if (standIn) *standIn = preview != nullptr;
+        return preview;
     }
     SDL_Surface* surface = asset ? Rasterise(*asset, bucket) : RasteriseDot(bucket);
     if (!surface) {

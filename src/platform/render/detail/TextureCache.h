@@ -64,6 +64,7 @@ public:
         uint64_t lastUsed = 0;
         uint64_t pending = 0;     // the worker job making it, 0: none
         bool keepPixels = false;  // the job's answer keeps its pixels too
+        bool opaque = false;      // known to have full alpha everywhere (answers of the workers only)
     };
     struct TextTexture {
         SDL_Texture* texture = nullptr;
@@ -112,7 +113,8 @@ public:
     // The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in
     // pixels); null when it cannot be drawn.
     // With workers, the answer may be another size of the same sprite (draw it scaled).
-    SpriteTexture* Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels);
+    // `standIn`, when given, says whether the answer is another size standing in for this one.
+    SpriteTexture* Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels, bool* standIn = nullptr);
     // The texture of `t` at a font size and wrap width. `label` (null: none) is what it is drawn
     // for: with workers, once the frame's text budget is spent, a label drawn before at another
     // size gets its previous texture to draw scaled, and its own is rendered in a later frame.
