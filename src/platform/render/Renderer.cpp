@@ -473,15 +473,17 @@ struct Renderer::Impl {
         const SDL_Color c = ToSdl(color);
         const Quad q = map.Of(item.world, r);
         TextureCache::SpriteTexture* t = nullptr;
+        bool standIn = false;
         if (asset) {
-            t = cache.Sprite(asset, OnScreenLongest(q, *asset), false);
+            t = cache.Sprite(asset, OnScreenLongest(q, *asset), false, &standIn);
             if (!t) return;
         }
         SDL_Texture* tex = t ? t->texture : nullptr;
         const int tw = t ? t->width : 0, th = t ? t->height : 0;
         const float fill = Clamp01(img.fillAmount);
         if (img.imageType == ImageType::Simple || fill >= 1.0f) {
-            DrawQuad(tex, tw, th, {0, 0, tw, th}, q, c);
+            if (standIn && t->opaque && c.a == 255) DrawOpaqueStandIn(*t, q, c);
+            else DrawQuad(tex, tw, th, {0, 0, tw, th}, q, c);
             return;
         }
         if (fill <= 0.0f) return;
