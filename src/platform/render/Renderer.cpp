@@ -217,7 +217,7 @@ struct Renderer::Impl {
     }
 
     // Another size of an opaque sprite, drawn scaled for the few frames until its own is ready
-    // (a resize's full-screen backdrop): without blending, which changes none of its pixels, and
+    // (a resize's full-screen backdrop): without blending, as nothing shows through it anyway, and
     // on the software renderer with nearest sampling, so the copy is a plain stretch instead of
     // a blended one through a screen-sized temporary picture (a quarter of the time).
     void DrawOpaqueStandIn(const TextureCache::SpriteTexture& t, const Quad& q, SDL_Color c) {
