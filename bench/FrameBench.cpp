@@ -12,7 +12,9 @@
 // BM_FrameResize_* draws the game scene ("Cake1") at 1080 x 1920, then flips the screen between
 // 1080 x 1920 and 720 x 1280 as a window resize does, and reports the longest frame of the 30
 // after each flip (min / median / max over the flips), with the art rasterised on the drawing
-// thread ("OnTheSpot", as before) or on workers, the old textures drawn scaled meanwhile.
+// thread ("OnTheSpot", as before) or on workers, the old textures drawn scaled meanwhile. It also
+// reports the drawing thread's CPU time in its busiest frame of the 30 (busiest_frame_cpu_ms_*): on a
+// shared machine a frame's wall time includes the time other programs took its core.
 //
 // BM_FramePaintingTheCream_* paints the way a child does on the first decoration screen (as the
 // decoration lab shows it): the finger takes the cream brush and goes over the cake's coverage
@@ -25,6 +27,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #include "platform/engine/Engine.h"
 #include "platform/render/PaintSurface.h"
@@ -275,32 +279,47 @@ void RunResizes(benchmark::State& state, BenchScreen::Kind kind, bool workers) {
     state.SetLabel(screen.RendererName());
     Renderer& r = screen.GetRenderer();
     if (workers) r.UseRasterWorkers(Renderer::SuggestedRasterWorkers());
+    auto threadCpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+    };
+    double cpu = 0.0;  // of the last frame
     auto frame = [&] {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuMs();
         engine.Frame({}, 1.0f / 60.0f);
         screen.DrawOurs(engine);
+        cpu = threadCpuMs() - cpuStart;
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
     for (int i = 0; i < 30; ++i) frame();
     r.FinishArt(5000.0);
-    std::vector<double> longest;
+    std::vector<double> longest, mostCpu;
     bool small = false;
     for (auto _ : state) {
         small = !small;
         const int w = small ? 720 : kWidth, h = small ? 1280 : kHeight;
         r.SetViewport(0, 0, w, h);
         engine.SetScreenSize(w, h);
-        double worst = 0.0;
-        for (int i = 0; i < 30; ++i) worst = std::max(worst, frame());
+        double worst = 0.0, worstCpu = 0.0;
+        for (int i = 0; i < 30; ++i) {
+            worst = std::max(worst, frame());
+            worstCpu = std::max(worstCpu, cpu);
+        }
         longest.push_back(worst);
+        mostCpu.push_back(worstCpu);
         r.FinishArt(5000.0);  // settled before the next flip
     }
-    std::sort(longest.begin(), longest.end());
-    if (!longest.empty()) {
-        state.counters["longest_frame_ms_min"] = longest.front();
-        state.counters["longest_frame_ms_median"] = longest[longest.size() / 2];
-        state.counters["longest_frame_ms_max"] = longest.back();
-    }
+    auto report = [&](std::vector<double>& v, const std::string& name) {
+        if (v.empty()) return;
+        std::sort(v.begin(), v.end());
+        state.counters[name + "_min"] = v.front();
+        state.counters[name + "_median"] = v[v.size() / 2];
+        state.counters[name + "_max"] = v.back();
+    };
+    report(longest, "longest_frame_ms");
+    report(mostCpu, "busiest_frame_cpu_ms");
 }
 
 void BM_FrameResize_OnTheSpot_Software(benchmark::State& s) { RunResizes(s, K::Software, false); }

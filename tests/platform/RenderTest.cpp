@@ -600,6 +600,100 @@ TEST_F(RenderTest, AResizeDrawsTheOldTexturesScaledUntilTheNewOnesAreReady) {
     EXPECT_LT(r.Stats().textureBytes, before) << "the old scale's textures are gone once nothing needs them";
 }
 
+// The box of a label's ink (pixels far from the background) inside its rectangle, in image pixels.
+struct InkBox {
+    int minX = 0, maxX = -1, minY = 0, maxY = -1;
+    Rgb strongest{};
+    bool Empty() const { return maxX < minX; }
+};
+
+TEST_F(RenderTest, AfterAResizeALabelDrawsItsOldTextScaledUntilItsOwnIsRendered) {
+    struct Case {
+        const char* how;
+        int workers;
+        bool finishArt;  // FinishArt right after the first frame, instead of frames until it is done
+    };
+    const Case cases[] = {
+        {"no workers (headless): every label is rendered in the first frame", 0, false},
+        {"workers: one label a frame, the others drawn from their old size", 2, false},
+        {"workers: FinishArt renders every label put off", 2, true},
+    };
+    const char* const labels[] = {"Canvas/LabelLeft", "Canvas/LabelCenter", "Canvas/LabelRight"};
+    Text* centre = Find("Canvas/LabelCenter")->Get<Text>();
+    auto inkOf = [&](const RgbaImage& img, const char* path) {
+        const Vec2 lo = InRect(path, 0.0f, 1.0f), hi = InRect(path, 1.0f, 0.0f);
+        InkBox box{img.width, -1, img.height, -1, {}};
+        int strongest = 0;
+        for (int y = std::max(0, static_cast<int>(img.height - lo.y)); y < std::min(img.height, static_cast<int>(img.height - hi.y)); ++y)
+            for (int x = std::max(0, static_cast<int>(lo.x)); x < std::min(img.width, static_cast<int>(hi.x)); ++x) {
+                const int d = Distance(PixelAt(img, x, y), FromHex(kBackground));
+                if (d < 60) continue;
+                box.minX = std::min(box.minX, x), box.maxX = std::max(box.maxX, x), box.minY = std::min(box.minY, y), box.maxY = std::max(box.maxY, y);
+                if (d > strongest) strongest = d, box.strongest = PixelAt(img, x, y);
+            }
+        return box;
+    };
+    for (const Case& c : cases) {
+        engine->SetScreenSize(kWidth, kHeight);
+        centre->text = "Cake 123";
+        Frames(1);
+        OffscreenScreen screen(kWidth, kHeight);
+        ASSERT_TRUE(screen.Ok()) << screen.Error();
+        Renderer& r = screen.GetRenderer();
+        if (c.workers) r.UseRasterWorkers(c.workers, 10000.0, 4.0, 0.0);  // no text budget: one label a frame
+        RgbaImage img;
+        ASSERT_TRUE(screen.Render(*engine, img));
+        r.FinishArt(10000.0);
+        ASSERT_TRUE(screen.Render(*engine, img));
+        const RenderStats settled = r.Stats();
+        auto rendered = [&] { return r.Stats().textRendered - settled.textRendered; };
+        auto standIns = [&] { return r.Stats().textStandIns - settled.textStandIns; };
+
+        // A window resize: the canvas scales, so every label wants a new font size. The centre
+        // label's text changes with it: no old texture of it can stand in.
+        engine->SetScreenSize(kWidth / 2, kHeight / 2);
+        centre->text = "Cake 456";
+        Frames(1);
+        OffscreenScreen fresh(kWidth / 2, kHeight / 2);
+        RgbaImage expected;
+        ASSERT_TRUE(fresh.Render(*engine, expected));
+        r.SetViewport(0, 0, kWidth / 2, kHeight / 2);
+        ASSERT_TRUE(screen.Render(*engine, img));
+        if (!c.workers) {
+            EXPECT_EQ(rendered(), 3) << c.how;
+            EXPECT_EQ(standIns(), 0) << c.how;
+            EXPECT_TRUE(SamePixels(img, expected)) << c.how;
+            continue;
+        }
+        EXPECT_EQ(rendered(), 2) << c.how << ": the first label, and the changed one though the budget was spent";
+        EXPECT_EQ(standIns(), 1) << c.how << ": the last label";
+        // Every label shows, each where and as large as its own texture draws it: the stand-in
+        // is its old texture scaled to the new size.
+        for (const char* path : labels) {
+            const InkBox got = inkOf(img, path), want = inkOf(expected, path);
+            ASSERT_FALSE(want.Empty()) << path;
+            ASSERT_FALSE(got.Empty()) << c.how << ": " << path << " is not drawn";
+            EXPECT_LE(std::abs(got.minX - want.minX), 2) << c.how << ": " << path;
+            EXPECT_LE(std::abs(got.maxX - want.maxX), 2) << c.how << ": " << path;
+            EXPECT_LE(std::abs(got.minY - want.minY), 2) << c.how << ": " << path;
+            EXPECT_LE(std::abs(got.maxY - want.maxY), 2) << c.how << ": " << path;
+            EXPECT_LE(Distance(got.strongest, want.strongest), 24) << c.how << ": " << path << " " << Describe(got.strongest);
+        }
+        if (c.finishArt) {
+            r.FinishArt(10000.0);
+            EXPECT_EQ(rendered(), 3) << c.how;
+        } else {
+            ASSERT_TRUE(screen.Render(*engine, img));
+            EXPECT_EQ(rendered(), 3) << c.how << ": the next frame renders the label put off";
+            r.FinishArt(10000.0);  // the sprites; no label is left to render
+            EXPECT_EQ(rendered(), 3) << c.how;
+        }
+        ASSERT_TRUE(screen.Render(*engine, img));
+        EXPECT_EQ(standIns(), 1) << c.how << ": nothing stands in any more";
+        EXPECT_TRUE(SamePixels(img, expected)) << c.how;
+    }
+}
+
 TEST_F(RenderTest, AMaskedSpriteIsComposedAgainOnlyWhenItsMasksMoveAgainstIt) {
     OffscreenScreen screen(kWidth, kHeight);
     Renderer& r = screen.GetRenderer();

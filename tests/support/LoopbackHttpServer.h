@@ -21,9 +21,9 @@ namespace cs::testing {
 
 struct LoopbackRoute {
     int status = 200;
-    std::string body;
+    std::string body{};
     std::string contentType = "application/json";
-    std::string location;        // sent as Location (a redirect)
+    std::string location{};      // sent as Location (a redirect)
     bool neverAnswer = false;     // reads the request and keeps the connection silent
     size_t streamBytes = 0;       // instead of body: this many bytes with no Content-Length
 };

@@ -38,6 +38,15 @@ SDL_Surface* RasterPool::Rasterise(const std::string& bytes, int width, int heig
     return rgba;
 }
 
+bool RasterPool::Opaque(const SDL_Surface& rgba) {
+    for (int y = 0; y < rgba.h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(rgba.pixels) + static_cast<size_t>(y) * rgba.pitch;
+        for (int x = 0; x < rgba.w; ++x)
+            if (row[x * 4 + 3] != 255) return false;
+    }
+    return true;
+}
+
 void RasterPool::Submit(uint64_t id, std::shared_ptr<const std::string> bytes, int width, int height) {
     {
         std::lock_guard lock(mutex_);
@@ -103,6 +112,8 @@ void RasterPool::Work() {
         Done d;
         d.id = job.id;
         d.surface = Rasterise(*job.bytes, job.width, job.height, d.error);
+        // Looked at here, off the drawing thread: an opaque stand-in is drawn without blending.
+        d.opaque = d.surface && Opaque(*d.surface);
         lock.lock();
         running_.erase(std::find(running_.begin(), running_.end(), job.id));
         if (stopping_) {

@@ -69,8 +69,12 @@ struct Renderer::Impl {
     SceneWalk walk;  // reused between frames for its storage
 
     TextureCache cache;
+    bool software = false;  // SDL's software renderer: scaling a blended copy costs it a temporary picture
 
-    explicit Impl(SDL_Renderer* r) : sdl(r), cache(r, stats) {}
+    explicit Impl(SDL_Renderer* r) : sdl(r), cache(r, stats) {
+        SDL_RendererInfo info{};
+        software = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
 
     ~Impl() { DropCaches(); }
 
@@ -210,9 +214,30 @@ struct Renderer::Impl {
                          ToSdl(sr.color));
             return;
         }
-        TextureCache::SpriteTexture* t = cache.Sprite(&asset, OnScreenLongest(q, asset), false);
+        bool standIn = false;
+        TextureCache::SpriteTexture* t = cache.Sprite(&asset, OnScreenLongest(q, asset), false, &standIn);
         if (!t) return;
-        DrawQuad(t->texture, t->width, t->height, {0, 0, t->width, t->height}, q, ToSdl(sr.color));
+        const SDL_Color c = ToSdl(sr.color);
+        if (standIn && t->opaque && c.a == 255) {
+            DrawOpaqueStandIn(*t, q, c);
+            return;
+        }
+        DrawQuad(t->texture, t->width, t->height, {0, 0, t->width, t->height}, q, c);
+    }
+
+    // Another size of an opaque sprite, drawn scaled for the few frames until its own is ready
+    // (a resize's full-screen backdrop): without blending, as nothing shows through it anyway, and
+    // on the software renderer with nearest sampling, so the copy is a plain stretch instead of
+    // a blended one through a screen-sized temporary picture (a quarter of the time).
+    void DrawOpaqueStandIn(const TextureCache::SpriteTexture& t, const Quad& q, SDL_Color c) {
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);  // queued draws keep the mode they were queued with
+        if (software) SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeNearest);
+        DrawQuad(t.texture, t.width, t.height, {0, 0, t.width, t.height}, q, c);
+        if (software) {
+            SDL_RenderFlush(sdl);  // the scale mode is read when the copy is made
+            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+        }
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
     }
 
     static bool Invert(const Quad& q, float& a, float& b, float& c, float& d) {
@@ -553,15 +578,17 @@ struct Renderer::Impl {
         const SDL_Color c = ToSdl(color);
         const Quad q = map.Of(item.world, r);
         TextureCache::SpriteTexture* t = nullptr;
+        bool standIn = false;
         if (asset) {
-            t = cache.Sprite(asset, OnScreenLongest(q, *asset), false);
+            t = cache.Sprite(asset, OnScreenLongest(q, *asset), false, &standIn);
             if (!t) return;
         }
         SDL_Texture* tex = t ? t->texture : nullptr;
         const int tw = t ? t->width : 0, th = t ? t->height : 0;
         const float fill = Clamp01(img.fillAmount);
         if (img.imageType == ImageType::Simple || fill >= 1.0f) {
-            DrawQuad(tex, tw, th, {0, 0, tw, th}, q, c);
+            if (standIn && t->opaque && c.a == 255) DrawOpaqueStandIn(*t, q, c);
+            else DrawQuad(tex, tw, th, {0, 0, tw, th}, q, c);
             return;
         }
         if (fill <= 0.0f) return;
@@ -635,10 +662,12 @@ struct Renderer::Impl {
         const float s = std::max(item.canvasScale, 1e-3f);
         const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * s)));
         const int wrap = std::max(1, static_cast<int>(std::lround(size.x * s)));
-        TextureCache::TextTexture* tt = cache.Text(t, px, wrap);
+        const TextureCache::TextDraw td = cache.Text(t, px, wrap, &t);
+        const TextureCache::TextTexture* tt = td.text;
         if (!tt) return;
-        // The texture in the node's local units (one local unit is s pixels on the canvas).
-        const float w = tt->width / s, h = tt->height / s;
+        // The texture in the node's local units (one local unit is s pixels on the canvas); a
+        // stand-in of another size is drawn at the size its own will have.
+        const float w = tt->width * td.scale / s, h = tt->height * td.scale / s;
         float x = min.x + (size.x - w) * 0.5f;
         if (t.align == TextAlign::Left) x = min.x;
         else if (t.align == TextAlign::Right) x = min.x + size.x - w;
@@ -729,7 +758,8 @@ struct Renderer::Impl {
         t.align = TextAlign::Left;
         t.bold = false;
         const int px = std::max(12, viewport.h / 64);
-        TextureCache::TextTexture* tt = cache.Text(t, px, std::max(1, std::min(viewport.w - 24, px * 18)));
+        // Not a label of the scene: its text changes every frame and is never put off.
+        const TextureCache::TextTexture* tt = cache.Text(t, px, std::max(1, std::min(viewport.w - 24, px * 18)), nullptr).text;
         if (!tt) return;
         SDL_RenderSetViewport(sdl, &viewport);
         const int pad = std::max(4, px / 3);
@@ -786,8 +816,9 @@ const RenderStats& Renderer::Stats() const { return impl_->stats; }
 void Renderer::RecordInto(std::vector<RecordedDraw>* out) { impl_->recording = out; }
 void Renderer::DropCaches() { impl_->DropCaches(); }
 
-void Renderer::UseRasterWorkers(int threads, double waitBudgetMs) {
-    impl_->cache.UseWorkers(std::max(threads, 0), std::chrono::microseconds(static_cast<int64_t>(std::max(waitBudgetMs, 0.0) * 1000.0)));
+void Renderer::UseRasterWorkers(int threads, double waitBudgetMs, double uploadBudgetMs, double textBudgetMs) {
+    auto us = [](double ms) { return std::chrono::microseconds(static_cast<int64_t>(std::max(ms, 0.0) * 1000.0)); };
+    impl_->cache.UseWorkers(std::max(threads, 0), us(waitBudgetMs), us(uploadBudgetMs), us(textBudgetMs));
 }
 
 int Renderer::SuggestedRasterWorkers() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 2, 4); }

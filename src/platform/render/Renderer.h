@@ -88,6 +88,7 @@ struct RenderStats {
     int drawCalls = 0;       // SDL copy / geometry / fill calls of the last frame
     int rasterised = 0;      // SVG rasterisations since the renderer was made
     int textRendered = 0;    // text textures rendered since the renderer was made
+    int textStandIns = 0;    // label draws from another size's texture, scaled, while their own waited (workers only)
     int maskComposed = 0;    // masked sprites composed on the CPU since the renderer was made
     int maskComposedInPart = 0;  // of them, composed again only where new masks lie
     int paintedUploads = 0;  // free-draw surfaces' pictures uploaded since the renderer was made
@@ -138,8 +139,12 @@ public:
     // Rasterises SVG art on `threads` worker threads from now on (0, the default: on the drawing
     // thread, as headless runs do). With workers a frame never waits for a size of a sprite it
     // has drawn before (another size stands in, scaled), and waits at most `waitBudgetMs` in all
-    // for sprites it has never drawn. The pixels are the same either way.
-    void UseRasterWorkers(int threads, double waitBudgetMs = 8.0);
+    // for sprites it has never drawn. It makes textures of the finished art for about
+    // `uploadBudgetMs` and renders labels whose size changed (a resize) for about `textBudgetMs`,
+    // at least one of each a frame; until then a label draws its previous size's texture,
+    // scaled. A label never drawn before is rendered at once. The pixels are the same either way
+    // once everything has arrived.
+    void UseRasterWorkers(int threads, double waitBudgetMs = 8.0, double uploadBudgetMs = 4.0, double textBudgetMs = 3.0);
     // The number of workers for this machine: one per core beyond the drawing thread, 2 to 4.
     static int SuggestedRasterWorkers();
     // Before a first frame: queues every sprite the loaded scenes would draw now on the workers,
@@ -149,7 +154,8 @@ public:
     // The same queueing without the wait (PrepareArt later waits for these too). Without workers
     // it does nothing.
     void QueueArt(const Engine& engine);
-    // Waits (at most `budgetMs`) for every rasterisation queued so far and makes its texture.
+    // Waits (at most `budgetMs`) for every rasterisation queued so far and makes its texture,
+    // and renders every label put off so far.
     void FinishArt(double budgetMs);
     // While held, the workers start nothing (tests: frames drawn before a size is ready).
     void HoldRasterWorkers(bool held);

@@ -66,6 +66,8 @@ void TextureCache::Attach(SDL_Renderer* sdl) {
 
 TextureCache::~TextureCache() {
     DropAll();
+    for (RasterPool::Done& d : finished_)
+        if (d.surface) SDL_FreeSurface(d.surface);
     if (ttfReady_) TTF_Quit();
 }
 
@@ -78,6 +80,8 @@ void TextureCache::DropAll() {
     jobs_.clear();  // answers still coming are freed when they arrive
     for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
     texts_.clear();
+    labels_.clear();
+    putOffText_.clear();
     for (auto& [k, p] : painted_)
         if (p.texture) SDL_DestroyTexture(p.texture);
     painted_.clear();
@@ -97,17 +101,26 @@ void TextureCache::CountOther(long long delta) {
     else SubBytes(static_cast<size_t>(-delta));
 }
 
-void TextureCache::UseWorkers(int threads, std::chrono::microseconds waitBudget) {
+void TextureCache::UseWorkers(int threads, std::chrono::microseconds waitBudget, std::chrono::microseconds uploadBudget,
+                              std::chrono::microseconds textBudget) {
     pool_.reset();
     jobs_.clear();
+    for (RasterPool::Done& d : finished_)
+        if (d.surface) SDL_FreeSurface(d.surface);
+    finished_.clear();
+    RenderPutOffText();  // without workers nothing is put off
     for (auto& [k, s] : sprites_) s.pending = 0;
     if (threads > 0) pool_ = std::make_unique<RasterPool>(threads);
     waitBudget_ = waitBudget;
+    uploadBudget_ = uploadBudget;
+    textBudget_ = textBudget;
 }
 
 bool TextureCache::BeginFrame(uint64_t frame, float screenScale) {
     frame_ = frame;
     waitedThisFrame_ = std::chrono::microseconds{0};
+    uploadedThisFrame_ = textThisFrame_ = std::chrono::microseconds{0};
+    uploadedOneThisFrame_ = renderedTextThisFrame_ = false;
     Collect();
     if (screenScale == screenScale_) return false;
     // Without workers every new size is made on the spot, so the old ones would never be drawn.
@@ -245,9 +258,21 @@ bool TextureCache::MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool want
     return !wantPixels || s.pixels;
 }
 
-void TextureCache::Collect() {
+void TextureCache::Collect(uint64_t mustHave, bool everything) {
     if (!pool_ || !sdl_) return;  // answers wait in the pool for a renderer to make textures with
-    for (RasterPool::Done& d : pool_->TakeDone()) {
+    for (RasterPool::Done& d : pool_->TakeDone()) finished_.push_back(std::move(d));
+    if (mustHave) {
+        auto it = std::find_if(finished_.begin(), finished_.end(), [&](const RasterPool::Done& d) { return d.id == mustHave; });
+        if (it != finished_.end()) std::rotate(finished_.begin(), it, std::next(it));  // first, keeping the others' order
+    }
+    using Clock = std::chrono::steady_clock;
+    while (!finished_.empty()) {
+        // An upload of a big texture costs milliseconds: after a resize dozens arrive at once.
+        const bool due = everything || finished_.front().id == mustHave || !uploadedOneThisFrame_ || uploadedThisFrame_ < uploadBudget_;
+        if (!due) break;
+        RasterPool::Done d = std::move(finished_.front());
+        finished_.pop_front();
+        const auto start = Clock::now();
         auto job = jobs_.find(d.id);
         SpriteTexture* s = nullptr;
         SpriteKey key;
@@ -268,7 +293,10 @@ void TextureCache::Collect() {
             continue;
         }
         ++stats_.rasterised;
+        s->opaque = d.opaque;
         if (MakeTexture(*s, d.surface, s->keepPixels)) DropPreviewOf(key);
+        uploadedOneThisFrame_ = true;
+        uploadedThisFrame_ += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     }
 }
 
@@ -294,11 +322,11 @@ bool TextureCache::Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket)
 
 // Each answer becomes its texture as it arrives, so a long wait (the start's, with every worker
 // busy) never holds all the finished pictures of the screen at once beside their textures.
-bool TextureCache::WaitCollecting(uint64_t job, std::chrono::steady_clock::time_point until) {
+bool TextureCache::WaitCollecting(uint64_t job, std::chrono::steady_clock::time_point until, bool everything) {
     for (;;) {
-        Collect();
+        Collect(job, everything);
         if (job ? !pool_->Pending(job) : pool_->Idle()) {
-            Collect();  // a job is no longer pending once its answer waits in the pool
+            Collect(job, everything);  // a job is no longer pending once its answer waits in the pool
             return true;
         }
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now());
@@ -311,14 +339,16 @@ void TextureCache::WaitForFirstSizes(std::chrono::microseconds budget) {
     if (!pool_) return;
     const auto until = std::chrono::steady_clock::now() + budget;
     for (uint64_t job : firstNeeded_)
-        if (!WaitCollecting(job, until)) break;
+        if (!WaitCollecting(job, until, true)) break;
     firstNeeded_.clear();
-    Collect();
+    Collect(0, true);
 }
 
 void TextureCache::WaitForAll(std::chrono::microseconds budget) {
     if (!pool_) return;
-    WaitCollecting(0, std::chrono::steady_clock::now() + budget);
+    WaitCollecting(0, std::chrono::steady_clock::now() + budget, true);
+    Collect(0, true);
+    RenderPutOffText();
 }
 
 // The nearest ready size of the same sprite: larger first (a picture drawn smaller stays crisp),
@@ -346,7 +376,8 @@ TextureCache::SpriteTexture* TextureCache::StandIn(const SpriteAsset* asset, int
 }
 
 // The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in pixels).
-TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels) {
+TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels, bool* standIn) {
+    if (standIn) *standIn = false;
     const float native = asset ? std::max(asset->width, asset->height) : kDotReferenceSize;
     int bucket = BucketFor(onScreen, native, screenScale_);
     while (native * BucketScale(bucket, screenScale_) > static_cast<float>(maxTexture_)) --bucket;
@@ -369,6 +400,7 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
         SpriteTexture* other = StandIn(asset, bucket, wantPixels);
         if (other) {
             if (!s.pending && !Queue(s, *asset, bucket)) return nullptr;
+            if (standIn) *standIn = true;
             return other;
         }
         // Never drawn at any size. A big picture gets a quick preview at half its size first
@@ -405,10 +437,12 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
         // The frame may wait for it, within its budget.
         if (waitedThisFrame_ >= waitBudget_) return nullptr;
         const auto start = std::chrono::steady_clock::now();
-        WaitCollecting(firstJob, start + (waitBudget_ - waitedThisFrame_));  // `s` stays where it is: Collect adds no entries
+        WaitCollecting(firstJob, start + (waitBudget_ - waitedThisFrame_), false);  // `s` stays where it is: Collect adds no entries
         waitedThisFrame_ += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
         if (s.texture && (!wantPixels || s.pixels)) return &s;
-        return StandIn(asset, bucket, wantPixels);
+        SpriteTexture* preview = StandIn(asset, bucket, wantPixels);
+        if (standIn) *standIn = preview != nullptr;
+        return preview;
     }
     if (!sdl_) return nullptr;  // made on the spot, so once there is a renderer to make it with
     SDL_Surface* surface = asset ? Rasterise(*asset, bucket) : RasteriseDot(bucket);
@@ -443,26 +477,72 @@ TTF_Font* TextureCache::Font(int px, bool bold) {
     return f;
 }
 
-TextureCache::TextTexture* TextureCache::Text(const cs::Text& t, int px, int wrap) {
-    if (!sdl_) return nullptr;
-    std::string key = t.text;
-    key += '\x1f';
-    key += std::to_string(px) + '/' + std::to_string(wrap) + '/' + std::to_string(static_cast<int>(t.align)) +
-           (t.bold ? "b" : "r");
+// Keys: the look (text, alignment, weight), then the size; a stand-in must have the same look.
+static std::string TextLook(const std::string& text, TextAlign align, bool bold) {
+    std::string look = text;
+    look += '\x1f';
+    look += std::to_string(static_cast<int>(align));
+    look += bold ? 'b' : 'r';
+    look += '\x1f';
+    return look;
+}
+
+TextureCache::TextDraw TextureCache::Text(const cs::Text& t, int px, int wrap, const void* label) {
+    if (!sdl_) return {};
+    const std::string look = TextLook(t.text, t.align, t.bold);
+    const std::string key = look + std::to_string(px) + '/' + std::to_string(wrap);
+    LabelUse* use = nullptr;
+    if (label) {
+        use = &labels_[label];
+        use->lastUsed = frame_;
+    }
     auto it = texts_.find(key);
     if (it != texts_.end()) {
         it->second.lastUsed = frame_;
-        return it->second.texture ? &it->second : nullptr;
+        if (use) use->key = key;
+        return {it->second.texture ? &it->second : nullptr, 1.0f};
     }
+    // Its previous size stands in once the frame has rendered what its budget allows (headless
+    // runs have no budget: everything is rendered on the spot).
+    const bool budgetSpent = renderedTextThisFrame_ && textThisFrame_ >= textBudget_;
+    if (pool_ && use && budgetSpent && use->key.compare(0, look.size(), look) == 0) {
+        auto old = texts_.find(use->key);
+        if (old != texts_.end() && old->second.texture && old->second.px > 0) {
+            old->second.lastUsed = frame_;
+            putOffText_.insert_or_assign(key, PutOffText{t.text, t.align, t.bold, px, wrap, frame_});
+            ++stats_.textStandIns;
+            return {&old->second, static_cast<float>(px) / static_cast<float>(old->second.px)};
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    TextTexture* made = RenderText(key, t.text, t.align, t.bold, px, wrap);
+    renderedTextThisFrame_ = true;
+    textThisFrame_ += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    if (use) use->key = key;
+    return {made, 1.0f};
+}
+
+void TextureCache::RenderPutOffText() {
+    std::unordered_map<std::string, PutOffText> all;
+    all.swap(putOffText_);  // RenderText takes each out of the list
+    for (const auto& [key, p] : all)
+        if (!texts_.count(key)) RenderText(key, p.text, p.align, p.bold, p.px, p.wrap);
+}
+
+// Renders and keeps the texture of `key` (null when it cannot be drawn; that is kept too).
+TextureCache::TextTexture* TextureCache::RenderText(const std::string& key, const std::string& text, TextAlign align, bool bold, int px,
+                                                    int wrap) {
+    putOffText_.erase(key);
     TextTexture& tt = texts_[key];
     tt.lastUsed = frame_;
-    TTF_Font* font = Font(px, t.bold);
+    tt.px = px;
+    TTF_Font* font = Font(px, bold);
     if (!font) return nullptr;
-    TTF_SetFontWrappedAlign(font, t.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                  : t.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                : TTF_WRAPPED_ALIGN_CENTER);
+    TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                  : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                              : TTF_WRAPPED_ALIGN_CENTER);
     // Rendered white; the label's colour is a colour modulation, so recolouring costs nothing.
-    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, t.text.c_str(), SDL_Color{255, 255, 255, 255},
+    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
                                                           static_cast<Uint32>(std::max(wrap, 0)));
     if (!surface) return nullptr;
     tt.texture = SDL_CreateTextureFromSurface(sdl_, surface);
@@ -551,6 +631,13 @@ void TextureCache::Prune() {
             }
             it = texts_.erase(it);
         }
+        for (auto it = labels_.begin(); it != labels_.end();)
+            if (frame_ - it->second.lastUsed > kTextKeepFrames) it = labels_.erase(it);
+            else ++it;
+        // Sizes a label was put off at and then left (a window dragged through many sizes).
+        for (auto it = putOffText_.begin(); it != putOffText_.end();)
+            if (frame_ - it->second.asked > 1) it = putOffText_.erase(it);
+            else ++it;
     }
     if (stats_.textureBytes > kTextureBudget) {
         // Oldest first, never what this frame drew.

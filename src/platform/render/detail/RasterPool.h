@@ -24,6 +24,7 @@ public:
     struct Done {
         uint64_t id = 0;
         SDL_Surface* surface = nullptr;  // owned by the receiver; null when it failed
+        bool opaque = false;             // every pixel of it has full alpha
         std::string error;
     };
 
@@ -55,6 +56,8 @@ public:
     // The one rasterisation: SVG bytes to an RGBA32 surface of exactly width x height (null on
     // failure, with SDL's error in `error`). Safe on any thread.
     static SDL_Surface* Rasterise(const std::string& bytes, int width, int height, std::string& error);
+    // Whether every pixel of a RGBA32 surface has full alpha.
+    static bool Opaque(const SDL_Surface& rgba);
 
 private:
     struct Job {

@@ -9,8 +9,12 @@
 // drawn before may make the frame wait, up to a small budget shared by the frame, and a big one
 // (over kPreviewPixels) is queued at half its size first, so that wait is a quarter as long. A new screen
 // scale keeps the old scale's textures as such stand-ins until each sprite's new size is ready.
-// Without workers (the default: headless runs and tests) every size is rasterised on the spot.
-// Only the render room includes this.
+// Finished answers become textures within a per-frame upload budget (at least one a frame), the
+// rest the next frame. Text is made on the drawing thread (SDL_ttf shares one FreeType library),
+// so with workers a label whose size changed (a resize) keeps drawing its previous texture, scaled,
+// while new label textures are rendered within a per-frame text budget (at least one a frame); a
+// label never drawn before is rendered at once. Without workers (the default: headless runs and
+// tests) every size and every label is made on the spot. Only the render room includes this.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -18,6 +22,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/Components.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/detail/RasterPool.h"
 
@@ -61,12 +67,19 @@ public:
         // Made only as a quick first size of a big picture (nothing asked for this size itself):
         // freed as soon as the size it stood in for is ready.
         bool preview = false;
+        bool opaque = false;      // known to have full alpha everywhere (answers of the workers only)
     };
     struct TextTexture {
         SDL_Texture* texture = nullptr;
         int width = 0;
         int height = 0;
+        int px = 0;  // the font size it was rendered at
         uint64_t lastUsed = 0;
+    };
+    // What a label draws: its texture, and the scale to draw it at (1 unless a previous size stands in).
+    struct TextDraw {
+        TextTexture* text = nullptr;
+        float scale = 1.0f;
     };
 
     // `stats` receives the cache's counts and texture bytes; it outlives the cache.
@@ -82,16 +95,20 @@ public:
     // every sprite was dropped with it.
     bool BeginFrame(uint64_t frame, float screenScale);
     // Rasterises on `threads` workers from now on (0: on the spot); a frame waits at most
-    // `waitBudget` in all for sprites it has never drawn.
-    void UseWorkers(int threads, std::chrono::microseconds waitBudget);
+    // `waitBudget` in all for sprites it has never drawn, spends about `uploadBudget` making
+    // textures of finished answers and about `textBudget` rendering labels that have a stand-in.
+    void UseWorkers(int threads, std::chrono::microseconds waitBudget, std::chrono::microseconds uploadBudget,
+                    std::chrono::microseconds textBudget);
     bool HasWorkers() const { return pool_ != nullptr; }
     RasterPool* Pool() { return pool_.get(); }
     // While set, sprites not ready are queued and nothing waits (the warm-up walk before a first frame).
     void SetNoWait(bool noWait) { noWait_ = noWait; }
-    // Makes textures of the workers' finished answers.
-    void Collect();
+    // Makes textures of the workers' finished answers: job `mustHave` (0: none) whatever it costs,
+    // the others while the frame's upload budget lasts (all of them with `everything`).
+    void Collect(uint64_t mustHave = 0, bool everything = false);
     // Waits until every sprite asked for while no-wait was set has a size ready (its preview, for
-    // a big picture), then until every queued size is; each within `budget`.
+    // a big picture), then until every queued size is (and renders every label put off); each
+    // within `budget`.
     void WaitForFirstSizes(std::chrono::microseconds budget);
     void WaitForAll(std::chrono::microseconds budget);
     // The bytes of textures the renderer keeps outside the cache (masked compositions).
@@ -102,8 +119,12 @@ public:
     // The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in
     // pixels); null when it cannot be drawn.
     // With workers, the answer may be another size of the same sprite (draw it scaled).
-    SpriteTexture* Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels);
-    TextTexture* Text(const cs::Text& t, int px, int wrap);
+    // `standIn`, when given, says whether the answer is another size standing in for this one.
+    SpriteTexture* Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels, bool* standIn = nullptr);
+    // The texture of `t` at a font size and wrap width. `label` (null: none) is what it is drawn
+    // for: with workers, once the frame's text budget is spent, a label drawn before at another
+    // size gets its previous texture to draw scaled, and its own is rendered in a later frame.
+    TextDraw Text(const cs::Text& t, int px, int wrap, const void* label);
     // The surface's pixels as a texture, uploaded again only when they changed.
     SDL_Texture* Painted(const PaintSurface& paint);
 
@@ -131,12 +152,16 @@ private:
     bool Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket);
     // Waits for job `job` (0: every job) until `until`, making textures of answers as they come;
     // true when it finished.
-    bool WaitCollecting(uint64_t job, std::chrono::steady_clock::time_point until);
+    // `everything`: every answer that arrives is made a texture at once (the waits before a first
+    // frame and FinishArt); else `job` first and the others within the upload budget.
+    bool WaitCollecting(uint64_t job, std::chrono::steady_clock::time_point until, bool everything);
     const std::shared_ptr<const std::string>& SvgBytes(const std::string& file);
     SDL_Surface* PictureSurface(const SpriteAsset& asset);
     SDL_Surface* RasteriseDot(int bucket);
     SDL_Surface* Rasterise(const SpriteAsset& asset, int bucket);
     TTF_Font* Font(int px, bool bold);
+    TextTexture* RenderText(const std::string& key, const std::string& text, TextAlign align, bool bold, int px, int wrap);
+    void RenderPutOffText();
 
     SDL_Renderer* sdl_ = nullptr;
     RenderStats& stats_;
@@ -160,7 +185,30 @@ private:
     std::vector<SpriteKey> previewsDone_;           // previews whose full size is ready: freed at the frame's end
     // The previous screen scale's textures by sprite: drawn scaled until the new size is ready.
     std::unordered_multimap<const SpriteAsset*, SpriteTexture> stale_;
-    std::unordered_map<std::string, TextTexture> texts_;
+    std::unordered_map<std::string, TextTexture> texts_;  // by look (text, alignment, weight), then size
+    // A label, by what it is drawn for: the key of the texture it last drew at its own size.
+    struct LabelUse {
+        std::string key;
+        uint64_t lastUsed = 0;
+    };
+    std::unordered_map<const void*, LabelUse> labels_;
+    // Labels drawn from a stand-in: what to render for them (FinishArt renders them all at once).
+    struct PutOffText {
+        std::string text;
+        TextAlign align = TextAlign::Center;
+        bool bold = false;
+        int px = 0;
+        int wrap = 0;
+        uint64_t asked = 0;  // the last frame that drew its stand-in
+    };
+    std::unordered_map<std::string, PutOffText> putOffText_;
+    std::chrono::microseconds textBudget_{0};
+    std::chrono::microseconds textThisFrame_{0};
+    std::chrono::microseconds uploadBudget_{0};
+    std::chrono::microseconds uploadedThisFrame_{0};
+    bool renderedTextThisFrame_ = false;  // the one label a frame renders whatever the budget
+    bool uploadedOneThisFrame_ = false;   // the one answer a frame uploads whatever the budget
+    std::deque<RasterPool::Done> finished_;  // answers taken from the workers, not yet textures
     std::unordered_map<const PaintSurface*, PaintedTextureEntry> painted_;
 };
 
