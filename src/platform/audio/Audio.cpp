@@ -1,4 +1,4 @@
-// Sound sources and the SDL2_mixer device; see Audio.h.
+// Sound sources, the audio device and its mixer; see Audio.h.
 #include "platform/audio/Audio.h"
 
 #include <SDL.h>
