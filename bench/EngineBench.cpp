@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BenchSupport.h"
 #include "platform/engine/Engine.h"
 
 namespace {
@@ -46,15 +47,8 @@ std::filesystem::path BigContent() {
     return dir;
 }
 
-EngineConfig Config(std::filesystem::path content) {
-    EngineConfig c;
-    c.contentDir = std::move(content);
-    c.clock = std::make_shared<ManualWallClock>(WallInstant{TicksFromCivil(2026, 1, 5, 9, 0, 0), 0});
-    return c;
-}
-
 void BM_LoadSceneOf3000Objects(benchmark::State& state) {
-    Engine engine(Config(BigContent()));
+    Engine engine(bench::Config(BigContent()));
     for (auto _ : state) {
         engine.LoadScene("Big");
         engine.Frame({}, 1.0f / 60.0f);  // builds, validates, activates: Awake and OnEnable of everything
@@ -69,7 +63,7 @@ BENCHMARK(BM_LoadSceneOf3000Objects)->Unit(benchmark::kMillisecond);
 void BM_FirstLoadOf3000ObjectsInAFreshRun(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();  // starting and closing the run are not part of loading
-        auto engine = std::make_unique<Engine>(Config(BigContent()));
+        auto engine = std::make_unique<Engine>(bench::Config(BigContent()));
         state.ResumeTiming();
         engine->LoadScene("Big");
         engine->Frame({}, 1.0f / 60.0f);
@@ -82,7 +76,7 @@ void BM_FirstLoadOf3000ObjectsInAFreshRun(benchmark::State& state) {
 
 // The first load of a file in a run: reading and parsing it too (no activation).
 void BM_BuildSceneOf3000ObjectsFromDisk(benchmark::State& state) {
-    Engine engine(Config(BigContent()));
+    Engine engine(bench::Config(BigContent()));
     for (auto _ : state) {
         std::string error;
         auto scene = engine.BuildSceneFromFile(BigContent() / "scenes" / "Big.json", error);
@@ -103,7 +97,7 @@ struct Ticker : Behaviour {
 };
 
 void BM_FrameWith5000TweensAnd1000Sequences(benchmark::State& state) {
-    Engine engine(Config({}));
+    Engine engine(bench::Config({}));
     std::vector<Node*> nodes;
     for (int i = 0; i < 5000; ++i) {
         Node* n = engine.CreateNode("N");
@@ -122,7 +116,7 @@ void BM_FrameWith5000TweensAnd1000Sequences(benchmark::State& state) {
 BENCHMARK(BM_FrameWith5000TweensAnd1000Sequences)->Unit(benchmark::kMicrosecond);
 
 void BM_HeadlessPlaySpeed(benchmark::State& state) {
-    Engine engine(Config(Fixtures()));
+    Engine engine(bench::Config(Fixtures()));
     engine.LoadScene("Fixture");
     engine.Frame({}, 1.0f / 60.0f);
     Node* button = engine.FindByName("AddButton");

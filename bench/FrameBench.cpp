@@ -30,6 +30,7 @@
 
 #include <time.h>
 
+#include "BenchSupport.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/PaintSurface.h"
 #include "platform/render/RenderBaseline.h"
@@ -194,17 +195,9 @@ BENCHMARK(BM_FramePaintingRatio_Software)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramePaintingRatio_Accelerated)->Unit(benchmark::kMillisecond);
 
 void RunCreamStroke(benchmark::State& state, BenchScreen::Kind kind) {
-    EngineConfig config;
-    config.contentDir = CAKESHOP_SOURCE_CONTENT;
-    config.clock = std::make_shared<ManualWallClock>(WallInstant{TicksFromCivil(2026, 1, 5, 9, 0, 0), 0});
-    config.screenWidth = kWidth;
-    config.screenHeight = kHeight;
+    const EngineConfig config = bench::Config(CAKESHOP_SOURCE_CONTENT, kWidth, kHeight);
     BenchScreen screen(kind, kWidth, kHeight);
-    if (!screen.Ok()) {
-        state.SkipWithError(screen.Error().c_str());
-        return;
-    }
-    state.SetLabel(screen.RendererName());
+    if (!bench::Opened(state, screen)) return;
     screen.GetRenderer().UseRasterWorkers(Renderer::SuggestedRasterWorkers());  // as the window does
     std::vector<double> frames;
     int masks = 0, composed = 0, inPart = 0;
@@ -264,19 +257,11 @@ BENCHMARK(BM_FramePaintingTheCream_Software)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_FramePaintingTheCream_Accelerated)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void RunResizes(benchmark::State& state, BenchScreen::Kind kind, bool workers) {
-    EngineConfig config;
-    config.contentDir = CAKESHOP_SOURCE_CONTENT;
-    config.clock = std::make_shared<ManualWallClock>(WallInstant{TicksFromCivil(2026, 1, 5, 9, 0, 0), 0});
-    config.screenWidth = kWidth;
-    config.screenHeight = kHeight;
+    const EngineConfig config = bench::Config(CAKESHOP_SOURCE_CONTENT, kWidth, kHeight);
     Engine engine(config);
     engine.LoadScene("Cake1");
     BenchScreen screen(kind, kWidth, kHeight);
-    if (!screen.Ok()) {
-        state.SkipWithError(screen.Error().c_str());
-        return;
-    }
-    state.SetLabel(screen.RendererName());
+    if (!bench::Opened(state, screen)) return;
     Renderer& r = screen.GetRenderer();
     if (workers) r.UseRasterWorkers(Renderer::SuggestedRasterWorkers());
     auto threadCpuMs = [] {

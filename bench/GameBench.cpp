@@ -18,6 +18,7 @@
 
 #include "app/MainController.h"
 #include "order/OvenObj.h"
+#include "BenchSupport.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/JsonText.h"
 #include "platform/services/WallClock.h"
@@ -54,13 +55,6 @@ std::filesystem::path ContentWithEveryScreenBuilt() {
     return dir;
 }
 
-EngineConfig GameConfig(std::filesystem::path content) {
-    EngineConfig c;
-    c.contentDir = std::move(content);
-    c.clock = std::make_shared<ManualWallClock>(WallInstant{TicksFromCivil(2026, 1, 5, 9, 0, 0), 0});
-    return c;
-}
-
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void Spread(benchmark::State& state, const std::string& what, std::vector<double> v) {
@@ -74,7 +68,7 @@ void Spread(benchmark::State& state, const std::string& what, std::vector<double
 // The next-order button of the game, pressed on a settled game scene, until the new scene's oven
 // has run one frame. "frames" counts the frame of the press.
 void NextOrderByTheButton(benchmark::State& state, const std::filesystem::path& content) {
-    Engine engine(GameConfig(content));
+    Engine engine(bench::Config(content));
     engine.LoadScene("Cake1");
     for (int i = 0; i < 3; ++i) engine.Frame({}, 1.0f / 60.0f);
     std::vector<double> longest, total;
@@ -122,7 +116,7 @@ BENCHMARK(BM_NextOrder_AllScreensBuilt)->Unit(benchmark::kMillisecond)->Iteratio
 
 // The oven's hand-off: the first show of this order's decoration screen builds it.
 void BM_NextOrder_HandOffBuildsTheScreen(benchmark::State& state) {
-    Engine engine(GameConfig(GameContent()));
+    Engine engine(bench::Config(GameContent()));
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
@@ -146,7 +140,7 @@ BENCHMARK(BM_NextOrder_HandOffBuildsTheScreen)->Unit(benchmark::kMillisecond)->I
 
 // The engine's background load of the game scene alone (no button), longest frame.
 void BM_NextOrderLoadOfTheGameScene(benchmark::State& state) {
-    Engine engine(GameConfig(GameContent()));
+    Engine engine(bench::Config(GameContent()));
     engine.LoadScene("Cake1");
     engine.Frame({}, 1.0f / 60.0f);
     double longest = 0.0;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "app/MainController.h"
 #include "order/OvenObj.h"
 #include "platform/engine/Engine.h"
@@ -27,17 +28,9 @@ constexpr int kHeight = 1920;
 constexpr int kPhaseFrames = 150;  // 2.5 s of each screen
 
 void ThreeOrders(benchmark::State& state, BenchScreen::Kind kind) {
-    EngineConfig config;
-    config.contentDir = CAKESHOP_SOURCE_CONTENT;
-    config.clock = std::make_shared<ManualWallClock>(WallInstant{TicksFromCivil(2026, 1, 5, 9, 0, 0), 0});
-    config.screenWidth = kWidth;
-    config.screenHeight = kHeight;
+    const EngineConfig config = bench::Config(CAKESHOP_SOURCE_CONTENT, kWidth, kHeight);
     BenchScreen screen(kind, kWidth, kHeight);
-    if (!screen.Ok()) {
-        state.SkipWithError(screen.Error().c_str());
-        return;
-    }
-    state.SetLabel(screen.RendererName());
+    if (!bench::Opened(state, screen)) return;
     size_t peak = 0, last = 0;
     for (auto _ : state) {
         Engine engine(config);
