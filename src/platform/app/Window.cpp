@@ -241,7 +241,11 @@ int RunWindow(const AppOptions& options) {
     // The drawable's size before there is a renderer to ask (the same on every desktop but a
     // HiDPI one, which the layout after the renderer catches).
     int outW = 0, outH = 0;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
     SDL_GetWindowSizeInPixels(sdl.window, &outW, &outH);
+#else
+    SDL_GetWindowSize(sdl.window, &outW, &outH);
+#endif
     SDL_Rect play = FitPortrait(outW, outH);
 
     EngineConfig config;
