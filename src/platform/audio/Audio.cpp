@@ -220,7 +220,12 @@ void AudioDevice::OpenInBackground() {
     if (open_ || !allowed_ || triedLazyOpen_ || opening_.joinable()) return;
     triedLazyOpen_ = true;
     openingFailure_.clear();
-    opening_ = std::thread([this] { openingFailure_ = state_->Open(); });
+    opening_ = std::thread([this] {
+        openingFailure_ = state_->Open();
+#if SDL_VERSION_ATLEAST(2, 0, 16)
+        SDL_TLSCleanup();  // SDL's error text for this thread, which SDL frees only for its own threads
+#endif
+    });
 }
 
 bool AudioDevice::FinishOpening() {
