@@ -44,7 +44,7 @@ constexpr int kWidth = 1080;
 constexpr int kHeight = 1920;
 
 enum class Screen { Eating, Painting };
-enum class Mode { Ours, Bare, Ratio };
+using bench::Mode;
 
 struct Bench {
     std::unique_ptr<Engine> engine;
@@ -131,52 +131,26 @@ Bench MakeBench(Screen screen) {
 void RunFrames(benchmark::State& state, Screen which, BenchScreen::Kind kind, Mode mode) {
     Bench b = MakeBench(which);
     BenchScreen screen(kind, kWidth, kHeight);
-    if (!screen.Ok()) {
-        state.SkipWithError(screen.Error().c_str());
-        return;
-    }
+    if (!bench::Opened(state, screen)) return;
     // Warm the caches with a few moving frames, then record one frame's SDL calls for the bare program.
     for (int i = 0; i < 3; ++i) {
         b.Step(which);
         screen.DrawOurs(*b.engine);
     }
-    std::vector<RecordedDraw> draws;
-    screen.GetRenderer().RecordInto(&draws);
     b.Step(which);
-    screen.DrawOurs(*b.engine);
-    screen.GetRenderer().RecordInto(nullptr);
-    state.SetLabel(screen.RendererName());
+    const std::vector<RecordedDraw> draws = bench::RecordFrame(screen, *b.engine);
     state.counters["draw_calls"] = static_cast<double>(draws.size());
     const int composedBefore = screen.GetRenderer().Stats().maskComposed;
 
-    using Clock = std::chrono::steady_clock;
-    double ours = 0.0, bare = 0.0;
+    bench::OursAgainstBare timing;
     for (auto _ : state) {
         b.Step(which);
-        switch (mode) {
-        case Mode::Ours: screen.DrawOurs(*b.engine); break;
-        case Mode::Bare: screen.DrawBare(draws); break;
-        case Mode::Ratio: {
-            const auto t0 = Clock::now();
-            screen.DrawOurs(*b.engine);
-            const auto t1 = Clock::now();
-            screen.DrawBare(draws);
-            const auto t2 = Clock::now();
-            ours += std::chrono::duration<double>(t1 - t0).count();
-            bare += std::chrono::duration<double>(t2 - t1).count();
-            break;
-        }
-        }
+        timing.Draw(screen, *b.engine, draws, mode);
     }
-    if (state.iterations() > 0) {
-        const double n = static_cast<double>(state.iterations());
-        state.counters["compositions_per_frame"] = (screen.GetRenderer().Stats().maskComposed - composedBefore) / n;
-        if (mode == Mode::Ratio) {
-            state.counters["ours_ms"] = ours / n * 1e3;
-            state.counters["bare_ms"] = bare / n * 1e3;
-            state.counters["ratio"] = bare > 0.0 ? ours / bare : 0.0;
-        }
-    }
+    if (state.iterations() > 0)
+        state.counters["compositions_per_frame"] =
+            (screen.GetRenderer().Stats().maskComposed - composedBefore) / static_cast<double>(state.iterations());
+    timing.Report(state, mode);
 }
 
 using K = BenchScreen::Kind;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/RenderBaseline.h"
 
@@ -92,57 +93,27 @@ std::unique_ptr<Engine> MakeBenchScene() {
     return engine;
 }
 
-enum class Mode { Ours, Bare, Ratio };
-
-void RunFrames(benchmark::State& state, BenchScreen::Kind kind, Mode mode) {
+void RunFrames(benchmark::State& state, BenchScreen::Kind kind, bench::Mode mode) {
     auto engine = MakeBenchScene();
     BenchScreen screen(kind, kWidth, kHeight);
-    if (!screen.Ok()) {
-        state.SkipWithError(screen.Error().c_str());
-        return;
-    }
+    if (!bench::Opened(state, screen)) return;
     // Warm the caches, then record one frame's SDL calls for the bare program.
     screen.DrawOurs(*engine);
-    std::vector<RecordedDraw> draws;
-    screen.GetRenderer().RecordInto(&draws);
-    screen.DrawOurs(*engine);
-    screen.GetRenderer().RecordInto(nullptr);
-    state.SetLabel(screen.RendererName());
+    const std::vector<RecordedDraw> draws = bench::RecordFrame(screen, *engine);
     state.counters["draw_calls"] = static_cast<double>(draws.size());
     state.counters["items"] = screen.GetRenderer().Stats().items;
 
-    using Clock = std::chrono::steady_clock;
-    double ours = 0.0, bare = 0.0;
-    for (auto _ : state) {
-        switch (mode) {
-        case Mode::Ours: screen.DrawOurs(*engine); break;
-        case Mode::Bare: screen.DrawBare(draws); break;
-        case Mode::Ratio: {
-            const auto t0 = Clock::now();
-            screen.DrawOurs(*engine);
-            const auto t1 = Clock::now();
-            screen.DrawBare(draws);
-            const auto t2 = Clock::now();
-            ours += std::chrono::duration<double>(t1 - t0).count();
-            bare += std::chrono::duration<double>(t2 - t1).count();
-            break;
-        }
-        }
-    }
-    if (mode == Mode::Ratio && state.iterations() > 0) {
-        const double n = static_cast<double>(state.iterations());
-        state.counters["ours_ms"] = ours / n * 1e3;
-        state.counters["bare_ms"] = bare / n * 1e3;
-        state.counters["ratio"] = bare > 0.0 ? ours / bare : 0.0;
-    }
+    bench::OursAgainstBare timing;
+    for (auto _ : state) timing.Draw(screen, *engine, draws, mode);
+    timing.Report(state, mode);
 }
 
-void BM_RenderOurs_Software(benchmark::State& s) { RunFrames(s, BenchScreen::Kind::Software, Mode::Ours); }
-void BM_RenderBare_Software(benchmark::State& s) { RunFrames(s, BenchScreen::Kind::Software, Mode::Bare); }
-void BM_RenderRatio_Software(benchmark::State& s) { RunFrames(s, BenchScreen::Kind::Software, Mode::Ratio); }
-void BM_RenderOurs_Accelerated(benchmark::State& s) { RunFrames(s, BenchScreen::Kind::Accelerated, Mode::Ours); }
-void BM_RenderBare_Accelerated(benchmark::State& s) { RunFrames(s, BenchScreen::Kind::Accelerated, Mode::Bare); }
-void BM_RenderRatio_Accelerated(benchmark::State& s) { RunFrames(s, BenchScreen::Kind::Accelerated, Mode::Ratio); }
+void BM_RenderOurs_Software(benchmark::State& s) { RunFrames(s, BenchScreen::Kind::Software, bench::Mode::Ours); }
+void BM_RenderBare_Software(benchmark::State& s) { RunFrames(s, BenchScreen::Kind::Software, bench::Mode::Bare); }
+void BM_RenderRatio_Software(benchmark::State& s) { RunFrames(s, BenchScreen::Kind::Software, bench::Mode::Ratio); }
+void BM_RenderOurs_Accelerated(benchmark::State& s) { RunFrames(s, BenchScreen::Kind::Accelerated, bench::Mode::Ours); }
+void BM_RenderBare_Accelerated(benchmark::State& s) { RunFrames(s, BenchScreen::Kind::Accelerated, bench::Mode::Bare); }
+void BM_RenderRatio_Accelerated(benchmark::State& s) { RunFrames(s, BenchScreen::Kind::Accelerated, bench::Mode::Ratio); }
 
 BENCHMARK(BM_RenderOurs_Software)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderBare_Software)->Unit(benchmark::kMillisecond);
