@@ -77,10 +77,12 @@ public:
     const std::string& UnitId() const override { return state->unit; }
 };
 
-class FakeInterstitial final : public ads::InterstitialAd {
+// An interstitial or a rewarded video: the same calls, recorded alike.
+template <class Ad>
+class FakeFullScreenAd final : public Ad {
 public:
-    explicit FakeInterstitial(std::shared_ptr<FakeAdState> s) : state(std::move(s)) {}
-    ~FakeInterstitial() override { state->deleted = true; }
+    explicit FakeFullScreenAd(std::shared_ptr<FakeAdState> s) : state(std::move(s)) {}
+    ~FakeFullScreenAd() override { state->deleted = true; }
     std::shared_ptr<FakeAdState> state;
     void Load(const ads::AdRequest& r) override { state->loads.push_back(r); }
     bool IsLoaded() const override { return state->loaded; }
@@ -88,18 +90,8 @@ public:
     void Destroy() override { state->destroyed = true; }
     const std::string& UnitId() const override { return state->unit; }
 };
-
-class FakeRewarded final : public ads::RewardedAd {
-public:
-    explicit FakeRewarded(std::shared_ptr<FakeAdState> s) : state(std::move(s)) {}
-    ~FakeRewarded() override { state->deleted = true; }
-    std::shared_ptr<FakeAdState> state;
-    void Load(const ads::AdRequest& r) override { state->loads.push_back(r); }
-    bool IsLoaded() const override { return state->loaded; }
-    void Show() override { ++state->shows; }
-    void Destroy() override { state->destroyed = true; }
-    const std::string& UnitId() const override { return state->unit; }
-};
+using FakeInterstitial = FakeFullScreenAd<ads::InterstitialAd>;
+using FakeRewarded = FakeFullScreenAd<ads::RewardedAd>;
 
 class FakeAppOpen final : public ads::AppOpenAd {
 public:
