@@ -2,6 +2,7 @@
 #include "platform/device/Device.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/ScreenNotice.h"
 
 namespace cs {
 
@@ -68,31 +69,16 @@ private:
 Node* ToastRoot(Engine& engine, Image*& strip, Text*& label) {
     Node* root = engine.FindByName("ToastRoot");
     if (!root) {
-        root = engine.CreateNode("ToastRoot");
-        engine.KeepAcrossLoads(root);
-        root->MakeUi();
-        root->Add<Canvas>()->sortingOrder = kToastSortingOrder;
         UiRect stripRect;
         stripRect.anchorMin = {0.5f, 0.09f};
         stripRect.anchorMax = {0.5f, 0.09f};
         stripRect.pivot = {0.5f, 0.0f};
         stripRect.sizeDelta = {860.0f, 150.0f};
-        Node* stripNode = engine.CreateNode("Strip", root);
-        stripNode->MakeUi(stripRect);
-        Image* image = stripNode->Add<Image>();
-        if (const SpriteAsset* asset = engine.GetAssets().FindSprite("toast_strip")) image->sprite = SpriteRef{asset};
-        image->color = {1.0f, 1.0f, 1.0f, 0.92f};
-        image->raycastTarget = false;
-        UiRect textRect;
-        textRect.anchorMin = {0.0f, 0.0f};
-        textRect.anchorMax = {1.0f, 1.0f};
-        textRect.sizeDelta = {-80.0f, -30.0f};
-        Node* line = engine.CreateNode("Text", stripNode);
-        line->MakeUi(textRect);
-        Text* text = line->Add<Text>();
-        text->fontSize = 44.0f;
-        text->color = {1.0f, 1.0f, 1.0f, 1.0f};
-        text->raycastTarget = false;
+        const TextStrip toast = MakeTextStrip(engine, "ToastRoot", kToastSortingOrder, stripRect, {-80.0f, -30.0f}, 44.0f);
+        if (const SpriteAsset* asset = engine.GetAssets().FindSprite("toast_strip")) toast.strip->sprite = SpriteRef{asset};
+        toast.strip->color = {1.0f, 1.0f, 1.0f, 0.92f};
+        toast.label->color = {1.0f, 1.0f, 1.0f, 1.0f};
+        root = toast.root;
         root->Add<ToastFade>();
     }
     Node* stripNode = root->Children().empty() ? nullptr : root->Children().front().get();

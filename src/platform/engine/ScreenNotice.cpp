@@ -27,39 +27,42 @@ private:
 
 }  // namespace
 
+TextStrip MakeTextStrip(Engine& engine, const std::string& rootName, int sortingOrder, const UiRect& stripRect, Vec2 textInset,
+                        float fontSize) {
+    TextStrip made;
+    made.root = engine.CreateNode(rootName);
+    engine.KeepAcrossLoads(made.root);
+    made.root->MakeUi();
+    made.root->Add<Canvas>()->sortingOrder = sortingOrder;
+    Node* strip = engine.CreateNode("Strip", made.root);
+    strip->MakeUi(stripRect);
+    made.strip = strip->Add<Image>();
+    made.strip->raycastTarget = false;
+    UiRect textRect;
+    textRect.anchorMin = {0.0f, 0.0f};
+    textRect.anchorMax = {1.0f, 1.0f};
+    textRect.sizeDelta = textInset;
+    Node* line = engine.CreateNode("Text", strip);
+    line->MakeUi(textRect);
+    made.label = line->Add<Text>();
+    made.label->fontSize = fontSize;
+    made.label->raycastTarget = false;
+    return made;
+}
+
 void ShowScreenNotice(Engine& engine, const std::string& text, float seconds) {
     engine.GetServices().Record(Channel::Toasts, text, {{"text", text}});
-    Node* root = engine.CreateNode("ScreenNotice");
-    engine.KeepAcrossLoads(root);
-    root->MakeUi();
-    Canvas* canvas = root->Add<Canvas>();
-    canvas->sortingOrder = kNoticeSortingOrder;
-
     UiRect stripRect;
     stripRect.anchorMin = {0.04f, 0.03f};
     stripRect.anchorMax = {0.96f, 0.03f};
     stripRect.pivot = {0.5f, 0.0f};
     stripRect.sizeDelta = {0.0f, 170.0f};
-    Node* strip = engine.CreateNode("Strip", root);
-    strip->MakeUi(stripRect);
-    Image* backing = strip->Add<Image>();
-    backing->color = {0.16f, 0.11f, 0.09f, 0.86f};
-    backing->raycastTarget = false;
-
-    UiRect textRect;
-    textRect.anchorMin = {0.0f, 0.0f};
-    textRect.anchorMax = {1.0f, 1.0f};
-    textRect.sizeDelta = {-60.0f, -30.0f};
-    Node* line = engine.CreateNode("Text", strip);
-    line->MakeUi(textRect);
-    Text* label = line->Add<Text>();
-    label->text = text;
-    label->fontSize = 36.0f;
-    label->bold = false;
-    label->color = {1.0f, 0.97f, 0.92f, 1.0f};
-    label->raycastTarget = false;
-
-    root->Add<NoticeTimer>(seconds);
+    const TextStrip notice = MakeTextStrip(engine, "ScreenNotice", kNoticeSortingOrder, stripRect, {-60.0f, -30.0f}, 36.0f);
+    notice.strip->color = {0.16f, 0.11f, 0.09f, 0.86f};
+    notice.label->text = text;
+    notice.label->bold = false;
+    notice.label->color = {1.0f, 0.97f, 0.92f, 1.0f};
+    notice.root->Add<NoticeTimer>(seconds);
 }
 
 }  // namespace cs

@@ -6,11 +6,26 @@
 
 #include <string>
 
+#include "platform/engine/Components.h"
+#include "platform/engine/Node.h"
+
 namespace cs {
 
 class Engine;
 
 // Shows `text` for `seconds` of real time.
 void ShowScreenNotice(Engine& engine, const std::string& text, float seconds = 10.0f);
+
+// A strip with a line of text over every game canvas, kept across scene loads, taking no touches:
+// a root of its own (a canvas at `sortingOrder`), the strip at `stripRect` and its label, inset
+// by `textInset` (negative: smaller than the strip) at `fontSize`. The notice and the app's toasts
+// are such strips; the caller colours them.
+struct TextStrip {
+    Node* root = nullptr;
+    Image* strip = nullptr;
+    Text* label = nullptr;
+};
+TextStrip MakeTextStrip(Engine& engine, const std::string& rootName, int sortingOrder, const UiRect& stripRect, Vec2 textInset,
+                        float fontSize);
 
 }  // namespace cs
