@@ -43,9 +43,12 @@ struct Renderer::Impl {
         // and each mask's raster and place, in the order applied, with the texels it reaches. When
         // only some masks came, went or changed (a painted cake's pieces arrive and grow with every
         // dab), it is composed again only where they were and are.
+        struct MaskPlace {
+            uint64_t key = 0;
+            SDL_Rect reach{0, 0, 0, 0};
+        };
         uint64_t pictureKey = 0;
-        std::vector<uint64_t> maskKeys;
-        std::vector<SDL_Rect> maskAreas;
+        std::vector<MaskPlace> masks;
     };
 
     SDL_Renderer* sdl = nullptr;
@@ -59,9 +62,9 @@ struct Renderer::Impl {
         Rect maskRect;  // the mask sprite's rectangle in its local space
         const SDL_Surface* pixels = nullptr;
         uint64_t key = 0;  // its raster and place
+        SDL_Rect reach{0, 0, 0, 0};  // the picture's texels it reaches (set while composing)
     };
     std::vector<MaskUse> maskUses;  // of the masked sprite being drawn
-    std::vector<SDL_Rect> maskAreas;  // each one's texels in the picture, while composing
     RenderStats stats;
     std::vector<RecordedDraw>* recording = nullptr;
     uint64_t frame = 0;
@@ -364,8 +367,7 @@ struct Renderer::Impl {
     // the figures are the same bit for bit as composing it whole.
     bool Compose(Composite& comp, const SDL_Surface* picture, const Rect& local, bool inside, uint64_t pictureKey) {
         const int pw = picture->w, ph = picture->h;
-        maskAreas.clear();
-        for (const MaskUse& m : maskUses) maskAreas.push_back(AreaOf(m, local, pw, ph));
+        for (MaskUse& m : maskUses) m.reach = AreaOf(m, local, pw, ph);
         SDL_Rect area{0, 0, pw, ph};
         const bool reuse = comp.texture && comp.width == pw && comp.height == ph && comp.pictureKey == pictureKey &&
                            ChangedArea(comp, pw, ph, area);
@@ -382,20 +384,18 @@ struct Renderer::Impl {
             }
         }
         comp.pictureKey = pictureKey;
-        comp.maskKeys.clear();
-        for (const MaskUse& m : maskUses) comp.maskKeys.push_back(m.key);
-        comp.maskAreas = maskAreas;
+        comp.masks.clear();
+        for (const MaskUse& m : maskUses) comp.masks.push_back({m.key, m.reach});
         if (area.w <= 0 || area.h <= 0) return true;  // the new masks lie outside the picture
 
         const size_t aw = static_cast<size_t>(area.w);
         coverBuffer.assign(aw * static_cast<size_t>(area.h), 1.0f);  // how much of each texel no mask covers
-        for (size_t k = 0; k < maskUses.size(); ++k) {
-            const MaskUse& m = maskUses[k];
+        for (const MaskUse& m : maskUses) {
             const SDL_Surface* ms = m.pixels;
             const MaskStep st = StepsOf(m, local, pw, ph);
             // Only the texels this mask reaches; each texel's place is worked out on its own, so a
             // texel comes out the same whatever part of the picture is being composed.
-            const SDL_Rect& reach = maskAreas[k];
+            const SDL_Rect& reach = m.reach;
             const int i0 = std::max(area.x, reach.x), i1 = std::min(area.x + area.w, reach.x + reach.w);
             const int j0 = std::max(area.y, reach.y), j1 = std::min(area.y + area.h, reach.y + reach.h);
             for (int j = j0; j < j1; ++j) {
@@ -472,7 +472,7 @@ struct Renderer::Impl {
     // the texels of those that went, came or changed (`area`) are under half the picture.
     bool ChangedArea(const Composite& comp, int pw, int ph, SDL_Rect& area) const {
         std::unordered_map<uint64_t, int> kept;
-        for (uint64_t k : comp.maskKeys) ++kept[k];
+        for (const Composite::MaskPlace& old : comp.masks) ++kept[old.key];
         std::vector<uint64_t> sharedNow;
         std::vector<bool> isShared(maskUses.size(), false);
         for (size_t i = 0; i < maskUses.size(); ++i)
@@ -488,18 +488,17 @@ struct Renderer::Impl {
             x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
         };
         for (size_t i = 0; i < maskUses.size(); ++i)
-            if (!isShared[i]) add(maskAreas[i]);
+            if (!isShared[i]) add(maskUses[i].reach);
         // The old list's shared masks, in its order, must be the new list's.
         size_t s = 0;
-        for (size_t i = 0; i < comp.maskKeys.size(); ++i) {
-            auto it = kept.find(comp.maskKeys[i]);
+        for (const Composite::MaskPlace& old : comp.masks) {
+            auto it = kept.find(old.key);
             if (it != kept.end() && it->second > 0) {  // not in the new list: gone or changed
                 --it->second;
-                if (i < comp.maskAreas.size()) add(comp.maskAreas[i]);
-                else return false;
+                add(old.reach);
                 continue;
             }
-            if (s >= sharedNow.size() || sharedNow[s] != comp.maskKeys[i]) return false;
+            if (s >= sharedNow.size() || sharedNow[s] != old.key) return false;
             ++s;
         }
         if (s != sharedNow.size()) return false;
