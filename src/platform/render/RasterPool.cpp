@@ -4,6 +4,8 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace cs::renderdetail {
 
@@ -23,7 +25,11 @@ RasterPool::~RasterPool() {
         if (d.surface) SDL_FreeSurface(d.surface);
 }
 
-SDL_Surface* RasterPool::Rasterise(const std::string& bytes, int width, int height, std::string& error) {
+RasterPool::Banded::~Banded() {
+    if (surface) SDL_FreeSurface(surface);
+}
+
+SDL_Surface* RasterPool::RasteriseWhole(const std::string& bytes, int width, int height, std::string& error) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* loaded = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
     if (rw) SDL_RWclose(rw);
@@ -38,8 +44,36 @@ SDL_Surface* RasterPool::Rasterise(const std::string& bytes, int width, int heig
     return rgba;
 }
 
-bool RasterPool::Opaque(const SDL_Surface& rgba) {
-    for (int y = 0; y < rgba.h; ++y) {
+bool RasterPool::RasteriseBand(const SvgBand& band, SDL_Surface& whole, std::string& error) {
+    SDL_Surface* part = RasteriseWhole(band.svg, whole.w, band.drawnRows, error);
+    if (!part) return false;
+    const bool fits = part->w == whole.w && part->h == band.drawnRows;
+    if (fits) {
+        const size_t rowBytes = static_cast<size_t>(whole.w) * 4;
+        for (int y = 0; y < band.rows; ++y)
+            std::memcpy(static_cast<uint8_t*>(whole.pixels) + static_cast<size_t>(band.top + y) * whole.pitch,
+                        static_cast<const uint8_t*>(part->pixels) + static_cast<size_t>(band.top - band.first + y) * part->pitch, rowBytes);
+    } else {
+        error = "a band came out " + std::to_string(part->w) + "x" + std::to_string(part->h);
+    }
+    SDL_FreeSurface(part);
+    return fits;
+}
+
+SDL_Surface* RasterPool::Rasterise(const std::string& bytes, int width, int height, std::string& error) {
+    const std::vector<SvgBand> bands = CutIntoBands(bytes, width, height);
+    if (bands.empty()) return RasteriseWhole(bytes, width, height, error);
+    SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    bool ok = whole != nullptr;
+    for (size_t i = 0; ok && i < bands.size(); ++i) ok = RasteriseBand(bands[i], *whole, error);
+    if (ok) return whole;
+    if (whole) SDL_FreeSurface(whole);
+    return RasteriseWhole(bytes, width, height, error);  // as a worker does when a band fails
+}
+
+bool RasterPool::Opaque(const SDL_Surface& rgba, int top, int rows) {
+    const int end = rows < 0 ? rgba.h : std::min(rgba.h, top + rows);
+    for (int y = std::max(top, 0); y < end; ++y) {
         const auto* row = static_cast<const uint8_t*>(rgba.pixels) + static_cast<size_t>(y) * rgba.pitch;
         for (int x = 0; x < rgba.w; ++x)
             if (row[x * 4 + 3] != 255) return false;
@@ -48,11 +82,22 @@ bool RasterPool::Opaque(const SDL_Surface& rgba) {
 }
 
 void RasterPool::Submit(uint64_t id, std::shared_ptr<const std::string> bytes, int width, int height) {
+    std::vector<SvgBand> bands = workers_.size() > 1 ? CutIntoBands(*bytes, width, height) : std::vector<SvgBand>{};
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(Job{id, std::move(bytes), width, height});
+        if (bands.empty()) {
+            queue_.push_back(Job{id, std::move(bytes), width, height, nullptr, {}});
+        } else {
+            auto whole = std::make_shared<Banded>();
+            whole->bytes = std::move(bytes);
+            whole->width = width;
+            whole->height = height;
+            whole->bandsLeft = static_cast<int>(bands.size());
+            for (SvgBand& b : bands) queue_.push_back(Job{id, nullptr, width, height, whole, std::move(b)});
+        }
     }
-    wake_.notify_one();
+    if (bands.empty()) wake_.notify_one();
+    else wake_.notify_all();
 }
 
 std::vector<RasterPool::Done> RasterPool::TakeDone() {
@@ -111,18 +156,45 @@ void RasterPool::Work() {
         lock.unlock();
         Done d;
         d.id = job.id;
-        d.surface = Rasterise(*job.bytes, job.width, job.height, d.error);
-        // Looked at here, off the drawing thread: an opaque stand-in is drawn without blending.
-        d.opaque = d.surface && Opaque(*d.surface);
+        const bool answered = Do(job, d);
         lock.lock();
         running_.erase(std::find(running_.begin(), running_.end(), job.id));
         if (stopping_) {
             if (d.surface) SDL_FreeSurface(d.surface);
             return;
         }
-        done_.push_back(std::move(d));
+        if (answered) done_.push_back(std::move(d));
         finished_.notify_all();
     }
+}
+
+bool RasterPool::Do(Job& job, Done& d) {
+    if (!job.whole) {
+        d.surface = Rasterise(*job.bytes, job.width, job.height, d.error);
+        // Looked at here, off the drawing thread: an opaque stand-in is drawn without blending.
+        d.opaque = d.surface && Opaque(*d.surface);
+        return true;
+    }
+    Banded& whole = *job.whole;
+    std::call_once(whole.made, [&] { whole.surface = SDL_CreateRGBSurfaceWithFormat(0, whole.width, whole.height, 32, SDL_PIXELFORMAT_RGBA32); });
+    std::string error;
+    const bool drawn = whole.surface && RasteriseBand(job.band, *whole.surface, error);
+    const bool opaque = drawn && Opaque(*whole.surface, job.band.top, job.band.rows);
+    {
+        std::lock_guard lock(mutex_);
+        whole.failed = whole.failed || !drawn;
+        whole.opaque = whole.opaque && opaque;
+        if (--whole.bandsLeft > 0) return false;
+        if (!whole.failed) {
+            d.surface = std::exchange(whole.surface, nullptr);
+            d.opaque = whole.opaque;
+            return true;
+        }
+    }
+    // A band did not come out (the synchronous path does the same): the picture whole, here.
+    d.surface = RasteriseWhole(*whole.bytes, whole.width, whole.height, d.error);
+    d.opaque = d.surface && Opaque(*d.surface);
+    return true;
 }
 
 }  // namespace cs::renderdetail

@@ -1,8 +1,10 @@
 // The renderer's worker threads for SVG rasterisation: the pixel work of a sprite's texture moves
 // off the drawing thread, the texture itself is still made there (SDL_Renderer is single-threaded).
 // A job is an SVG file's bytes and a size; its answer is an RGBA surface, handed back between
-// frames. Both paths, the workers' and the synchronous one, call the same Rasterise(), so a
-// sprite's pixels do not depend on which thread made them. Only the render room includes this.
+// frames. A big picture's job is cut into bands of rows (SvgBands.h) that several workers
+// rasterise at once into the one surface; its answer comes when the last band is done. Both
+// paths, the workers' and the synchronous one, make the same bands the same way, so a sprite's
+// pixels do not depend on which thread made them. Only the render room includes this.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -16,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/render/detail/SvgBands.h"
 
 namespace cs::renderdetail {
 
@@ -56,16 +60,36 @@ public:
     // The one rasterisation: SVG bytes to an RGBA32 surface of exactly width x height (null on
     // failure, with SDL's error in `error`). Safe on any thread.
     static SDL_Surface* Rasterise(const std::string& bytes, int width, int height, std::string& error);
-    // Whether every pixel of a RGBA32 surface has full alpha.
-    static bool Opaque(const SDL_Surface& rgba);
+    // Whether every pixel of a RGBA32 surface has full alpha (in rows [top, top + rows): -1, all).
+    static bool Opaque(const SDL_Surface& rgba, int top = 0, int rows = -1);
 
 private:
+    // A picture made in bands: the surface they fill, and how many are still to come.
+    struct Banded {
+        std::shared_ptr<const std::string> bytes;  // the whole SVG, for the rare band that fails
+        int width = 0;
+        int height = 0;
+        std::once_flag made;             // the first band to start makes the surface
+        SDL_Surface* surface = nullptr;  // owned until handed out with the answer
+        // Guarded by the pool's mutex:
+        int bandsLeft = 0;
+        bool failed = false;
+        bool opaque = true;
+        ~Banded();
+    };
     struct Job {
         uint64_t id = 0;
         std::shared_ptr<const std::string> bytes;
         int width = 0;
         int height = 0;
+        std::shared_ptr<Banded> whole;  // set for a band of a big picture
+        SvgBand band;
     };
+    static SDL_Surface* RasteriseWhole(const std::string& bytes, int width, int height, std::string& error);
+    // Rasterises `band` of a width-wide picture into its rows of `whole`.
+    static bool RasteriseBand(const SvgBand& band, SDL_Surface& whole, std::string& error);
+    // Does a job; true with `d` filled when it was the picture's last piece.
+    bool Do(Job& job, Done& d);
     void Work();
     bool PendingLocked(uint64_t id) const;
 
