@@ -694,6 +694,51 @@ TEST_F(RenderTest, AfterAResizeALabelDrawsItsOldTextScaledUntilItsOwnIsRendered)
     }
 }
 
+TEST_F(RenderTest, LabelsOutOfSightAreRenderedAheadOneInEachFrameThatMakesNothingElse) {
+    // Two labels wait to slide in, one above the screen and one below; the first frame is drawn
+    // as the window draws it, after the art was prepared.
+    Node* above = Find("Canvas/LabelCenter");
+    Node* below = Find("Canvas/LabelRight");
+    const Vec2 aboveHome = above->AnchoredPosition(), belowHome = below->AnchoredPosition();
+    above->SetAnchoredPosition({aboveHome.x, 1920.0f + 100.0f});
+    below->SetAnchoredPosition({belowHome.x, -100.0f});
+    Frames(1);
+    struct Case {
+        const char* how;
+        int workers;
+        std::vector<int> renderedAfterEachFrame;
+    };
+    const Case cases[] = {
+        {"no workers (headless): every label is rendered at once, seen or not", 0, {3, 3, 3}},
+        {"workers: the first frame renders the label in sight, each next frame one out of sight", 2, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        OffscreenScreen screen(kWidth, kHeight);
+        ASSERT_TRUE(screen.Ok()) << screen.Error();
+        Renderer& r = screen.GetRenderer();
+        if (c.workers) {
+            r.UseRasterWorkers(c.workers, 10000.0);
+            r.PrepareArt(*engine, 10000.0);
+        }
+        RgbaImage img;
+        for (size_t frame = 0; frame < c.renderedAfterEachFrame.size(); ++frame) {
+            ASSERT_TRUE(screen.Render(*engine, img));
+            if (frame == 0) r.FinishArt(10000.0);  // every sprite; labels out of sight are not put off, only ahead
+            EXPECT_EQ(r.Stats().textRendered, c.renderedAfterEachFrame[frame]) << c.how << ", frame " << frame + 1;
+        }
+        // They slide in: drawn from the textures made ahead, exactly as if they had always been there.
+        above->SetAnchoredPosition(aboveHome);
+        below->SetAnchoredPosition(belowHome);
+        Frames(1);
+        ASSERT_TRUE(screen.Render(*engine, img));
+        EXPECT_EQ(r.Stats().textRendered, 3) << c.how << ": nothing rendered when they came into sight";
+        EXPECT_TRUE(SamePixels(img, Render())) << c.how;
+        above->SetAnchoredPosition({aboveHome.x, 1920.0f + 100.0f});
+        below->SetAnchoredPosition({belowHome.x, -100.0f});
+        Frames(1);
+    }
+}
+
 TEST_F(RenderTest, AMaskedSpriteIsComposedAgainOnlyWhenItsMasksMoveAgainstIt) {
     OffscreenScreen screen(kWidth, kHeight);
     Renderer& r = screen.GetRenderer();

@@ -661,18 +661,40 @@ struct Renderer::Impl {
         const float s = std::max(item.canvasScale, 1e-3f);
         const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * s)));
         const int wrap = std::max(1, static_cast<int>(std::lround(size.x * s)));
+        // The texture in the node's local units (one local unit is s pixels on the canvas); a
+        // stand-in of another size is drawn at the size its own will have.
+        auto placed = [&](float texW, float texH) {
+            const float w = texW / s, h = texH / s;
+            float x = min.x + (size.x - w) * 0.5f;
+            if (t.align == TextAlign::Left) x = min.x;
+            else if (t.align == TextAlign::Right) x = min.x + size.x - w;
+            return map.Of(item.world, {x, min.y + (size.y - h) * 0.5f, w, h});
+        };
+        // A label out of sight (waiting above or below the screen to slide in) draws nothing, and
+        // its text is rendered ahead in a later frame that renders no other, so a first frame
+        // never spends its time on words nobody sees yet.
+        int extentW = 0, extentH = 0;
+        if (cache.HasWorkers() && cache.TextExtent(t, px, wrap, extentW, extentH) &&
+            OutOfSight(placed(static_cast<float>(extentW), static_cast<float>(extentH)))) {
+            cache.TextAhead(t, px, wrap, &t);
+            return;
+        }
         const TextureCache::TextDraw td = cache.Text(t, px, wrap, &t);
         const TextureCache::TextTexture* tt = td.text;
         if (!tt) return;
-        // The texture in the node's local units (one local unit is s pixels on the canvas); a
-        // stand-in of another size is drawn at the size its own will have.
-        const float w = tt->width * td.scale / s, h = tt->height * td.scale / s;
-        float x = min.x + (size.x - w) * 0.5f;
-        if (t.align == TextAlign::Left) x = min.x;
-        else if (t.align == TextAlign::Right) x = min.x + size.x - w;
-        const float y = min.y + (size.y - h) * 0.5f;
-        const Quad q = map.Of(item.world, {x, y, w, h});
+        const Quad q = placed(tt->width * td.scale, tt->height * td.scale);
         DrawQuad(tt->texture, tt->width, tt->height, {0, 0, tt->width, tt->height}, q, ToSdl(t.color));
+    }
+
+    // Whether the quad lies wholly outside the viewport.
+    bool OutOfSight(const Quad& q) const {
+        const Vec2 corners[4] = {q.At(0, 0), q.At(1, 0), q.At(0, 1), q.At(1, 1)};
+        float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+        for (const Vec2& c : corners) {
+            x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+            y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+        }
+        return x1 <= 0.0f || y1 <= 0.0f || x0 >= static_cast<float>(viewport.w) || y0 >= static_cast<float>(viewport.h);
     }
 
     // ------------------------------------------------------------ the frame

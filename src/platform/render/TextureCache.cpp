@@ -82,6 +82,8 @@ void TextureCache::DropAll() {
     texts_.clear();
     labels_.clear();
     putOffText_.clear();
+    aheadText_.clear();
+    extents_.clear();
     for (auto& [k, p] : painted_)
         if (p.texture) SDL_DestroyTexture(p.texture);
     painted_.clear();
@@ -293,11 +295,25 @@ void TextureCache::Collect(uint64_t mustHave, bool everything) {
             continue;
         }
         ++stats_.rasterised;
+        if (s->preview && FullSizeArrived(key)) {
+            // Its full size came with it (a start that waited for both): uploaded, it would only
+            // be freed again at the end of the frame.
+            SDL_FreeSurface(d.surface);
+            sprites_.erase(key);
+            continue;
+        }
         s->opaque = d.opaque;
         if (MakeTexture(*s, d.surface, s->keepPixels)) DropPreviewOf(key);
         uploadedOneThisFrame_ = true;
         uploadedThisFrame_ += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     }
+}
+
+bool TextureCache::FullSizeArrived(const SpriteKey& preview) const {
+    const auto full = sprites_.find(SpriteKey{preview.asset, preview.bucket + 2});
+    if (full == sprites_.end() || !full->second.pending) return false;
+    const uint64_t job = full->second.pending;
+    return std::any_of(finished_.begin(), finished_.end(), [&](const RasterPool::Done& d) { return d.id == job && d.surface; });
 }
 
 // The preview (two buckets down) of a size that has just become ready draws nothing any more;
@@ -337,6 +353,7 @@ bool TextureCache::WaitCollecting(uint64_t job, std::chrono::steady_clock::time_
 
 void TextureCache::WaitForFirstSizes(std::chrono::microseconds budget) {
     if (!pool_) return;
+    aheadFrom_ = frame_ + 2;  // the first frame drawn after this wait spends nothing on what is out of sight
     const auto until = std::chrono::steady_clock::now() + budget;
     for (uint64_t job : firstNeeded_)
         if (!WaitCollecting(job, until, true)) break;
@@ -487,10 +504,12 @@ static std::string TextLook(const std::string& text, TextAlign align, bool bold)
     return look;
 }
 
+static std::string TextKey(const std::string& look, int px, int wrap) { return look + std::to_string(px) + '/' + std::to_string(wrap); }
+
 TextureCache::TextDraw TextureCache::Text(const cs::Text& t, int px, int wrap, const void* label) {
     if (!sdl_) return {};
     const std::string look = TextLook(t.text, t.align, t.bold);
-    const std::string key = look + std::to_string(px) + '/' + std::to_string(wrap);
+    const std::string key = TextKey(look, px, wrap);
     LabelUse* use = nullptr;
     if (label) {
         use = &labels_[label];
@@ -520,6 +539,37 @@ TextureCache::TextDraw TextureCache::Text(const cs::Text& t, int px, int wrap, c
     textThisFrame_ += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     if (use) use->key = key;
     return {made, 1.0f};
+}
+
+bool TextureCache::TextExtent(const cs::Text& t, int px, int wrap, int& w, int& h) {
+    if (!sdl_) return false;
+    const std::string key = TextKey(TextLook(t.text, t.align, t.bold), px, wrap);
+    if (auto it = texts_.find(key); it != texts_.end()) {
+        w = it->second.width, h = it->second.height;
+        return it->second.texture != nullptr;
+    }
+    auto [it, measuring] = extents_.try_emplace(key);
+    it->second.lastUsed = frame_;
+    if (measuring) {
+        TTF_Font* font = Font(px, t.bold);
+        int lineW = 0, lineH = 0;
+        // One line as the wrapped rendering lays it out: as wide as its text, one font height.
+        if (font && t.text.find('\n') == std::string::npos && TTF_SizeUTF8(font, t.text.c_str(), &lineW, &lineH) == 0 && lineW <= wrap)
+            it->second = Extent{lineW, TTF_FontHeight(font), frame_};
+    }
+    w = it->second.w, h = it->second.h;
+    return h > 0;
+}
+
+void TextureCache::TextAhead(const cs::Text& t, int px, int wrap, const void* label) {
+    if (!sdl_) return;
+    const std::string key = TextKey(TextLook(t.text, t.align, t.bold), px, wrap);
+    if (auto it = texts_.find(key); it != texts_.end()) {
+        it->second.lastUsed = frame_;  // kept for the frame it comes into sight
+        if (label) labels_[label] = LabelUse{key, frame_};
+        return;
+    }
+    aheadText_.push_back(AheadText{key, PutOffText{t.text, t.align, t.bold, px, wrap, frame_}, label});
 }
 
 void TextureCache::RenderPutOffText() {
@@ -588,6 +638,15 @@ SDL_Texture* TextureCache::Painted(const PaintSurface& paint) {
 }
 
 void TextureCache::Prune() {
+    if (!renderedTextThisFrame_ && !uploadedOneThisFrame_ && frame_ >= aheadFrom_) {
+        for (const AheadText& a : aheadText_) {
+            if (texts_.count(a.key)) continue;
+            RenderText(a.key, a.text.text, a.text.align, a.text.bold, a.text.px, a.text.wrap);
+            if (a.label) labels_[a.label] = LabelUse{a.key, frame_};
+            break;
+        }
+    }
+    aheadText_.clear();
     for (const SpriteKey& key : previewsDone_) {
         auto it = sprites_.find(key);
         if (it == sprites_.end() || !it->second.preview || it->second.pending) continue;
@@ -633,6 +692,9 @@ void TextureCache::Prune() {
         }
         for (auto it = labels_.begin(); it != labels_.end();)
             if (frame_ - it->second.lastUsed > kTextKeepFrames) it = labels_.erase(it);
+            else ++it;
+        for (auto it = extents_.begin(); it != extents_.end();)
+            if (frame_ - it->second.lastUsed > kTextKeepFrames) it = extents_.erase(it);
             else ++it;
         // Sizes a label was put off at and then left (a window dragged through many sizes).
         for (auto it = putOffText_.begin(); it != putOffText_.end();)

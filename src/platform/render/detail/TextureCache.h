@@ -125,6 +125,12 @@ public:
     // for: with workers, once the frame's text budget is spent, a label drawn before at another
     // size gets its previous texture to draw scaled, and its own is rendered in a later frame.
     TextDraw Text(const cs::Text& t, int px, int wrap, const void* label);
+    // The size of `t`'s texture at a font size and wrap width, without rendering it: known once
+    // rendered, else measured when it fits on one line; false when it is not known.
+    bool TextExtent(const cs::Text& t, int px, int wrap, int& w, int& h);
+    // A label out of sight: its texture at this size is rendered at the end of a frame that made
+    // no other texture (one a frame, the first asked first), unless it is made meanwhile.
+    void TextAhead(const cs::Text& t, int px, int wrap, const void* label);
     // The surface's pixels as a texture, uploaded again only when they changed.
     SDL_Texture* Painted(const PaintSurface& paint);
 
@@ -147,6 +153,8 @@ private:
     SDL_Texture* UploadReleasing(SDL_Surface* surface);
     bool MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool wantPixels);
     void DropPreviewOf(const SpriteKey& full);
+    // Whether the answer for the size a preview stands in for is among those waiting to be made.
+    bool FullSizeArrived(const SpriteKey& preview) const;
     void SizeFor(const SpriteAsset& asset, int bucket, int& w, int& h) const;
     SpriteTexture* StandIn(const SpriteAsset* asset, int bucket, bool wantPixels);
     bool Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket);
@@ -202,6 +210,20 @@ private:
         uint64_t asked = 0;  // the last frame that drew its stand-in
     };
     std::unordered_map<std::string, PutOffText> putOffText_;
+    // Labels out of sight this frame, in the order asked: the first not made yet is made at its end.
+    struct AheadText {
+        std::string key;
+        PutOffText text;
+        const void* label = nullptr;
+    };
+    std::vector<AheadText> aheadText_;
+    uint64_t aheadFrom_ = 0;  // no label is rendered ahead before this frame
+    struct Extent {
+        int w = 0;
+        int h = 0;  // 0: more than one line (not known)
+        uint64_t lastUsed = 0;
+    };
+    std::unordered_map<std::string, Extent> extents_;  // measured, by the key of the texture
     std::chrono::microseconds textBudget_{0};
     std::chrono::microseconds textThisFrame_{0};
     std::chrono::microseconds uploadBudget_{0};
