@@ -15,6 +15,8 @@
 // thread ("OnTheSpot", as before) or on workers, the old textures drawn scaled meanwhile. It also
 // reports the drawing thread's CPU time in its busiest frame of the 30 (busiest_frame_cpu_ms_*): on a
 // shared machine a frame's wall time includes the time other programs took its core.
+// sharp_after_ms_* is how long after the flip every sprite is drawn from a texture of its own new
+// size (no stand-in left): the time the workers take to rasterise the new scale's art.
 //
 // BM_FramePaintingTheCream_* paints the way a child does on the first decoration screen (as the
 // decoration lab shows it): the finger takes the cream brush and goes over the cake's coverage
@@ -254,20 +256,25 @@ void RunResizes(benchmark::State& state, BenchScreen::Kind kind, bool workers) {
     };
     for (int i = 0; i < 30; ++i) frame();
     r.FinishArt(5000.0);
-    std::vector<double> longest, mostCpu;
+    std::vector<double> longest, mostCpu, sharpAfter;
     bool small = false;
     for (auto _ : state) {
         small = !small;
         const int w = small ? 720 : kWidth, h = small ? 1280 : kHeight;
         r.SetViewport(0, 0, w, h);
         engine.SetScreenSize(w, h);
-        double worst = 0.0, worstCpu = 0.0;
+        double worst = 0.0, worstCpu = 0.0, elapsed = 0.0, sharp = -1.0;
         for (int i = 0; i < 30; ++i) {
-            worst = std::max(worst, frame());
+            const double ms = frame();
+            worst = std::max(worst, ms);
             worstCpu = std::max(worstCpu, cpu);
+            elapsed += ms;
+            if (sharp < 0.0 && r.ArtSettled()) sharp = elapsed;  // the first frame drawn from every new size
         }
         longest.push_back(worst);
         mostCpu.push_back(worstCpu);
+        if (sharp >= 0.0) sharpAfter.push_back(sharp);
+        else state.counters["flips_not_sharp_in_30_frames"] += 1;
         r.FinishArt(5000.0);  // settled before the next flip
     }
     auto report = [&](std::vector<double>& v, const std::string& name) {
@@ -279,6 +286,7 @@ void RunResizes(benchmark::State& state, BenchScreen::Kind kind, bool workers) {
     };
     report(longest, "longest_frame_ms");
     report(mostCpu, "busiest_frame_cpu_ms");
+    report(sharpAfter, "sharp_after_ms");
 }
 
 void BM_FrameResize_OnTheSpot_Software(benchmark::State& s) { RunResizes(s, K::Software, false); }

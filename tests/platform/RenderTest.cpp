@@ -539,6 +539,35 @@ TEST_F(RenderTest, ArtRasterisedByTheWorkersIsTheArtRasterisedOnTheSpot) {
     }
 }
 
+TEST_F(RenderTest, AnOpaquePictureDrawnWithoutBlendingLooksAsIfBlended) {
+    // The workers note that the square is opaque; an upright copy at full opacity then skips
+    // blending. Turned, flipped or faded it must blend still: the software renderer turns a copy
+    // through a picture with see-through corners.
+    Node* red = Find("World/Red");
+    auto* sr = red->Get<SpriteRenderer>();
+    struct Case {
+        const char* how;
+        float rotation;
+        bool flipX;
+        float alpha;
+    };
+    for (const Case& c : {Case{"upright", 0.0f, false, 1.0f}, Case{"turned", 30.0f, false, 1.0f}, Case{"flipped", 0.0f, true, 1.0f},
+                          Case{"faded", 0.0f, false, 0.5f}}) {
+        red->SetLocalRotation(c.rotation);
+        sr->flipX = c.flipX;
+        sr->color.a = c.alpha;
+        const RgbaImage blended = Render();  // on the spot: nothing known opaque, everything blended
+        OffscreenScreen screen(kWidth, kHeight);
+        Renderer& r = screen.GetRenderer();
+        r.UseRasterWorkers(2, 10000.0);
+        RgbaImage img;
+        ASSERT_TRUE(screen.Render(*engine, img));
+        r.FinishArt(10000.0);
+        ASSERT_TRUE(screen.Render(*engine, img));
+        EXPECT_TRUE(SamePixels(img, blended)) << c.how;
+    }
+}
+
 TEST_F(RenderTest, ASizeNotReadyYetIsDrawnFromAnotherSizeOfTheSameSprite) {
     OffscreenScreen screen(kWidth, kHeight);
     Renderer& r = screen.GetRenderer();

@@ -221,22 +221,32 @@ struct Renderer::Impl {
         TextureCache::SpriteTexture* t = cache.Sprite(&asset, OnScreenLongest(q, asset), false, &standIn);
         if (!t) return;
         const SDL_Color c = ToSdl(sr.color);
-        if (standIn && t->opaque && c.a == 255) {
-            DrawOpaqueStandIn(*t, q, c);
+        if (DrawnOpaque(*t, q, c)) {
+            DrawOpaque(*t, q, c, standIn);
             return;
         }
         DrawQuad(t->texture, t->width, t->height, {0, 0, t->width, t->height}, q, c);
     }
 
-    // Another size of an opaque sprite, drawn scaled for the few frames until its own is ready
-    // (a resize's full-screen backdrop): without blending, as nothing shows through it anyway, and
-    // on the software renderer with nearest sampling, so the copy is a plain stretch instead of
-    // a blended one through a screen-sized temporary picture (a quarter of the time).
-    void DrawOpaqueStandIn(const TextureCache::SpriteTexture& t, const Quad& q, SDL_Color c) {
+    // An opaque picture (every texel's alpha 255) at full opacity, upright: nothing shows through
+    // it, so it is drawn without blending, which spares the renderer reading what lies below (a
+    // full-screen backdrop is two million pixels a frame). Rotated or flipped copies keep blending:
+    // the software renderer turns them through a picture with see-through corners.
+    static bool DrawnOpaque(const TextureCache::SpriteTexture& t, const Quad& q, SDL_Color c) {
+        if (!t.opaque || c.a != 255) return false;
+        const float lu = q.du.Length(), lv = q.dv.Length();
+        return std::fabs(q.du.y) < kAxisEpsilon * lu && std::fabs(q.dv.x) < kAxisEpsilon * lv && q.du.x > 0.0f && q.dv.y > 0.0f;
+    }
+
+    // `standIn`: another size of the sprite, drawn scaled for the few frames until its own is
+    // ready (a resize's backdrop); on the software renderer it is sampled nearest, so the copy is
+    // a plain stretch instead of a blended one through a screen-sized temporary picture (a
+    // quarter of the time).
+    void DrawOpaque(const TextureCache::SpriteTexture& t, const Quad& q, SDL_Color c, bool standIn) {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);  // queued draws keep the mode they were queued with
-        if (software) SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeNearest);
+        if (software && standIn) SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeNearest);
         DrawQuad(t.texture, t.width, t.height, {0, 0, t.width, t.height}, q, c);
-        if (software) {
+        if (software && standIn) {
             SDL_RenderFlush(sdl);  // the scale mode is read when the copy is made
             SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
         }
@@ -586,7 +596,7 @@ struct Renderer::Impl {
         const int tw = t ? t->width : 0, th = t ? t->height : 0;
         const float fill = Clamp01(img.fillAmount);
         if (img.imageType == ImageType::Simple || fill >= 1.0f) {
-            if (standIn && t->opaque && c.a == 255) DrawOpaqueStandIn(*t, q, c);
+            if (t && DrawnOpaque(*t, q, c)) DrawOpaque(*t, q, c, standIn);
             else DrawQuad(tex, tw, th, {0, 0, tw, th}, q, c);
             return;
         }
@@ -864,6 +874,8 @@ void Renderer::QueueArt(const Engine& engine) {
 void Renderer::FinishArt(double budgetMs) {
     impl_->cache.WaitForAll(std::chrono::microseconds(static_cast<int64_t>(std::max(budgetMs, 0.0) * 1000.0)));
 }
+
+bool Renderer::ArtSettled() const { return impl_->cache.Settled(); }
 
 void Renderer::HoldRasterWorkers(bool held) {
     if (RasterPool* pool = impl_->cache.Pool()) pool->Hold(held);

@@ -157,6 +157,9 @@ public:
     // Waits (at most `budgetMs`) for every rasterisation queued so far and makes its texture,
     // and renders every label put off so far.
     void FinishArt(double budgetMs);
+    // Whether every size the frames asked for is drawn from its own texture: nothing is queued,
+    // being rasterised or waiting to be made a texture (always, without workers).
+    bool ArtSettled() const;
     // While held, the workers start nothing (tests: frames drawn before a size is ready).
     void HoldRasterWorkers(bool held);
     SDL_Renderer* Sdl() const;

@@ -100,6 +100,8 @@ public:
     void UseWorkers(int threads, std::chrono::microseconds waitBudget, std::chrono::microseconds uploadBudget,
                     std::chrono::microseconds textBudget);
     bool HasWorkers() const { return pool_ != nullptr; }
+    // Nothing queued, being rasterised or waiting to be made a texture.
+    bool Settled() const { return jobs_.empty() && finished_.empty(); }
     RasterPool* Pool() { return pool_.get(); }
     // While set, sprites not ready are queued and nothing waits (the warm-up walk before a first frame).
     void SetNoWait(bool noWait) { noWait_ = noWait; }
