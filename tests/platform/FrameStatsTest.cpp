@@ -1,6 +1,9 @@
 // The window's frame-time readout: the slowest frame of the last second follows the frames as
-// they age out, and the CSV line and the overlay carry each figure of the frame.
+// they age out, and the CSV line and the overlay carry each figure of the frame; the start's log
+// line names its steps in order, then those done on another thread meanwhile.
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "platform/app/FrameStats.h"
 
@@ -38,6 +41,22 @@ TEST(FrameStatsTest, TheCsvLineAndTheOverlayCarryTheFrame) {
     EXPECT_EQ(FrameStats::CsvHeader(), "frame,time_s,frame_ms,logic_ms,draw_ms,present_ms,texture_mib,slowest_last_second_ms\n");
     EXPECT_EQ(stats.CsvLine(), "2,0.250,20.000,0.250,4.500,15.250,3.00,40.000\n");
     EXPECT_EQ(stats.OverlayText(), "frame 20.0 ms (slowest 40.0)\nlogic 0.25 ms\ndraw 4.50 ms\ntextures 3.0 MiB");
+}
+
+TEST(StartTimelineTest, TheLineGivesEachStepSinceTheOneBeforeThenWhatWasDoneAlongside) {
+    StartTimeline start;
+    start.Mark("display");
+    start.Mark("renderer");
+    start.Alongside("engine", 12.4);
+    start.Alongside("scene", 3.6);
+    start.Mark("first frame on screen");
+    const std::string line = start.Line();
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(first frame on screen \d+ ms after the process started \(display \d+, renderer \d+, )"
+                                                  R"(first frame \d+; alongside: engine 12, scene 4\))")))
+        << line;
+    StartTimeline alone;
+    alone.Mark("first frame on screen");
+    EXPECT_TRUE(std::regex_match(alone.Line(), std::regex(R"(first frame on screen \d+ ms after the process started \(first frame \d+\))"))) << alone.Line();
 }
 
 }  // namespace

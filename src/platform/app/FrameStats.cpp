@@ -80,6 +80,8 @@ double StartTimeline::Now() const { return BootMs() - originMs_; }
 
 void StartTimeline::Mark(const char* step) { marks_.emplace_back(step, Now()); }
 
+void StartTimeline::Alongside(const char* step, double ms) { alongside_.emplace_back(step, ms); }
+
 std::string StartTimeline::Line() const {
     if (marks_.empty()) return {};
     char part[96];
@@ -91,8 +93,13 @@ std::string StartTimeline::Line() const {
         line += part;
         before = marks_[i].second;
     }
-    std::snprintf(part, sizeof part, "%sfirst frame %.0f)", marks_.size() > 1 ? ", " : "", marks_.back().second - before);
-    return line + part;
+    std::snprintf(part, sizeof part, "%sfirst frame %.0f", marks_.size() > 1 ? ", " : "", marks_.back().second - before);
+    line += part;
+    for (size_t i = 0; i < alongside_.size(); ++i) {
+        std::snprintf(part, sizeof part, "%s%s %.0f", i ? ", " : "; alongside: ", alongside_[i].first, alongside_[i].second);
+        line += part;
+    }
+    return line + ")";
 }
 
 }  // namespace cs

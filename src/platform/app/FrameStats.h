@@ -48,8 +48,11 @@ class StartTimeline {
 public:
     StartTimeline();
     void Mark(const char* step);
-    // "first frame on screen 412 ms after the process started (display 61, engine 120, ...)":
-    // the last mark is the total, every mark before it the time since the one before.
+    // A step done on another thread meanwhile, and how long it took.
+    void Alongside(const char* step, double ms);
+    // "first frame on screen 412 ms after the process started (display 61, renderer 120, ...,
+    // first frame 80; alongside: engine 9, ...)": the last mark is the total, every mark before
+    // it the time since the one before; the steps done alongside follow.
     std::string Line() const;
     // Milliseconds since the process started (from the kernel's record of it, 10 ms steps), or
     // since this timeline was made where the kernel does not say.
@@ -58,6 +61,7 @@ public:
 private:
     double originMs_ = 0.0;  // the process's start on the monotonic clock
     std::vector<std::pair<const char*, double>> marks_;
+    std::vector<std::pair<const char*, double>> alongside_;
 };
 
 }  // namespace cs

@@ -42,6 +42,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/app/App.h"
 #include "platform/app/FrameStats.h"
@@ -198,6 +201,67 @@ struct AudioSession {
     AudioSession& operator=(const AudioSession&) = delete;
 };
 
+// The engine with its first scene activated, and a renderer (without an SDL renderer yet) that
+// has sent that scene's art to its workers; `error` says why not.
+struct FirstScene {
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Renderer> renderer;
+    std::string error;
+    std::vector<std::pair<const char*, double>> steps;  // how long each took, for the start's log line
+};
+
+FirstScene MakeFirstScene(const AppOptions& options, SDL_Rect play, const StartTimeline& startup) {
+    FirstScene made;
+    const double began = startup.Now();
+    EngineConfig config;
+    config.contentDir = options.contentDir;
+    config.soundsDir = options.soundsDir;
+    config.dataDir = options.dataDir;
+    // --seed 0 cannot be told from no --seed: both take a fresh seed.
+    config.seed = options.seed != 0 ? options.seed : static_cast<uint64_t>(SDL_GetPerformanceCounter());
+    config.screenWidth = play.w;
+    config.screenHeight = play.h;
+    config.headless = false;
+    config.clock = std::make_shared<SystemWallClock>();
+    config.network = std::make_shared<SystemReachability>();
+    config.remote = std::make_shared<RemoteSettings>();
+    config.http = std::make_shared<CurlHttpClient>();
+    const std::string remoteProblem = LoadStoredRemoteSettings(*config.remote, options.dataDir);
+    made.engine = std::make_unique<Engine>(config);
+    Engine& engine = *made.engine;
+    const double engineMade = startup.Now();
+    // The run's one look for newer settings; nothing is sent when the packager named no address.
+    FetchRemoteSettings(engine.Http(), config.remote, engine.PackagerConfig().Text("remoteSettingsUrl"), options.dataDir);
+    engine.GetServices().echoLogs = true;
+    if (!remoteProblem.empty()) Log(remoteProblem);
+    // Once, for the grown-up who wants to back it up or start afresh.
+    if (!options.dataDir.empty()) {
+        std::error_code ec;
+        const std::filesystem::path store = std::filesystem::absolute(options.dataDir / "progress.db", ec);
+        Log("progress: kept in " + (ec ? options.dataDir / "progress.db" : store).string());
+    }
+    if (Notifications::UserTimersAvailable())
+        engine.GetNotifications().UseUserTimers({options.contentDir / "art" / "ui", engine.Clock().Now().utcTicks});
+
+    std::string first = options.firstScene;
+    if (first.empty()) first = engine.SceneNameOf(0);
+    if (first.empty()) first = "Showcase";
+    if (!engine.LoadScene(first)) {
+        made.error = "cannot start with scene '" + first + "': " + engine.lastLoadError;
+        return made;
+    }
+    engine.ActivateLoadsNow();  // the first frame shown has the scene
+    const double sceneMade = startup.Now();
+
+    made.renderer = std::make_unique<Renderer>(nullptr);
+    made.renderer->SetViewport(play.x, play.y, play.w, play.h);
+    // SVG art is rasterised off the drawing thread, so first uses and resizes never stall a frame.
+    made.renderer->UseRasterWorkers(Renderer::SuggestedRasterWorkers());
+    made.renderer->QueueArt(engine);
+    made.steps = {{"engine", engineMade - began}, {"scene", sceneMade - engineMade}, {"art queued", startup.Now() - sceneMade}};
+    return made;
+}
+
 }  // namespace
 
 int RunWindow(const AppOptions& options) {
@@ -248,61 +312,32 @@ int RunWindow(const AppOptions& options) {
 #endif
     SDL_Rect play = FitPortrait(outW, outH);
 
-    EngineConfig config;
-    config.contentDir = options.contentDir;
-    config.soundsDir = options.soundsDir;
-    config.dataDir = options.dataDir;
-    // --seed 0 cannot be told from no --seed: both take a fresh seed.
-    config.seed = options.seed != 0 ? options.seed : static_cast<uint64_t>(SDL_GetPerformanceCounter());
-    config.screenWidth = play.w;
-    config.screenHeight = play.h;
-    config.headless = false;
-    config.clock = std::make_shared<SystemWallClock>();
-    config.network = std::make_shared<SystemReachability>();
-    config.remote = std::make_shared<RemoteSettings>();
-    config.http = std::make_shared<CurlHttpClient>();
-    const std::string remoteProblem = LoadStoredRemoteSettings(*config.remote, options.dataDir);
-    auto engine = std::make_unique<Engine>(config);
-    startup.Mark("engine");
-    // The run's one look for newer settings; nothing is sent when the packager named no address.
-    FetchRemoteSettings(engine->Http(), config.remote, engine->PackagerConfig().Text("remoteSettingsUrl"), options.dataDir);
-    engine->GetServices().echoLogs = true;
-    if (!remoteProblem.empty()) Log(remoteProblem);
-    // Once, for the grown-up who wants to back it up or start afresh.
-    if (!options.dataDir.empty()) {
-        std::error_code ec;
-        const std::filesystem::path store = std::filesystem::absolute(options.dataDir / "progress.db", ec);
-        Log("progress: kept in " + (ec ? options.dataDir / "progress.db" : store).string());
-    }
-    if (Notifications::UserTimersAvailable())
-        engine->GetNotifications().UseUserTimers({options.contentDir / "art" / "ui", engine->Clock().Now().utcTicks});
-
-    std::string first = options.firstScene;
-    if (first.empty()) first = engine->SceneNameOf(0);
-    if (first.empty()) first = "Showcase";
-    if (!engine->LoadScene(first)) {
-        std::fprintf(stderr, "cakeshop: cannot start with scene '%s': %s\n", first.c_str(), engine->lastLoadError.c_str());
-        return 1;
-    }
-    engine->ActivateLoadsNow();  // the first frame shown has the scene
-    startup.Mark("scene");
-
-    // The first scene's art goes to the workers now, and is rasterised while the renderer (an
-    // OpenGL context: a tenth of a second with Mesa) is made.
-    auto renderer = std::make_unique<Renderer>(nullptr);
-    renderer->SetViewport(play.x, play.y, play.w, play.h);
-    // SVG art is rasterised off this thread, so first uses and resizes never stall a frame.
-    renderer->UseRasterWorkers(Renderer::SuggestedRasterWorkers());
-    renderer->QueueArt(*engine);
-    startup.Mark("art queued");
+    // The engine, its first scene and the queueing of that scene's art are made on a thread of
+    // their own while this one makes the renderer (an OpenGL context: a tenth of a second with
+    // Mesa), so the art is rasterised meanwhile too. Nothing there uses SDL's video, and nothing
+    // here touches the engine or its renderer until the thread has been joined.
+    FirstScene prepared;
+    std::jthread preparing([&] {
+        prepared = MakeFirstScene(options, play, startup);
+        SDL_TLSCleanup();  // SDL's error text for this thread, which SDL frees only for its own threads
+    });
     sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl.renderer) {
         std::fprintf(stderr, "cakeshop: cannot draw in the window (%s)\n", SDL_GetError());
         return 1;
     }
-    renderer->Attach(sdl.renderer);
     startup.Mark("renderer");
+    preparing.join();
+    if (!prepared.error.empty()) {
+        std::fprintf(stderr, "cakeshop: %s\n", prepared.error.c_str());
+        return 1;
+    }
+    startup.Mark("scene wait");
+    for (const auto& [step, ms] : prepared.steps) startup.Alongside(step, ms);
+    std::unique_ptr<Engine>& engine = prepared.engine;
+    std::unique_ptr<Renderer>& renderer = prepared.renderer;
+    renderer->Attach(sdl.renderer);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdl.renderer, &info);
     const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
