@@ -221,7 +221,7 @@ struct Renderer::Impl {
         TextureCache::SpriteTexture* t = cache.Sprite(&asset, OnScreenLongest(q, asset), false, &standIn);
         if (!t) return;
         const SDL_Color c = ToSdl(sr.color);
-        if (DrawnOpaque(*t, q, c)) {
+        if (DrawnOpaque(*t, q, c, standIn)) {
             DrawOpaque(*t, q, c, standIn);
             return;
         }
@@ -229,11 +229,14 @@ struct Renderer::Impl {
     }
 
     // An opaque picture (every texel's alpha 255) at full opacity, upright: nothing shows through
-    // it, so it is drawn without blending, which spares the renderer reading what lies below (a
-    // full-screen backdrop is two million pixels a frame). Rotated or flipped copies keep blending:
-    // the software renderer turns them through a picture with see-through corners.
-    static bool DrawnOpaque(const TextureCache::SpriteTexture& t, const Quad& q, SDL_Color c) {
-        if (!t.opaque || c.a != 255) return false;
+    // it, so the software renderer copies it without blending and spares reading what lies below
+    // (a full-screen backdrop is two million pixels a frame; painting's frames went from 12 to
+    // 9 ms). With OpenGL only a stand-in is: on llvmpipe a copy without blending is a shader of
+    // its own, compiled the first time it is drawn, which cost the first frame 20 to 30 ms.
+    // Rotated or flipped copies keep blending: the software renderer turns them through a picture
+    // with see-through corners.
+    bool DrawnOpaque(const TextureCache::SpriteTexture& t, const Quad& q, SDL_Color c, bool standIn) const {
+        if (!t.opaque || c.a != 255 || !(software || standIn)) return false;
         const float lu = q.du.Length(), lv = q.dv.Length();
         return std::fabs(q.du.y) < kAxisEpsilon * lu && std::fabs(q.dv.x) < kAxisEpsilon * lv && q.du.x > 0.0f && q.dv.y > 0.0f;
     }
@@ -596,7 +599,7 @@ struct Renderer::Impl {
         const int tw = t ? t->width : 0, th = t ? t->height : 0;
         const float fill = Clamp01(img.fillAmount);
         if (img.imageType == ImageType::Simple || fill >= 1.0f) {
-            if (t && DrawnOpaque(*t, q, c)) DrawOpaque(*t, q, c, standIn);
+            if (t && DrawnOpaque(*t, q, c, standIn)) DrawOpaque(*t, q, c, standIn);
             else DrawQuad(tex, tw, th, {0, 0, tw, th}, q, c);
             return;
         }
