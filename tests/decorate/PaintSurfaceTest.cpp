@@ -1,8 +1,11 @@
 // The free-draw surface on a small picture whose left half is opaque: the share counts only the
 // picture, each texel once, strokes leave no gaps, the painted texture holds the picture's own
-// pixels (also at the art's own density), and the brush paints through the trigger only while
-// the surface is on.
+// pixels (also at the art's own density), each change says which texels it reached, and the
+// brush paints through the trigger only while the surface is on.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "../platform/EngineTestSupport.h"
 #include "platform/render/PaintSurface.h"
@@ -55,6 +58,55 @@ TEST_F(DecorPaintSurface, TheShareCountsThePictureOnlyAndEachTexelOnce) {
     EXPECT_NEAR(surface->Percentage(), 100.0f, 0.01f);
     surface->Clear();
     EXPECT_EQ(surface->Percentage(), 0.0f);
+}
+
+TEST_F(DecorPaintSurface, EachChangeSaysWhichTexelsItReached) {
+    ASSERT_EQ(surface->TextureWidth(), 40);
+    // A texel painted anywhere outside the rectangle given since a revision is a fault.
+    auto outsideOfReported = [&](const std::vector<uint8_t>& before, uint64_t since) {
+        int x = 0, y = 0, w = 0, h = 0;
+        EXPECT_TRUE(surface->ChangedSince(since, x, y, w, h));
+        int outside = 0;
+        const auto& now = surface->PaintedPixels();
+        for (int j = 0; j < surface->TextureHeight(); ++j)
+            for (int i = 0; i < surface->TextureWidth(); ++i) {
+                const size_t k = (static_cast<size_t>(j) * surface->TextureWidth() + i) * 4;
+                const bool changed = !std::equal(&now[k], &now[k] + 4, &before[k]);
+                outside += changed && !(i >= x && i < x + w && j >= y && j < y + h);
+            }
+        return outside;
+    };
+    const uint64_t untouched = surface->Revision();
+    const std::vector<uint8_t> blank = surface->PaintedPixels();
+    int x = -1, y = -1, w = -1, h = -1;
+    ASSERT_TRUE(surface->ChangedSince(untouched, x, y, w, h));
+    EXPECT_EQ(w * h, 0) << "nothing changed since the revision it has";
+
+    surface->PaintAt(At(-0.5f, 0.0f));
+    ASSERT_TRUE(surface->ChangedSince(untouched, x, y, w, h));
+    EXPECT_GT(w * h, 0);
+    EXPECT_LT(w * h, 40 * 20 / 2) << "a dab reaches a small part of the texture";
+    EXPECT_EQ(outsideOfReported(blank, untouched), 0);
+    const uint64_t oneDab = surface->Revision();
+    const std::vector<uint8_t> afterDab = surface->PaintedPixels();
+    surface->PaintStroke(At(-0.9f, 0.3f), At(-0.1f, -0.3f));
+    EXPECT_EQ(outsideOfReported(afterDab, oneDab), 0) << "since the dab";
+    EXPECT_EQ(outsideOfReported(blank, untouched), 0) << "since the start: the union of both";
+
+    EXPECT_FALSE(surface->ChangedSince(surface->Revision() + 1000, x, y, w, h)) << "a revision it never had";
+    // Many dabs later the first revisions are no longer on record: the whole texture is the answer.
+    for (int i = 0; i < 60; ++i) {
+        surface->Clear();
+        surface->PaintAt(At(-0.5f, 0.0f));
+    }
+    EXPECT_FALSE(surface->ChangedSince(untouched, x, y, w, h));
+    const uint64_t painted = surface->Revision();
+    surface->Clear();
+    ASSERT_TRUE(surface->ChangedSince(painted, x, y, w, h));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, surface->TextureWidth()) << "a clear changes everything";
+    EXPECT_EQ(h, surface->TextureHeight());
 }
 
 TEST_F(DecorPaintSurface, ThePaintedTextureHoldsThePicturesOwnPixels) {

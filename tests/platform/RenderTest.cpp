@@ -834,6 +834,48 @@ TEST_F(RenderTest, MasksThatComeGrowAndGoAreComposedAgainOnlyWhereTheyReach) {
     }
 }
 
+TEST_F(RenderTest, StrokesOnAFreeDrawSurfaceAreComposedAndUploadedAgainOnlyWhereTheyWent) {
+    // Cream painted inside the masks on the left (as the cake's cream is painted inside its
+    // shape), and cream painted without a mask on the right, each drawn by one renderer frame
+    // after frame as the window does.
+    const SpriteAsset* square = engine->GetAssets().FindSprite("draw_square");
+    ASSERT_NE(square, nullptr);
+    auto cream = [&](const char* name, Vec3 at, MaskInteraction mask) {
+        Node* n = engine->CreateNode(name);
+        n->SetPosition(at);
+        n->SetLocalScale({4.0f, 2.5f, 1.0f});
+        auto* sr = n->Add<SpriteRenderer>();
+        sr->sprite.asset = square;
+        sr->color = {0.43f, 0.78f, 0.96f, 1.0f};
+        sr->order = 20;
+        sr->maskInteraction = mask;
+        auto* surface = n->Add<PaintSurface>();
+        surface->texelsPerUnit = 100.0f;
+        surface->brushRadius = 0.3f;
+        surface->SetEnabled(false);
+        return surface;
+    };
+    PaintSurface* masked = cream("MaskedCream", {-2.0f, 1.2f, 0.0f}, MaskInteraction::VisibleInsideMask);
+    PaintSurface* plain = cream("PlainCream", {3.0f, -3.0f, 0.0f}, MaskInteraction::None);
+    OffscreenScreen screen(kWidth, kHeight);
+    Renderer& r = screen.GetRenderer();
+    RgbaImage img;
+    const Vec2 strokes[][2] = {{{-3.0f, 1.0f}, {-1.5f, 1.4f}}, {{-1.5f, 1.4f}, {-1.0f, 0.9f}}, {{-2.6f, 0.8f}, {-2.2f, 1.6f}}};
+    for (size_t i = 0; i < std::size(strokes); ++i) {
+        const Vec2 from = strokes[i][0], to = strokes[i][1];
+        masked->PaintStroke(from, to);
+        plain->PaintStroke(from + Vec2{5.0f, -4.2f}, to + Vec2{5.0f, -4.2f});
+        const int inPart = r.Stats().maskComposedInPart, uploads = r.Stats().paintedUploads;
+        ASSERT_TRUE(screen.Render(*engine, img));
+        if (i > 0) EXPECT_GT(r.Stats().maskComposedInPart, inPart) << "stroke " << i + 1 << ": the masked cream was composed whole";
+        EXPECT_EQ(r.Stats().paintedUploads, uploads + 1) << "stroke " << i + 1;
+        OffscreenScreen whole(kWidth, kHeight);
+        RgbaImage expected;
+        ASSERT_TRUE(whole.Render(*engine, expected));
+        EXPECT_TRUE(SamePixels(img, expected)) << "stroke " << i + 1 << ": not the picture a renderer drawing it afresh gives";
+    }
+}
+
 TEST_F(RenderTest, TexturesOfWhatIsNoLongerShownAreFreedAndCounted) {
     OffscreenScreen screen(kWidth, kHeight);
     Renderer& r = screen.GetRenderer();

@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@ namespace {
 constexpr uint8_t kOpaqueEnough = 128;
 // The longest side of a paint texture (16 MB of RGBA at most).
 constexpr int kMaxPaintTexels = 2048;
+constexpr size_t kChangesKept = 32;  // about half a second of strokes
 
 // The sprite's pixels at w x h, RGBA rows from the top; false when it cannot be rasterised.
 bool RasteriseSprite(const SpriteAsset& asset, int w, int h, std::vector<uint8_t>& out) {
@@ -97,7 +99,32 @@ void PaintSurface::Clear() {
     paintedCount_ = 0;
     hasLast_ = false;
     UpdateShare();
-    ++revision_;
+    Changed(0, 0, width_, height_);
+}
+
+// A new revision, and the texels it reached. Revisions are numbered across every surface, so a
+// cache that outlives a surface cannot take a new one at the same address for the old.
+void PaintSurface::Changed(int x0, int y0, int x1, int y1) {
+    static std::atomic<uint64_t> lastRevision{0};
+    const uint64_t before = revision_;
+    revision_ = ++lastRevision;
+    changes_.push_back(Change{before, revision_, x0, y0, x1, y1});
+    if (changes_.size() > kChangesKept) changes_.pop_front();
+}
+
+bool PaintSurface::ChangedSince(uint64_t revision, int& x, int& y, int& w, int& h) const {
+    x = y = w = h = 0;
+    if (revision == revision_) return true;
+    // `revision` must be one this surface had, with every change after it still on record.
+    const auto first = std::find_if(changes_.begin(), changes_.end(), [&](const Change& c) { return c.from == revision; });
+    if (first == changes_.end()) return false;
+    int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
+    for (auto c = first; c != changes_.end(); ++c) {
+        x0 = std::min(x0, c->x0), y0 = std::min(y0, c->y0);
+        x1 = std::max(x1, c->x1), y1 = std::max(y1, c->y1);
+    }
+    if (x1 > x0 && y1 > y0) x = x0, y = y0, w = x1 - x0, h = y1 - y0;
+    return true;
 }
 
 void PaintSurface::UpdateShare() {
@@ -143,7 +170,7 @@ void PaintSurface::Stamp(Vec2 world) {
     }
     if (!changed) return;
     UpdateShare();
-    ++revision_;
+    Changed(x0, y0, x1 + 1, y1 + 1);
 }
 
 void PaintSurface::PaintAt(Vec2 world) {

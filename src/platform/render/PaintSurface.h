@@ -13,7 +13,8 @@
 // sprite, enabled or not (off, the surface only stops taking strokes and keeps what was painted):
 // RGBA, rows from the top, the sprite's own pixels where painted and transparent elsewhere (its
 // colour at alpha 0).
-// Revision() changes whenever it does, so the renderer uploads it again only then.
+// Revision() changes whenever it does, so the renderer uploads it again only then, and
+// ChangedSince() says where, so only that part is composed and uploaded again.
 // Limits: the reference picture is rasterised once per sprite (SDL2_image); if that fails, the
 // whole rectangle counts as the picture and painted texels are white. Rotation of the node is
 // honoured through its world matrix; the disc is a circle in world units. The texture is at most
@@ -22,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,10 @@ public:
     int TextureHeight() const { return height_; }
     const std::vector<uint8_t>& PaintedPixels() const { return painted_; }
     uint64_t Revision() const { return revision_; }
+    // The texels changed since `revision`, as one rectangle of the texture (rows from the top;
+    // empty when nothing changed); false when that is no longer known (too many changes ago, or
+    // a revision this surface never had): then take the whole texture.
+    bool ChangedSince(uint64_t revision, int& x, int& y, int& w, int& h) const;
     // The sprite the painted pixels are of; another sprite (or none) means nothing is painted on
     // the node's current one yet.
     const SpriteAsset* Picture() const { return prepared_; }
@@ -85,6 +91,15 @@ private:
     int referenceCount_ = 0;
     int paintedCount_ = 0;
     uint64_t revision_ = 0;
+    // The last few changes: the revision each replaced and made, and the texels it reached
+    // [x0, x1) x [y0, y1).
+    struct Change {
+        uint64_t from = 0;
+        uint64_t to = 0;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    std::deque<Change> changes_;
+    void Changed(int x0, int y0, int x1, int y1);
     bool hasLast_ = false;
     Vec2 last_{};
 };

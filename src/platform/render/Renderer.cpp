@@ -48,6 +48,7 @@ struct Renderer::Impl {
             SDL_Rect reach{0, 0, 0, 0};
         };
         uint64_t pictureKey = 0;
+        uint64_t paintRevision = 0;  // the free-draw surface's revision it shows
         std::vector<MaskPlace> masks;
     };
 
@@ -319,7 +320,6 @@ struct Renderer::Impl {
         if (paint) {
             pictureReady = paint->PaintedPixels().size() >= static_cast<size_t>(paint->TextureWidth()) * paint->TextureHeight() * 4;
             sig = Mix(sig, paint);
-            sig = Mix(sig, paint->Revision());
         } else {
             t = cache.Sprite(&asset, OnScreenLongest(q, asset), true);
             pictureReady = t && t->pixels;
@@ -327,6 +327,8 @@ struct Renderer::Impl {
         }
         sig = Mix(sig, inside);
         const uint64_t pictureKey = sig;
+        // A stroke changes the picture only where it went: composed again there (Compose).
+        if (paint) sig = Mix(sig, paint->Revision());
         const Affine flip{sr.flipX ? -1.0f : 1.0f, 0.0f, 0.0f, sr.flipY ? -1.0f : 1.0f, 0.0f, 0.0f};
         const Affine spriteWorld = item.world.Then(flip);
         float sx0, sy0, sx1, sy1;
@@ -366,7 +368,7 @@ struct Renderer::Impl {
                                                              SDL_PIXELFORMAT_RGBA32);
                 if (!painted) return;
             }
-            const bool composed = Compose(comp, painted ? painted : t->pixels, SpriteRect(asset), inside, pictureKey);
+            const bool composed = Compose(comp, painted ? painted : t->pixels, SpriteRect(asset), inside, pictureKey, paint);
             if (painted) SDL_FreeSurface(painted);
             if (!composed) return;
             comp.signature = sig;
@@ -376,14 +378,18 @@ struct Renderer::Impl {
 
     // The picture's texels, each with its alpha multiplied by how much the masks leave of it. When
     // the picture is the same and only some masks came, went or changed (the others still in the
-    // same order), only the texels those reach, before or now, are composed and uploaded again;
-    // the figures are the same bit for bit as composing it whole.
-    bool Compose(Composite& comp, const SDL_Surface* picture, const Rect& local, bool inside, uint64_t pictureKey) {
+    // same order), or a free-draw surface's strokes changed some of its texels, only the texels
+    // those reach, before or now, are composed and uploaded again; the figures are the same bit
+    // for bit as composing it whole.
+    bool Compose(Composite& comp, const SDL_Surface* picture, const Rect& local, bool inside, uint64_t pictureKey,
+                 const PaintSurface* paint) {
         const int pw = picture->w, ph = picture->h;
         for (MaskUse& m : maskUses) m.reach = AreaOf(m, local, pw, ph);
         SDL_Rect area{0, 0, pw, ph};
-        const bool reuse = comp.texture && comp.width == pw && comp.height == ph && comp.pictureKey == pictureKey &&
-                           ChangedArea(comp, pw, ph, area);
+        SDL_Rect stroked{0, 0, 0, 0};
+        const bool strokesKnown = !paint || (comp.texture && paint->ChangedSince(comp.paintRevision, stroked.x, stroked.y, stroked.w, stroked.h));
+        const bool reuse = comp.texture && comp.width == pw && comp.height == ph && comp.pictureKey == pictureKey && strokesKnown &&
+                           ChangedArea(comp, pw, ph, stroked, area);
         if (!reuse) {
             area = {0, 0, pw, ph};
             if (!comp.texture || comp.width != pw || comp.height != ph) {
@@ -397,6 +403,7 @@ struct Renderer::Impl {
             }
         }
         comp.pictureKey = pictureKey;
+        comp.paintRevision = paint ? paint->Revision() : 0;
         comp.masks.clear();
         for (const MaskUse& m : maskUses) comp.masks.push_back({m.key, m.reach});
         if (area.w <= 0 || area.h <= 0) return true;  // the new masks lie outside the picture
@@ -414,6 +421,10 @@ struct Renderer::Impl {
             for (int j = j0; j < j1; ++j) {
                 float* cover = &coverBuffer[static_cast<size_t>(j - area.y) * aw];
                 for (int i = i0; i < i1; ++i) {
+                    // Covered by the masks before all but a 1024th: masks after only cover more,
+                    // and the alpha comes out the same whole 255th (a painted cake's pieces
+                    // overlap, most texels many times over).
+                    if (cover[i - area.x] <= kCoveredWhole) continue;
                     const float mu = st.u00 + st.duj * static_cast<float>(j) + st.dui * static_cast<float>(i);
                     const float mv = st.v00 + st.dvj * static_cast<float>(j) + st.dvi * static_cast<float>(i);
                     if (mu < -1.0f || mv < -1.0f || mu > ms->w + 1.0f || mv > ms->h + 1.0f) continue;
@@ -483,7 +494,10 @@ struct Renderer::Impl {
 
     // True when composing only a part will do: the masks both lists share keep their order, and
     // the texels of those that went, came or changed (`area`) are under half the picture.
-    bool ChangedArea(const Composite& comp, int pw, int ph, SDL_Rect& area) const {
+    // Where the composition changes: the texels of masks that came, went or changed, and `also`;
+    // false when the masks kept are not in the order they were, or half the picture or more
+    // changes (as cheap composed whole).
+    bool ChangedArea(const Composite& comp, int pw, int ph, const SDL_Rect& also, SDL_Rect& area) const {
         std::unordered_map<uint64_t, int> kept;
         for (const Composite::MaskPlace& old : comp.masks) ++kept[old.key];
         std::vector<uint64_t> sharedNow;
@@ -500,6 +514,7 @@ struct Renderer::Impl {
             x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
             x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
         };
+        add(also);
         for (size_t i = 0; i < maskUses.size(); ++i)
             if (!isShared[i]) add(maskUses[i].reach);
         // The old list's shared masks, in its order, must be the new list's.

@@ -629,7 +629,11 @@ SDL_Texture* TextureCache::Painted(const PaintSurface& paint) {
         AddBytes(static_cast<size_t>(w) * h * 4);
     }
     if (e.revision != paint.Revision() && paint.PaintedPixels().size() >= static_cast<size_t>(w) * h * 4) {
-        SDL_UpdateTexture(e.texture, nullptr, paint.PaintedPixels().data(), w * 4);
+        // Only the texels the strokes since the last upload reached, when that is known.
+        SDL_Rect part{0, 0, w, h};
+        if (!paint.ChangedSince(e.revision, part.x, part.y, part.w, part.h)) part = {0, 0, w, h};
+        if (part.w > 0 && part.h > 0)
+            SDL_UpdateTexture(e.texture, &part, paint.PaintedPixels().data() + (static_cast<size_t>(part.y) * w + part.x) * 4, w * 4);
         e.revision = paint.Revision();
         ++stats_.paintedUploads;
     }

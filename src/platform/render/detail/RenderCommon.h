@@ -28,6 +28,9 @@ inline constexpr uint64_t kTextKeepFrames = 120;       // a text texture unused 
 inline constexpr int kPreviewPixels = 512 * 512;        // a first raster bigger than this is previewed at half size
 inline constexpr uint64_t kSpriteKeepFrames = 180;     // a sprite texture unused this long is freed (screens not shown)
 inline constexpr float kAxisEpsilon = 1e-3f;
+// What a mask composition leaves of a texel below which no later mask can change its alpha:
+// 255 x (1 - c) rounds to 255 and 255 x c to 0 for any c at most this.
+inline constexpr float kCoveredWhole = 1.0f / 1024.0f;
 inline constexpr float kMaskPlaceSteps = 4096.0f;      // a mask's place on its sprite is told apart to 1/4096 of a unit
 
 inline const char* const kFontFiles[2][2] = {
