@@ -65,6 +65,11 @@ constexpr int kStartHeight = 960;
 constexpr float kMaxFrameSeconds = 0.1f;
 constexpr double kPacedFrameSeconds = 1.0 / 60.0;
 constexpr double kFirstFrameArtBudgetMs = 400.0;  // the first frame waits this long at most for its art
+// A later frame that first shows a screen (a decoration screen at the oven's hand-off) waits this
+// long at most for art never drawn before; what is not ready follows a frame or two later. With
+// vsync a frame that misses one refresh takes 33 ms: with 8 ms of waiting the hand-off frame took
+// 29 to 38 ms, with 2 ms 20 to 25 ms.
+constexpr double kNewArtWaitMs = 2.0;
 constexpr SDL_Color kBarColour{0xF3, 0xDF, 0xB8, 0xFF};  // vanilla shade: soft beside any scene
 
 // The largest 9:16 rectangle centred in the output.
@@ -256,7 +261,7 @@ FirstScene MakeFirstScene(const AppOptions& options, SDL_Rect play, const StartT
     made.renderer = std::make_unique<Renderer>(nullptr);
     made.renderer->SetViewport(play.x, play.y, play.w, play.h);
     // SVG art is rasterised off the drawing thread, so first uses and resizes never stall a frame.
-    made.renderer->UseRasterWorkers(Renderer::SuggestedRasterWorkers());
+    made.renderer->UseRasterWorkers(Renderer::SuggestedRasterWorkers(), kNewArtWaitMs);
     made.renderer->QueueArt(engine);
     made.steps = {{"engine", engineMade - began}, {"scene", sceneMade - engineMade}, {"art queued", startup.Now() - sceneMade}};
     return made;
