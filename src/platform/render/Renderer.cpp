@@ -142,14 +142,19 @@ struct Renderer::Impl {
         if (recording) Record({RecordedDraw::Op::Fill, nullptr, 0, 0, 0, 0, dst.x, dst.y, dst.w, dst.h, 0.0, 0, c.r, c.g, c.b, c.a, {}, {}});
     }
 
+    // Axis-aligned, neither turned nor flipped: a plain copy draws it.
+    static bool Upright(const Quad& q) {
+        return std::fabs(q.du.y) < kAxisEpsilon * q.du.Length() && std::fabs(q.dv.x) < kAxisEpsilon * q.dv.Length() && q.du.x > 0.0f &&
+               q.dv.y > 0.0f;
+    }
+
     // A textured parallelogram: the fastest SDL call that draws it exactly. `src` is the part of
     // the texture (in texels) that the quad shows; tex may be null for a plain colour.
     void DrawQuad(SDL_Texture* tex, int texW, int texH, SDL_Rect src, const Quad& q, SDL_Color c) {
         const float lu = q.du.Length();
         const float lv = q.dv.Length();
         if (lu < 1e-4f || lv < 1e-4f) return;
-        const bool axisAligned = std::fabs(q.du.y) < kAxisEpsilon * lu && std::fabs(q.dv.x) < kAxisEpsilon * lv;
-        if (axisAligned && q.du.x > 0.0f && q.dv.y > 0.0f) {
+        if (Upright(q)) {
             SDL_FRect dst{q.origin.x, q.origin.y, q.du.x, q.dv.y};
             if (tex && std::fabs(dst.w - src.w) < 0.05f && std::fabs(dst.h - src.h) < 0.05f) {
                 // Texel for pixel: snap to whole pixels, so the copy is exact (and the fast path).
@@ -237,9 +242,7 @@ struct Renderer::Impl {
     // Rotated or flipped copies keep blending: the software renderer turns them through a picture
     // with see-through corners.
     bool DrawnOpaque(const TextureCache::SpriteTexture& t, const Quad& q, SDL_Color c, bool standIn) const {
-        if (!t.opaque || c.a != 255 || !(software || standIn)) return false;
-        const float lu = q.du.Length(), lv = q.dv.Length();
-        return std::fabs(q.du.y) < kAxisEpsilon * lu && std::fabs(q.dv.x) < kAxisEpsilon * lv && q.du.x > 0.0f && q.dv.y > 0.0f;
+        return t.opaque && c.a == 255 && (software || standIn) && Upright(q);
     }
 
     // `standIn`: another size of the sprite, drawn scaled for the few frames until its own is
@@ -701,13 +704,14 @@ struct Renderer::Impl {
         // A label out of sight (waiting above or below the screen to slide in) draws nothing, and
         // its text is rendered ahead in a later frame that renders no other, so a first frame
         // never spends its time on words nobody sees yet.
+        const TextureCache::TextAsk ask = cache.Ask(t, px, wrap, &t);
         int extentW = 0, extentH = 0;
-        if (cache.HasWorkers() && cache.TextExtent(t, px, wrap, extentW, extentH) &&
+        if (cache.HasWorkers() && cache.TextExtent(ask, extentW, extentH) &&
             OutOfSight(placed(static_cast<float>(extentW), static_cast<float>(extentH)))) {
-            cache.TextAhead(t, px, wrap, &t);
+            cache.TextAhead(ask);
             return;
         }
-        const TextureCache::TextDraw td = cache.Text(t, px, wrap, &t);
+        const TextureCache::TextDraw td = cache.Text(ask);
         const TextureCache::TextTexture* tt = td.text;
         if (!tt) return;
         const Quad q = placed(tt->width * td.scale, tt->height * td.scale);
@@ -716,12 +720,8 @@ struct Renderer::Impl {
 
     // Whether the quad lies wholly outside the viewport.
     bool OutOfSight(const Quad& q) const {
-        const Vec2 corners[4] = {q.At(0, 0), q.At(1, 0), q.At(0, 1), q.At(1, 1)};
-        float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-        for (const Vec2& c : corners) {
-            x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-            y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
-        }
+        float x0, y0, x1, y1;
+        Extent(q, x0, y0, x1, y1);
         return x1 <= 0.0f || y1 <= 0.0f || x0 >= static_cast<float>(viewport.w) || y0 >= static_cast<float>(viewport.h);
     }
 

@@ -506,10 +506,19 @@ static std::string TextLook(const std::string& text, TextAlign align, bool bold)
 
 static std::string TextKey(const std::string& look, int px, int wrap) { return look + std::to_string(px) + '/' + std::to_string(wrap); }
 
-TextureCache::TextDraw TextureCache::Text(const cs::Text& t, int px, int wrap, const void* label) {
+TextureCache::TextAsk TextureCache::Ask(const cs::Text& t, int px, int wrap, const void* label) const {
+    std::string look = TextLook(t.text, t.align, t.bold);
+    std::string key = TextKey(look, px, wrap);
+    return TextAsk{t, px, wrap, label, std::move(look), std::move(key)};
+}
+
+TextureCache::TextDraw TextureCache::Text(const TextAsk& ask) {
     if (!sdl_) return {};
-    const std::string look = TextLook(t.text, t.align, t.bold);
-    const std::string key = TextKey(look, px, wrap);
+    const cs::Text& t = ask.text;
+    const int px = ask.px, wrap = ask.wrap;
+    const void* label = ask.label;
+    const std::string& look = ask.look;
+    const std::string& key = ask.key;
     LabelUse* use = nullptr;
     if (label) {
         use = &labels_[label];
@@ -541,35 +550,35 @@ TextureCache::TextDraw TextureCache::Text(const cs::Text& t, int px, int wrap, c
     return {made, 1.0f};
 }
 
-bool TextureCache::TextExtent(const cs::Text& t, int px, int wrap, int& w, int& h) {
+bool TextureCache::TextExtent(const TextAsk& ask, int& w, int& h) {
     if (!sdl_) return false;
-    const std::string key = TextKey(TextLook(t.text, t.align, t.bold), px, wrap);
-    if (auto it = texts_.find(key); it != texts_.end()) {
+    const cs::Text& t = ask.text;
+    if (auto it = texts_.find(ask.key); it != texts_.end()) {
         w = it->second.width, h = it->second.height;
         return it->second.texture != nullptr;
     }
-    auto [it, measuring] = extents_.try_emplace(key);
+    auto [it, measuring] = extents_.try_emplace(ask.key);
     it->second.lastUsed = frame_;
     if (measuring) {
-        TTF_Font* font = Font(px, t.bold);
+        TTF_Font* font = Font(ask.px, t.bold);
         int lineW = 0, lineH = 0;
         // One line as the wrapped rendering lays it out: as wide as its text, one font height.
-        if (font && t.text.find('\n') == std::string::npos && TTF_SizeUTF8(font, t.text.c_str(), &lineW, &lineH) == 0 && lineW <= wrap)
+        if (font && t.text.find('\n') == std::string::npos && TTF_SizeUTF8(font, t.text.c_str(), &lineW, &lineH) == 0 && lineW <= ask.wrap)
             it->second = Extent{lineW, TTF_FontHeight(font), frame_};
     }
     w = it->second.w, h = it->second.h;
     return h > 0;
 }
 
-void TextureCache::TextAhead(const cs::Text& t, int px, int wrap, const void* label) {
+void TextureCache::TextAhead(const TextAsk& ask) {
     if (!sdl_) return;
-    const std::string key = TextKey(TextLook(t.text, t.align, t.bold), px, wrap);
-    if (auto it = texts_.find(key); it != texts_.end()) {
+    if (auto it = texts_.find(ask.key); it != texts_.end()) {
         it->second.lastUsed = frame_;  // kept for the frame it comes into sight
-        if (label) labels_[label] = LabelUse{key, frame_};
+        if (ask.label) labels_[ask.label] = LabelUse{ask.key, frame_};
         return;
     }
-    aheadText_.push_back(AheadText{key, PutOffText{t.text, t.align, t.bold, px, wrap, frame_}, label});
+    const cs::Text& t = ask.text;
+    aheadText_.push_back(AheadText{ask.key, PutOffText{t.text, t.align, t.bold, ask.px, ask.wrap, frame_}, ask.label});
 }
 
 void TextureCache::RenderPutOffText() {

@@ -126,13 +126,25 @@ public:
     // The texture of `t` at a font size and wrap width. `label` (null: none) is what it is drawn
     // for: with workers, once the frame's text budget is spent, a label drawn before at another
     // size gets its previous texture to draw scaled, and its own is rendered in a later frame.
-    TextDraw Text(const cs::Text& t, int px, int wrap, const void* label);
-    // The size of `t`'s texture at a font size and wrap width, without rendering it: known once
-    // rendered, else measured when it fits on one line; false when it is not known.
-    bool TextExtent(const cs::Text& t, int px, int wrap, int& w, int& h);
+    TextDraw Text(const cs::Text& t, int px, int wrap, const void* label) { return Text(Ask(t, px, wrap, label)); }
+    // One label's text at a font size and wrap width, with the keys its textures go by, for the
+    // calls below (a frame asks several things of the same label).
+    struct TextAsk {
+        const cs::Text& text;
+        int px = 0;
+        int wrap = 0;
+        const void* label = nullptr;
+        std::string look;  // text, alignment, weight
+        std::string key;   // look, size and wrap
+    };
+    TextAsk Ask(const cs::Text& t, int px, int wrap, const void* label) const;
+    TextDraw Text(const TextAsk& ask);
+    // The size of the label's texture without rendering it: known once rendered, else measured
+    // when it fits on one line; false when it is not known.
+    bool TextExtent(const TextAsk& ask, int& w, int& h);
     // A label out of sight: its texture at this size is rendered at the end of a frame that made
     // no other texture (one a frame, the first asked first), unless it is made meanwhile.
-    void TextAhead(const cs::Text& t, int px, int wrap, const void* label);
+    void TextAhead(const TextAsk& ask);
     // The surface's pixels as a texture, uploaded again only when they changed.
     SDL_Texture* Painted(const PaintSurface& paint);
 
