@@ -21,6 +21,7 @@ void RewardVideoAdCaller_ZK::OnDestroy() {
 void RewardVideoAdCaller_ZK::CallRewardedVideo() {
     if (!Game().Network().IsReachable()) {
         Toast::Show("No, Network Available", Toast::Length::Long);
+        InvokeActions(OnNoVideo);
         InvokeActions(OnWatchVideoFailed);
         return;
     }
@@ -42,6 +43,8 @@ void RewardVideoAdCaller_ZK::VideoWatches() {
 }
 
 void RewardVideoAdCaller_ZK::RewardedVideoFailed() { InvokeActions(OnWatchVideoFailed); }
+
+void RewardVideoAdCaller_ZK::NoVideoAvailable() { InvokeActions(OnNoVideo); }
 
 void RewardVideoAdCaller_ZK::PayReward() {
     auto target = [this]<class T>(T*) -> T* { return ObjScript ? ObjScript->Get<T>() : nullptr; };

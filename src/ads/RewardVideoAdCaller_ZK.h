@@ -12,7 +12,9 @@
 //
 // "RewardedVideoFailed" runs OnWatchVideoFailed and changes nothing else: the button stays as it
 // was, pressable again. A device without a network shows "No, Network Available" and fails at
-// once, without asking. The service pays each request at most once (WatchRewardedVideoAd_ZK.h).
+// once, without asking. A request that can get no video at all (no network, none loaded: the
+// service's "NoVideoAvailable") also runs OnNoVideo first, where a button answers the child with
+// its "no" (RefusedTouch); a video closed early or the close after a paid one does not. The service pays each request at most once (WatchRewardedVideoAd_ZK.h).
 // Depends on WatchRewardedVideoAd_ZK, the screens it rewards, the hearts balance and the engine.
 #pragma once
 
@@ -27,6 +29,7 @@ public:
     int RewardInteger = 0;
     ActionList OnWatchVideoSuccess;
     ActionList OnWatchVideoFailed;
+    ActionList OnNoVideo;
     int HeartNumbers = 0;                // hearts of reward 0
     Node* ObjScript = nullptr;           // the object whose behaviour receives the reward
     Node* BtnToFalse = nullptr;          // made non-interactable by reward 0
@@ -37,6 +40,7 @@ public:
     void CallRewardedVideoLovin();
     void VideoWatches();
     void RewardedVideoFailed();
+    void NoVideoAvailable();
 
     static void Describe(FieldSet<RewardVideoAdCaller_ZK>& f) {
         f.Bind("showPopup", &RewardVideoAdCaller_ZK::showPopup);
@@ -44,6 +48,7 @@ public:
         f.Bind("RewardInteger", &RewardVideoAdCaller_ZK::RewardInteger);
         f.Bind("OnWatchVideoSuccess", &RewardVideoAdCaller_ZK::OnWatchVideoSuccess);
         f.Bind("OnWatchVideoFailed", &RewardVideoAdCaller_ZK::OnWatchVideoFailed);
+        f.Bind("OnNoVideo", &RewardVideoAdCaller_ZK::OnNoVideo);
         f.Bind("HeartNumbers", &RewardVideoAdCaller_ZK::HeartNumbers);
         f.Bind("ObjScript", &RewardVideoAdCaller_ZK::ObjScript);
         f.Bind("BtnToFalse", &RewardVideoAdCaller_ZK::BtnToFalse);
@@ -51,6 +56,7 @@ public:
         f.Method("CallRewardedVideoLovin", &RewardVideoAdCaller_ZK::CallRewardedVideoLovin);
         f.Method("VideoWatches", &RewardVideoAdCaller_ZK::VideoWatches);
         f.Method("RewardedVideoFailed", &RewardVideoAdCaller_ZK::RewardedVideoFailed);
+        f.Method("NoVideoAvailable", &RewardVideoAdCaller_ZK::NoVideoAvailable);
     }
 
 private:

@@ -109,7 +109,10 @@ void WatchRewardedVideoAd_ZK::QuarnAd() {
 }
 
 void WatchRewardedVideoAd_ZK::Fail(const std::string& toast) {
-    if (CallBackObject()) SendResult("RewardedVideoFailed");
+    if (Node* requester = CallBackObject()) {
+        requester->SendMessage("NoVideoAvailable");
+        SendResult("RewardedVideoFailed");
+    }
     Toast::Show(toast, Toast::Length::Long);
 }
 

@@ -8,7 +8,9 @@
 // build, or one whose remote "showAds" is on) tries the mediation SDK, then the second network; a
 // slow or failed ping, or a family build without "showAds", tries the second network alone.
 // Nothing ready: "RewardedVideoFailed" and the toast "Sorry,No Video Available". No network at
-// all: "RewardedVideoFailed" and "Sorry,No Internet Connection".
+// all: "RewardedVideoFailed" and "Sorry,No Internet Connection". Both are told first with the
+// message "NoVideoAvailable", so the button can answer the child at once (a "RewardedVideoFailed"
+// alone may also be a video closed early, or the close that follows a paid one).
 //
 // Three guards a child's game needs:
 //  - The requester is held by identity, not by pointer alone, so a requester that went away with

@@ -583,15 +583,6 @@ void OvenObj::BgBtn_Click() {
     Hearts::Add(-5);
 }
 
-void OvenObj::BgBtn_Refused() {
-    if (!BgBtn || BgBtn->interactable) return;
-    Node* button = BgBtn->node;
-    Tweens::Kill(button, true);
-    Tweens::ShakePosition(button, 0.35f, 14.0f, 14, 0.0f, true);
-    if (auto* nope = button->Get<SoundSource>()) nope->Play();
-    Vibration::Vibrate(20);
-}
-
 // ---------------------------------------------------------------- small pieces
 
 void OvenObj::ShowHearts() {
@@ -716,7 +707,6 @@ void OvenObj::Describe(FieldSet<OvenObj>& f) {
     f.Method("TryAgain", &OvenObj::TryAgain);
     f.Method("PopOvenBtn_Click", &OvenObj::PopOvenBtn_Click);
     f.Method("BgBtn_Click", &OvenObj::BgBtn_Click);
-    f.Method("BgBtn_Refused", &OvenObj::BgBtn_Refused);
     f.Method("MenuPopClick", &OvenObj::MenuPopClick);
     f.Method("OvenApply", &OvenObj::OvenApply);
     f.Method("Loopibration", &OvenObj::Loopibration);

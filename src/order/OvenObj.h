@@ -134,10 +134,8 @@ public:
     void FireBtn_Up();
     void TryAgain();
     void PopOvenBtn_Click();
+    // (A touch on it while it cannot be used, too few hearts, is refused by its RefusedTouch.)
     void BgBtn_Click();
-    // A touch on the background button while it cannot be used (too few hearts): it shakes its
-    // head with a small sound, so the child sees why nothing changed.
-    void BgBtn_Refused();
     void MenuPopClick();
     // Re-skins the oven from "OvenUsePref" (also after the player picks an oven).
     void OvenApply();

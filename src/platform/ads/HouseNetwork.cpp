@@ -472,6 +472,8 @@ struct HouseNetwork::Core {
         // The backdrop takes every touch: nothing of the game below can be pressed.
         Picture(n, "ad_fullscreen_back", {1, 1, 1, 1}, true)->preserveAspect = false;
         n->Add<HouseAdTouch>()->onClick = [this] { std::string why; ClickFullscreen(why); };
+        // And every drag, hold and the back key, which closes it once its close button shows.
+        n->Add<ScreenCover>()->onBack = [this] { std::string why; Close(why); };
         Node* pic = Ui("Picture", n, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 150}, {820, 820});
         Picture(pic, c.sprite);
         picture = pic;

@@ -721,6 +721,7 @@ void CollectPressables(ScriptSession& s, Node& node, OrderedJson& list) {
                                   p.y <= static_cast<float>(engine.ScreenHeight());
             bool reached = onScreen && scale.x != 0.0f && scale.y != 0.0f;
             if (reached && kind != "polled") reached = engine.HitTest(p) == &node;
+            else if (reached) reached = !engine.ShownCover();  // a screen cover takes every press
             list.push_back(OrderedJson{{"ref", std::move(ref)},
                                        {"name", node.name},
                                        {"kind", kind},

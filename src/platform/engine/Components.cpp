@@ -49,6 +49,9 @@ void Button::OnPointerClick(const PointerEvent&) {
     if (interactable) InvokeActions(onClick);
 }
 
+void ScreenCover::OnEnable() { Engine::Current().AddScreenCover(this); }
+void ScreenCover::OnDisable() { Engine::Current().RemoveScreenCover(this); }
+
 void ActiveSwitch::Activate() { (target ? target : node)->SetActive(true); }
 void ActiveSwitch::Deactivate() { (target ? target : node)->SetActive(false); }
 
@@ -120,6 +123,7 @@ void RegisterEngineComponents() {
         r.Register<Canvas>("Canvas");
         r.Register<Camera>("Camera");
         r.Register<ActiveSwitch>("ActiveSwitch");
+        r.Register<ScreenCover>("ScreenCover");
         r.Register<BoxCollider2D>("BoxCollider2D");
         r.Register<CircleCollider2D>("CircleCollider2D");
         r.Register<PolygonCollider2D>("PolygonCollider2D");

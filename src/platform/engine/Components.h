@@ -3,6 +3,7 @@
 // hold the data the scene files set and the game changes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,21 @@ public:
     }
     void LateUpdate() override;  // keeps the root rectangle on the screen
     void Awake() override { LateUpdate(); }
+};
+
+// Put on a UI node that covers the whole screen (a full-screen advert): while it is shown, every
+// touch is its own, as a finger on a phone's advert never reaches the app below it. A press
+// anywhere lands on it or on what lies under it in its own tree; the game hears nothing of the
+// press, drag, hold or release (the pointer reads as up), and a press of the game's still held
+// as it appears is let go at once (its node hears the release, no click). The back key is its
+// own too: `onBack` hears it, the game does not. The last one shown is the one that counts.
+class ScreenCover : public Component {
+public:
+    std::function<void()> onBack;  // set by the code that builds the overlay; may be empty
+
+    static void Describe(FieldSet<ScreenCover>&) {}
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // The orthographic camera: its node's position is the centre of the view, `size` half its height.

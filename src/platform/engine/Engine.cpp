@@ -188,6 +188,7 @@ void Engine::Frame(const FrameInput& input, float realDt) {
     input_ = input;
     pointerDownThisFrame_ = input_.pointerHeld && !prevPointerHeld_;
     pointerUpThisFrame_ = !input_.pointerHeld && prevPointerHeld_;
+    SharePointerWithCovers();
 
     sequences_.SetClock(time_.frameCount, time_.time, time_.unscaledTime);
     // Between frames: downloads that finished since the last frame reach the game here.
@@ -264,6 +265,44 @@ void Engine::RunFixedSteps() {
     time_.fixedStepsThisFrame = steps;
 }
 
+// ---------------------------------------------------------------- screen covers
+
+void Engine::AddScreenCover(ScreenCover* cover) {
+    RemoveScreenCover(cover);
+    covers_.push_back(cover);
+}
+
+void Engine::RemoveScreenCover(ScreenCover* cover) { std::erase(covers_, cover); }
+
+const ScreenCover* Engine::ShownCover() const {
+    for (auto it = covers_.rbegin(); it != covers_.rend(); ++it)
+        if ((*it)->IsActiveAndEnabled()) return *it;
+    return nullptr;
+}
+
+// Decided once a frame, before anything of the game runs, so that every reader of the pointer
+// (fixed steps, triggers, updates) hears the same press. The covers of this frame are those the
+// start of the frame left shown (an advert's overlay is rebuilt between frames).
+void Engine::SharePointerWithCovers() {
+    const ScreenCover* cover = ShownCover();
+    pressCancelled_ = false;
+    if (pointerDownThisFrame_) {
+        coverHasPress_ = cover != nullptr;
+    } else if (input_.pointerHeld && cover && !coverHasPress_) {
+        // A finger of the game's was down as the cover came up: the game hears it lift now, and
+        // nothing more of it, however long it stays down.
+        coverHasPress_ = true;
+        pressCancelled_ = true;
+    } else if (!input_.pointerHeld && !pointerUpThisFrame_) {
+        coverHasPress_ = false;  // kept through the release frame, so the game hears no release either
+    }
+    backKeyCovered_ = input_.backKey && cover;
+    if (backKeyCovered_ && cover->onBack) {
+        auto onBack = cover->onBack;  // the overlay may be rebuilt by the call
+        onBack();
+    }
+}
+
 void Engine::DispatchPointer() {
     tapUnanswered_ = false;
     if (pressed_ && (pressed_->IsDestroyed() || pressed_->Id() != pressedId_)) pressed_ = nullptr;
@@ -281,23 +320,24 @@ void Engine::DispatchPointer() {
             if (c->IsActiveAndEnabled()) (c->*fn)(e);
         }
     };
-    if (pointerDownThisFrame_) {
-        pressed_ = HitTest(input_.pointer);
-        pressedId_ = pressed_ ? pressed_->Id() : 0;
-        StartPressAnswer(pressed_);
-        send(pressed_, &Component::OnPointerDown, ev);
-        return;
-    }
-    if (pointerUpThisFrame_) {
+    if (pressCancelled_ || pointerUpThisFrame_) {
         Node* target = pressed_;
         pressed_ = nullptr;
         if (!target) return;
         const Button* button = target->Get<Button>();
         const bool wasButton = button && button->IsActiveAndEnabled() && button->interactable;
         send(target, &Component::OnPointerUp, ev);
-        const bool clicked = !target->IsDestroyed() && HitTest(input_.pointer) == target;
+        // A press a cover came up over is let go as a finger leaving the screen: never a click.
+        const bool clicked = !pressCancelled_ && !target->IsDestroyed() && HitTest(input_.pointer) == target;
         if (clicked) send(target, &Component::OnPointerClick, ev);
         EndPressAnswer(target, clicked, wasButton);
+        return;
+    }
+    if (pointerDownThisFrame_) {
+        pressed_ = HitTest(input_.pointer);
+        pressedId_ = pressed_ ? pressed_->Id() : 0;
+        StartPressAnswer(pressed_);
+        send(pressed_, &Component::OnPointerDown, ev);
         return;
     }
     send(pressed_, &Component::OnPointerDrag, ev);
@@ -395,6 +435,14 @@ void Engine::CollectHits(Node* node, Vec2 screen, std::vector<std::pair<std::pai
 }
 
 Node* Engine::HitTest(Vec2 screen) const {
+    Node* hit = TopmostAt(screen);
+    // A screen cover takes every touch, even where something of the game would be drawn over it.
+    const ScreenCover* cover = ShownCover();
+    if (cover && !(hit && (hit == cover->node || hit->IsDescendantOf(cover->node)))) return cover->node;
+    return hit;
+}
+
+Node* Engine::TopmostAt(Vec2 screen) const {
     // The UI above the world first, then the world's colliders, then backdrop canvases below it.
     auto uiHit = [&](bool behindWorld) -> Node* {
         std::vector<std::pair<std::pair<int, uint64_t>, Node*>> hits;

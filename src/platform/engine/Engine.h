@@ -3,6 +3,7 @@
 // the headless driver are two feeders of the same loop: each hands it one FrameInput per frame.
 //
 // Order of one frame (Engine::Frame):
+//   0. what a screen cover takes of the pointer and the back key (ScreenCover);
 //   1. pending Starts;  2. fixed steps (FixedUpdate, then trigger contacts), as many as the
 //   scaled time owes, at most kMaxFixedStepsPerFrame;  3. pointer events;  4. Update;
 //   5. sequences;  6. tweens;  7. LateUpdate;  8. (drawing, by the window);  9. end-of-frame
@@ -225,15 +226,22 @@ public:
     void CommitStore();
 
     // --- input state, for game code ---
-    bool PointerHeld() const { return input_.pointerHeld; }
-    bool PointerDownThisFrame() const { return pointerDownThisFrame_; }
-    bool PointerUpThisFrame() const { return pointerUpThisFrame_; }
+    // What the game's own pieces may hear of the pointer. A press that a screen cover takes (see
+    // ScreenCover) is not the game's: it reads as up throughout, and a game press that a cover
+    // came up over reads as released on the frame the cover showed.
+    bool PointerHeld() const { return input_.pointerHeld && !coverHasPress_; }
+    bool PointerDownThisFrame() const { return pointerDownThisFrame_ && !coverHasPress_; }
+    bool PointerUpThisFrame() const { return (pointerUpThisFrame_ && !coverHasPress_) || pressCancelled_; }
     Vec2 PointerScreen() const { return input_.pointer; }
     Vec2 PointerWorld() const;
-    bool BackKeyThisFrame() const { return input_.backKey; }
+    // The back key, unless a screen cover showed as it was pressed (the cover heard it instead).
+    bool BackKeyThisFrame() const { return input_.backKey && !backKeyCovered_; }
+    // The screen cover that takes every touch and the back key now (the last one shown), if any.
+    const ScreenCover* ShownCover() const;
     float WheelThisFrame() const { return input_.wheel; }
     // The node a touch at this screen point would reach: the topmost UI graphic (bubbled up to
-    // the node that takes pointer events), else the topmost world collider.
+    // the node that takes pointer events), else the topmost world collider; while a screen cover
+    // shows, only what lies in its own tree (anywhere else: the cover itself).
     Node* HitTest(Vec2 screen) const;
     // Where on the screen a node is: its rectangle's or sprite's centre, in screen pixels.
     Vec2 ScreenPointOf(const Node* node) const;
@@ -258,6 +266,8 @@ public:
     // Builds a deferred object's contents (as it is first shown, or copied); a failure logs.
     void BuildDeferredContent(Node* shell);
     uint64_t NextNodeId() { return nextNodeId_++; }
+    void AddScreenCover(ScreenCover* cover);
+    void RemoveScreenCover(ScreenCover* cover);
 
 private:
     void ActivateComponent(Component* c);
@@ -272,6 +282,7 @@ private:
     void ActivateScene(std::unique_ptr<Scene> scene, bool additive);
     void UnloadSceneNow(Scene* scene);
     void DestroyNodeNow(Node* node);
+    Node* TopmostAt(Vec2 screen) const;  // HitTest without the screen covers
     void CollectHits(Node* node, Vec2 screen, std::vector<std::pair<std::pair<int, uint64_t>, Node*>>& hits,
                      uint64_t& counter, int canvasOrder, bool behindWorld) const;
     std::unique_ptr<Scene> BuildScene(std::string_view name, std::string& error);
@@ -317,6 +328,14 @@ private:
     bool pointerUpThisFrame_ = false;
     Node* pressed_ = nullptr;
     uint64_t pressedId_ = 0;
+    // Screen covers: the shown ones in the order they showed; whether the press under way is a
+    // cover's (it began over one, or one came up during it; until the finger lifts); whether a
+    // game press was let go this frame because a cover came up; whether a cover took the back key.
+    std::vector<ScreenCover*> covers_;
+    bool coverHasPress_ = false;
+    bool pressCancelled_ = false;
+    bool backKeyCovered_ = false;
+    void SharePointerWithCovers();
     // The press answer (PressScale, TapUnanswered).
     void StartPressAnswer(Node* target);
     void EndPressAnswer(Node* target, bool clicked, bool wasButton);
