@@ -147,6 +147,35 @@ TEST(MasterBus, TheGainFallsAlongARampAndRecoversWithinTheRelease) {
     EXPECT_LT(LargestStep(out), static_cast<int>(kCeiling * 2.0f * kPi * 330.0f / kRate * 1.5f));
 }
 
+TEST(MasterBus, TheLimitersGainFallsAlongARampAsLongAsTheLookAhead) {
+    // A quiet level, then suddenly four times full scale: the gain reaches what the loud part
+    // needs just as it comes out, in even steps over the look-ahead (a step at once would be a
+    // click), and rises again no faster than the release.
+    Limiter limiter;
+    std::vector<float> gains, outs;
+    for (int i = 0; i < kRate; ++i) {
+        float level = i < 1000 ? 0.1f : i < 3000 ? 4.0f : 0.1f;
+        float left = level, right = -level;
+        limiter.Process(left, right);
+        gains.push_back(limiter.Gain());
+        outs.push_back(left);
+        EXPECT_LE(std::fabs(right), Limiter::kCeiling * 1.0001f) << "frame " << i;
+    }
+    const float least = *std::min_element(gains.begin(), gains.end());
+    EXPECT_NEAR(least, Limiter::kCeiling / 4.0f, 1e-4f);
+    float biggestDrop = 0.0f, biggestRise = 0.0f;
+    for (size_t i = 1; i < gains.size(); ++i) {
+        biggestDrop = std::max(biggestDrop, gains[i - 1] - gains[i]);
+        biggestRise = std::max(biggestRise, gains[i] - gains[i - 1]);
+    }
+    EXPECT_LE(biggestDrop, (1.0f - least) / static_cast<float>(Limiter::kLookAhead) * 1.01f);
+    EXPECT_LE(biggestRise, (1.0f - least) / (Limiter::kReleaseSeconds * kRate) * 1.01f);
+    // The quiet frames before the loud part came out untouched, and so, once released, after it.
+    const size_t delay = Limiter::kLookAhead - 1;
+    EXPECT_FLOAT_EQ(outs[delay + 1000 - Limiter::kLookAhead], 0.1f);
+    EXPECT_NEAR(outs.back(), 0.1f, 0.001f);
+}
+
 TEST(MasterBus, ChannelsStopRestartAndChangeVolume) {
     const MixClip a = Tone(0.4f, 440.0f, 0.1f);
     Mixer mixer;
