@@ -10,7 +10,7 @@
 #
 #   python3 tools/sound/record_order.py build/cakeshop [--script FILE] [--out out.raw] [--seed 7]
 #
-# Needs Xvfb and libXtst (scripts/deps.sh installs xvfb, which brings both). Takes the script's
+# Needs Xvfb and libXtst (scripts/deps.sh installs xvfb and libxtst6). Takes the script's
 # game time plus a few seconds. Prints the figures as one JSON object.
 import argparse, ctypes, json, math, os, re, shlex, signal, struct, subprocess, sys, tempfile, time
 
