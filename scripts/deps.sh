@@ -11,6 +11,7 @@ CAKESHOP_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-comfortaa fonts-dejavu-core
   xvfb xauth
+  libxtst6  # tools/sound/record_order.py plays touches into the window through XTest
 )
 
 # Building the .deb (dpkg-shlibdeps, file) and checking it (lintian, appstreamcli, desktop-file-validate).

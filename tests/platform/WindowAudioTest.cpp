@@ -1,8 +1,8 @@
 // The window's sound, end to end: the real game binary in a window under Xvfb, its audio through
 // SDL's disk driver, which writes the mixed output (16-bit stereo at 44100 Hz) to a file. The
 // game scene is prepared so that its load opens the gift popup, whose "sheetDown" is then the
-// only sound of the run; the test finds that clip in the output, sample for sample, at full
-// volume, wherever the run's real timing put it. Muted by "SoundPref", the same run mixes silence;
+// only sound of the run; the test finds that clip in the output, sample for sample, at the master
+// bus's gain, wherever the run's real timing put it. Muted by "SoundPref", the same run mixes silence;
 // with no audio device it plays on silently after one log line; the headless driver never opens
 // the device at all. Skipped, saying why, without xvfb-run (scripts/deps.sh installs it).
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "platform/audio/Mixer.h"
 
 namespace cs::testing {
 namespace {
@@ -177,7 +178,7 @@ TEST_F(WindowSound, ThePlayedClipReachesTheDeviceAtFullVolume) {
                                                << ReadText(log);
     // The clip's own waveform, not merely noise: a muted, a different or a garbled sound fails.
     EXPECT_GT(left.shape, 0.97) << "at " << static_cast<double>(left.at) / kRate << " s";
-    EXPECT_NEAR(left.gain, 1.0, 0.05) << "the source plays at volume 1 with the game unmuted";
+    EXPECT_NEAR(left.gain, Mixer::kHeadroom, 0.05) << "the source plays at volume 1 with the game unmuted, through the master bus's headroom";
     // Mono clips reach both speakers alike.
     const Match right = FindClip(out.right, clip, 4096);
     EXPECT_EQ(right.at, left.at);

@@ -10,17 +10,16 @@
 #include <cstring>
 #include <fstream>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/engine/Engine.h"
 
 namespace cs {
 
 namespace {
-constexpr int kFrequency = 44100;
-constexpr int kChannels = 32;     // loops (oven, mixer, cream, music) plus overlapping one-shots
+constexpr int kFrequency = Mixer::kRate;
 constexpr int kChunkFrames = 1024;  // about 23 ms of latency
 constexpr float kMissingClipSeconds = 1.0f;
-constexpr int kMaxVolume = 128;  // a channel's volume steps
 
 uint32_t ReadLe32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -55,8 +54,6 @@ float ReadWavLength(const std::string& file) {
     return kMissingClipSeconds;
 }
 
-int MixerVolume(float volume) { return static_cast<int>(std::lround(Clamp01(volume) * kMaxVolume)); }
-
 // ALSA prints screens of its own complaints to standard error when a machine has no sound card.
 // Open says it once, in one log line with SDL's reason, so ALSA's error handler is a silent one.
 // The library is the one SDL loads (already in the process, or opened here and kept, so SDL's
@@ -87,47 +84,43 @@ float ClipLengthSeconds(const std::string& file) {
 
 // ---------------------------------------------------------------- the device
 
-// The mixer: each clip decoded once to the device's format (16-bit stereo at 44100 Hz), and the
-// channels the device's callback adds up, each at its volume, clipped to 16 bits. The callback runs
-// on SDL's audio thread; the game's thread touches the channels only under the device's lock.
+// The device: each clip decoded once to the mixer's format (16-bit stereo at 44100 Hz) and the
+// mixer (Mixer.h) that the device's callback runs on SDL's audio thread; the game's thread touches
+// the mixer only under the device's lock. Offline there is no device and no other thread: the
+// mixer runs on the game's thread, up to the engine's now, whenever the game calls the device.
 struct AudioDevice::State {
-    struct Clip {
-        std::vector<int16_t> samples;  // interleaved left, right
-    };
-    struct Channel {
-        const Clip* clip = nullptr;  // null: free
-        size_t at = 0;               // the next sample
-        bool loop = false;
-        int volume = kMaxVolume;
-        uint64_t serial = 0;         // of the sound started on it last
-    };
-    std::unordered_map<std::string, std::unique_ptr<Clip>> clips;  // null: the file failed to load (logged once)
-    std::vector<Channel> channels;
-    std::vector<int32_t> sums;  // the callback's
+    std::unordered_map<std::string, std::unique_ptr<MixClip>> clips;  // null: the file failed to load (logged once)
+    Mixer mixer;
     SDL_AudioDeviceID device = 0;
-    uint64_t nextSerial = 1;
+    bool offline = false;
+    double offlineAt = 0.0;           // engine time mixed up to
+    std::vector<int16_t> offlineMix;  // interleaved stereo
 
     static void Mix(void* user, Uint8* stream, int bytes) {
         auto& st = *static_cast<State*>(user);
-        auto* out = reinterpret_cast<int16_t*>(stream);
-        const size_t n = static_cast<size_t>(bytes) / sizeof(int16_t);
-        st.sums.assign(n, 0);
-        for (Channel& ch : st.channels) {
-            size_t i = 0;
-            while (ch.clip && i < n) {
-                const std::vector<int16_t>& from = ch.clip->samples;
-                if (ch.at >= from.size()) {
-                    if (ch.loop && !from.empty()) ch.at = 0;
-                    else ch.clip = nullptr;
-                    continue;
-                }
-                const size_t take = std::min(n - i, from.size() - ch.at);
-                for (size_t k = 0; k < take; ++k) st.sums[i + k] += from[ch.at + k] * ch.volume / kMaxVolume;
-                i += take;
-                ch.at += take;
-            }
-        }
-        for (size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(std::clamp<int32_t>(st.sums[i], -32768, 32767));
+        st.mixer.Mix(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / (2 * sizeof(int16_t)));
+    }
+
+    void Lock() {
+        if (device != 0) SDL_LockAudioDevice(device);
+    }
+    void Unlock() {
+        if (device != 0) SDL_UnlockAudioDevice(device);
+    }
+
+    // Offline: mixes on to the engine's unscaled time (a new engine's time starts again from 0:
+    // the mix goes on from where it was).
+    void CatchUp() {
+        if (!offline || !Engine::HasCurrent()) return;
+        const double now = Engine::Current().Time().unscaledTime;
+        if (now > offlineAt) MixOffline(now - offlineAt);
+        offlineAt = now;
+    }
+    void MixOffline(double seconds) {
+        const auto frames = static_cast<size_t>(std::llround(seconds * kFrequency));
+        const size_t at = offlineMix.size();
+        offlineMix.resize(at + 2 * frames);
+        mixer.Mix(offlineMix.data() + at, frames);
     }
 
     // SDL's audio, then the device, on whichever thread opens it; the channels are ready before
@@ -143,13 +136,12 @@ struct AudioDevice::State {
         want.callback = &State::Mix;
         want.userdata = this;
         SDL_AudioSpec have{};
-        channels.assign(kChannels, Channel{});
-        sums.reserve(static_cast<size_t>(kChunkFrames) * 2);
+        mixer.Reset();
+        mixer.ResetStats();
         device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to whatever the device takes
         if (device == 0) {
             std::string failure = std::string("sound is off: the audio device did not open (") + SDL_GetError() + ")";
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            channels.clear();
             return failure;
         }
         SDL_PauseAudioDevice(device, 0);
@@ -157,10 +149,10 @@ struct AudioDevice::State {
     }
 
     // The file as the device plays it; null (logged) when it is no WAV SDL reads.
-    const Clip* Load(const std::string& file) {
+    const MixClip* Load(const std::string& file) {
         auto it = clips.find(file);
         if (it != clips.end()) return it->second.get();
-        std::unique_ptr<Clip> clip;
+        std::unique_ptr<MixClip> clip;
         SDL_AudioSpec spec{};
         Uint8* data = nullptr;
         Uint32 length = 0;
@@ -174,7 +166,7 @@ struct AudioDevice::State {
                 cvt.len = static_cast<int>(length);
                 if (build == 0 || SDL_ConvertAudio(&cvt) == 0) {
                     const size_t bytes = build == 0 ? length : static_cast<size_t>(cvt.len_cvt);
-                    clip = std::make_unique<Clip>();
+                    clip = std::make_unique<MixClip>();
                     clip->samples.resize(bytes / sizeof(int16_t));
                     std::memcpy(clip->samples.data(), work.data(), clip->samples.size() * sizeof(int16_t));
                 }
@@ -185,11 +177,6 @@ struct AudioDevice::State {
         return clips.emplace(file, std::move(clip)).first->second.get();
     }
 
-    Channel* Playing(const Voice& voice) {
-        if (voice.channel < 0 || static_cast<size_t>(voice.channel) >= channels.size()) return nullptr;
-        Channel& ch = channels[static_cast<size_t>(voice.channel)];
-        return ch.clip && ch.serial == voice.serial ? &ch : nullptr;
-    }
 };
 
 AudioDevice& AudioDevice::Get() {
@@ -241,12 +228,14 @@ void AudioDevice::Close() {
     if (!open_) return;
     open_ = false;
     // When SDL was shut down first it took the device with it; only the clips are left to free.
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+    if (!state_->offline && SDL_WasInit(SDL_INIT_AUDIO) != 0) {
         SDL_CloseAudioDevice(state_->device);  // waits for a callback under way
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     state_->device = 0;
-    state_->channels.clear();
+    state_->offline = false;
+    state_->offlineMix.clear();
+    state_->mixer.Reset();
     state_->clips.clear();
 }
 
@@ -261,41 +250,63 @@ bool AudioDevice::OpenIfAllowed() {
 
 Voice AudioDevice::Play(const std::string& file, bool loop, float volume) {
     if (!OpenIfAllowed() || file.empty()) return {};
-    const State::Clip* clip = state_->Load(file);
+    const MixClip* clip = state_->Load(file);
     if (!clip) return {};
-    SDL_LockAudioDevice(state_->device);
-    Voice voice;
-    for (size_t i = 0; i < state_->channels.size(); ++i) {
-        State::Channel& ch = state_->channels[i];
-        if (ch.clip) continue;
-        ch = {clip, 0, loop, MixerVolume(volume), state_->nextSerial++};
-        voice = {static_cast<int>(i), ch.serial};
-        break;
-    }
-    SDL_UnlockAudioDevice(state_->device);
+    state_->Lock();
+    state_->CatchUp();
+    const Voice voice = state_->mixer.Start(clip, loop, volume);
+    state_->Unlock();
     return voice;  // silent when every channel is busy
 }
 
 bool AudioDevice::IsPlaying(const Voice& voice) const {
     if (!open_) return false;
-    SDL_LockAudioDevice(state_->device);
-    const bool playing = state_->Playing(voice) != nullptr;
-    SDL_UnlockAudioDevice(state_->device);
+    state_->Lock();
+    state_->CatchUp();
+    const bool playing = state_->mixer.Playing(voice);
+    state_->Unlock();
     return playing;
 }
 
 void AudioDevice::Stop(const Voice& voice) {
     if (!open_) return;
-    SDL_LockAudioDevice(state_->device);
-    if (State::Channel* ch = state_->Playing(voice)) ch->clip = nullptr;
-    SDL_UnlockAudioDevice(state_->device);
+    state_->Lock();
+    state_->CatchUp();
+    state_->mixer.Stop(voice);
+    state_->Unlock();
 }
 
 void AudioDevice::SetVolume(const Voice& voice, float volume) {
     if (!open_) return;
-    SDL_LockAudioDevice(state_->device);
-    if (State::Channel* ch = state_->Playing(voice)) ch->volume = MixerVolume(volume);
-    SDL_UnlockAudioDevice(state_->device);
+    state_->Lock();
+    state_->CatchUp();
+    state_->mixer.SetVolume(voice, volume);
+    state_->Unlock();
+}
+
+void AudioDevice::OpenOffline() {
+    Close();
+    state_->mixer.Reset();
+    state_->mixer.ResetStats();
+    state_->offline = true;
+    state_->offlineAt = Engine::HasCurrent() ? Engine::Current().Time().unscaledTime : 0.0;
+    state_->offlineMix.clear();
+    open_ = true;
+}
+
+std::vector<int16_t> AudioDevice::TakeOfflineMix(double moreSeconds) {
+    if (!state_->offline) return {};
+    state_->CatchUp();
+    if (moreSeconds > 0.0) state_->MixOffline(moreSeconds);
+    return std::exchange(state_->offlineMix, {});
+}
+
+Mixer::Stats AudioDevice::MixStats() const {
+    if (!open_) return state_->mixer.GetStats();
+    state_->Lock();
+    const Mixer::Stats stats = state_->mixer.GetStats();
+    state_->Unlock();
+    return stats;
 }
 
 // ---------------------------------------------------------------- the component

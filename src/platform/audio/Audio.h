@@ -1,7 +1,7 @@
 // Sound: the SoundSource component (a clip, loop, volume, play on awake), the TapSound that
 // answers a button tap that made no sound of its own, and the process-wide audio device behind it
-// (SDL's audio device with a mixer of our own: 44100 Hz 16-bit stereo, 32 channels, each WAV file
-// decoded once).
+// (SDL's audio device with a mixer of our own, Mixer.h: 44100 Hz 16-bit stereo, 32 channels, each
+// WAV file decoded once, a master bus with headroom and a limiter).
 //
 // Every Play and Stop is recorded in order on the engine's Services, channel Sounds, as
 // "play NAME" / "stop NAME" with the fields {"sound": NAME, "action": "play"|"stop", "object":
@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/Mixer.h"
 #include "platform/engine/Fields.h"
 
 namespace cs {
@@ -31,13 +32,6 @@ namespace cs {
 // Seconds of sound in a WAV file, from its header (data bytes / byte rate); 1 s when the file is
 // missing or unreadable. Cached per file.
 float ClipLengthSeconds(const std::string& file);
-
-// One sound started on the device: its mixer channel and the device's serial number for that start,
-// so that a source never stops or asks about a channel another sound has taken over since.
-struct Voice {
-    int channel = -1;     // -1: not on the device (silent)
-    uint64_t serial = 0;
-};
 
 class AudioDevice {
 public:
@@ -74,6 +68,17 @@ public:
     bool IsPlaying(const Voice& voice) const;
     void Stop(const Voice& voice);
     void SetVolume(const Voice& voice, float volume);
+
+    // Mixes without SDL's device, into memory: the same mixer with the same clips, fed by the same
+    // plays and stops, kept in step with the engine's unscaled time (every call above first mixes
+    // up to the engine's now). A headless run played this way is heard as the window would play
+    // it, frame for frame and deterministically; for tests. Open (offline) until Close().
+    void OpenOffline();
+    // Mixes `moreSeconds` past the last call (the tail of what still sounds), then hands over
+    // everything mixed offline so far, interleaved stereo, and starts a new recording.
+    std::vector<int16_t> TakeOfflineMix(double moreSeconds);
+    // The mixer's figures since the device opened (Mixer::Stats).
+    Mixer::Stats MixStats() const;
 
 private:
     AudioDevice();
