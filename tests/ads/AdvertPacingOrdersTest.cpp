@@ -14,7 +14,7 @@
 // (A child who watches a video on every check sees no interstitial at all: the script's orders
 // take under a minute each, and every video starts the minute of quiet again.)
 // The count of full-screen adverts per order (interstitials and app-open adverts apart) is
-// printed for the issue note. Two worlds: a fast ping with the remote "showAds" on (the mediation
+// printed. A second test lifts the cap and checks the app-open gate alone after a video. Two worlds: a fast ping with the remote "showAds" on (the mediation
 // SDK first), and no ping answer (the second network alone).
 //
 // Depends on the game binary (CAKESHOP_BINARY) and tests/support/DriverPipe.h.
@@ -75,6 +75,7 @@ struct World {
     int seed;
     std::vector<std::string> commands;
 };
+void PrintTo(const World& world, std::ostream* os) { *os << world.name; }
 
 class AdvertPacingOrders : public ::testing::TestWithParam<World> {
 protected:
@@ -207,6 +208,57 @@ TEST_P(AdvertPacingOrders, NoAdvertInTheFirstOrderNoneWithinAMinuteOfAnotherAndN
     std::cout << report.str() << "\n";
     for (const Advert& a : adverts_)
         std::cout << "  order " << a.order << " " << a.network << " " << a.format << " " << a.shown << " - " << a.closed << "\n";
+}
+
+// The same world with the cap lifted, so that only the app-open gate stands between a video and
+// the next advert: in the first order, the child watches the bonus video to its reward, looks at it
+// two seconds more and closes it. Neither the close (which gives the game its focus back) nor the
+// child leaving and coming back within half a second brings an advert; coming back later does.
+TEST_P(AdvertPacingOrders, AVideoTheChildChoseIsNotFollowedByAnAppOpenAdvertEvenUncapped) {
+    const std::vector<std::string> lines = TenOrders();
+    ASSERT_TRUE(game_->Started());
+    try {
+        Ask("ads cap off");
+        for (const std::string& command : GetParam().commands) Ask(command);
+        for (const std::string& line : kToTheGame) Play(line);
+        for (const std::string& line : lines) {
+            if (HasFatalFailure()) return;
+            if (line.rfind(kOrderMark, 0) == 0 && line != kOrderMark + "0: cake1") break;
+            if (line.rfind(kHearts, 0) == 0 || line.rfind(kOrderMark, 0) == 0) continue;
+            if (line != "tap @OrderCheck_Obj.Contnue_Click") {
+                Play(line);
+                continue;
+            }
+            const size_t before = adverts_.size();
+            Ask("tap " + kVideoBtn);
+            Ask("wait 1.2");
+            Ask("ad watch");
+            Ask("wait 2.0");
+            ReadAdverts();
+            ASSERT_EQ(adverts_.size(), before + 1);
+            ASSERT_TRUE(adverts_.back().rewarded());
+            Ask("ad close");
+            Ask("wait 0.1");
+            Ask("focus lost");
+            Ask("focus gained");
+            Ask("wait 0.2");
+            ReadAdverts();
+            EXPECT_EQ(adverts_.size(), before + 1) << "an advert came up after the video: " << adverts_.back().format;
+            Ask("wait 0.5");
+            Ask("focus lost");
+            Ask("focus gained");
+            Ask("wait 0.1");
+            ReadAdverts();
+            ASSERT_EQ(adverts_.size(), before + 2) << "a return later may bring the app-open advert";
+            EXPECT_EQ(adverts_.back().format, "appopen");
+            Play("wait 0.1");  // closes it
+            Play(line);
+        }
+    } catch (const std::runtime_error&) {
+        return;  // already reported
+    }
+    EXPECT_GE(std::count_if(adverts_.begin(), adverts_.end(), [](const Advert& a) { return a.format == "interstitial"; }), 1)
+        << "uncapped, the first order has its interstitials";
 }
 
 INSTANTIATE_TEST_SUITE_P(
