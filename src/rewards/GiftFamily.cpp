@@ -127,6 +127,7 @@ void GiftFamily::OnEnable() {
     RestoreAuthoredLook();
     OvenBool = PlateBool = HeartBool = Custbool = false;
     drawn_ = GiftReward::Nothing;
+    videoFailed_ = false;
     ObjToUnlock.clear();
     const GiftVariant& v = *variant_;
     if (v.restartsCountdown) Store().SetText("StartHour", EncodeLocalTicks(Game().Clock().Now()));
@@ -346,8 +347,13 @@ void GiftFamily::CrossBtnClick() {
     Close();
 }
 
+void GiftFamily::VideoFailed() {
+    if (state_ == State::Offered) videoFailed_ = true;
+}
+
 void GiftFamily::Close() {
     if (state_ == State::Closing || state_ == State::Closed) return;
+    const bool unclaimed = state_ != State::Paying;
     // The opening, if it still runs, sees this state and stops at its next step.
     SetState(State::Closing);
     const GiftVariant& v = *variant_;
@@ -366,6 +372,8 @@ void GiftFamily::Close() {
     }
     // Whether the gift bar opened this gift: then the order check's backdrop stays.
     const bool overBar = v.keepsBackdropOverBar && GiftAnimWork::instance && GiftAnimWork::instance->GifW;
+    // The child wanted the gift but no video could play: the bar keeps it for the next order.
+    if (overBar && unclaimed && videoFailed_) GiftAnimWork::instance->KeepGift();
     Node* popup = node;
     Node* backdrop = overBar ? nullptr : MainPanel;
     auto closed = [this, popup, backdrop] {

@@ -72,6 +72,9 @@ public:
     void GiftClick(int q);
     void ClaimGift_Click();
     void CrossBtnClick();
+    // Bound to the claim button's failed video: the gift on offer could not be claimed. The gift
+    // bar's gift, closed unclaimed after that, is kept for the next order (the bar stays full).
+    void VideoFailed();
 
     // What the open gift holds (Nothing before a draw).
     GiftReward Drawn() const { return drawn_; }
@@ -110,6 +113,7 @@ public:
         f.Method("GiftClick", &G::GiftClick);
         f.Method("ClaimGift_Click", &G::ClaimGift_Click);
         f.Method("CrossBtnClick", &G::CrossBtnClick);
+        f.Method("VideoFailed", &G::VideoFailed);
     }
 
 protected:
@@ -133,6 +137,7 @@ private:
     State state_ = State::Closed;
     std::string stateName_ = "closed";
     GiftReward drawn_ = GiftReward::Nothing;
+    bool videoFailed_ = false;  // this opening's claim video failed
     struct Authored {
         Vec3 boxPos, boxScale, lidPos;
         float lidRot = 0.0f;
