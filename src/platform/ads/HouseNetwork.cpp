@@ -90,7 +90,12 @@ HouseSettings ParseHouseSettings(const std::string& json, std::string& error) {
         if (!obj.contains(key)) return true;
         const nlohmann::json& v = obj[key];
         if (!v.is_number() || v.get<double>() < lo || v.get<double>() > hi) {
-            error = std::string("'") + key + "' must be a number from " + std::to_string(lo) + " to " + std::to_string(hi);
+            auto text = [](double x) {
+                std::ostringstream out;
+                out << x;
+                return out.str();
+            };
+            error = std::string("'") + key + "' must be a number from " + text(lo) + " to " + text(hi);
             return false;
         }
         into = v.get<double>();
