@@ -72,8 +72,10 @@ public:
     void GiftClick(int q);
     void ClaimGift_Click();
     void CrossBtnClick();
-    // Bound to the claim button's failed video: the gift on offer could not be claimed. The gift
-    // bar's gift, closed unclaimed after that, is kept for the next order (the bar stays full).
+    // Bound to the claim button's failed video: the gift on offer could not be claimed. Closed
+    // unclaimed after that, the gift bar's gift is kept for the next order (the bar stays full),
+    // and the timed gift's countdown is put back as it was before the opening (a gift that was
+    // due stays due: off at "00:00:00", a tap on the label opens it again).
     void VideoFailed();
 
     // What the open gift holds (Nothing before a draw).
@@ -138,6 +140,7 @@ private:
     std::string stateName_ = "closed";
     GiftReward drawn_ = GiftReward::Nothing;
     bool videoFailed_ = false;  // this opening's claim video failed
+    std::string dueSince_;      // the timed gift: "StartHour" before this opening restarted it
     struct Authored {
         Vec3 boxPos, boxScale, lidPos;
         float lidRot = 0.0f;
