@@ -200,9 +200,10 @@ TEST_P(AdvertPacingOrders, NoAdvertInTheFirstOrderNoneWithinAMinuteOfAnotherAndN
         EXPECT_GE(gap, kGap) << a.network << " " << a.format << " at " << a.shown << " s, " << gap << " s after the "
                              << before.format << " of order " << before.order << " closed";
     }
+    const double play = Ask("ads cap").value("play", 0.0);
     std::ostringstream report;
-    report << GetParam().name << ": " << adverts_.size() << " full-screen adverts in " << kOrders << " orders ("
-           << videos_ << " bonus videos); per order interstitials / app-open:";
+    report << GetParam().name << ": " << adverts_.size() << " full-screen adverts in " << kOrders << " orders, " << play
+           << " s of play (" << videos_ << " bonus videos); per order interstitials / app-open:";
     for (int o = 0; o < kOrders; ++o) report << " " << interstitials[static_cast<size_t>(o)] << "/" << appOpens[static_cast<size_t>(o)];
     report << "; closest advert nobody asked for: " << closest << " s after the close of the one before";
     std::cout << report.str() << "\n";
