@@ -99,8 +99,11 @@ void AssignAdIds_ZK::Describe(FieldSet<AssignAdIds_ZK>& f) {
 
 void AssignAdIds_ZK::Awake() {
     if (instance && instance != this && !instance->IsDestroyed()) {
-        node->SetActive(false);  // a later copy steps aside
-        Game().Destroy(node);
+        // A later copy steps aside: switched off before anything else on it wakes, it stays until
+        // its scene goes, so that what the scene binds to "AdConfig" still lands (the privacy
+        // notice's accept action after the back key reloaded the title: AdsInitilizer.CallAdsNow
+        // on the copy hands the call to the kept one, and the adverts start).
+        node->SetActive(false);
         return;
     }
     instance = this;

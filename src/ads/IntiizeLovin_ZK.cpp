@@ -21,7 +21,7 @@ const std::string& Unit(std::string AssignAdIds_ZK::*field) {
 
 void Report(AdAction action, AdType type) { EventReporting::ReportAdEvent(action, type, "null", "null"); }
 
-void CloseAppOpenGate() { IntitializeQuarnAds_ZK::IsFromAd = false; }
+void CloseAppOpenGate() { IntitializeQuarnAds_ZK::CloseAppOpenGate(); }
 
 // After a full-screen advert of this network ends: the gate opens at once when the remote setting
 // says so, else half a second of real time later (a resume straight after the close is the advert
@@ -151,12 +151,14 @@ void IntiizeLovin_ZK::InitializeRewardedAds() {
     l.onHidden = [this](const std::string&, const ads::ImpressionRecord&) {
         Log("Rewarded ad dismissed");
         LoadRewardedAd();
+        // Half a second after the video has gone, never while it is still on the screen: a video
+        // the child chose is not followed by an advert it did not (the close gives the focus back).
+        ReopenAppOpenGate(false);
     };
     l.onReceivedReward = [](const std::string&, const ads::MediationReward&, const ads::ImpressionRecord&) {
         Log("Rewarded ad received reward");
         WatchRewardedVideoAd_ZK::SendResult("VideoWatches");
         Report(AdAction::RewardReceived, AdType::RewardedVideo);
-        ReopenAppOpenGate(false);
     };
     l.onRevenuePaid = [](const std::string&, const ads::ImpressionRecord& record) { ReportRevenue(record); };
     Guarded("IntiizeLovin_ZK.InitializeRewardedAds", [&] { MediationSdkInUse().SetRewardedListener(std::move(l)); });

@@ -197,7 +197,7 @@ void IntitializeQuarnAds_ZK::RequestQuarnInterstitial() {
             if (AdvanceQuarnUnit(kQuarnInterstitial)) RequestQuarnInterstitial();
             GaAdEvent(AdAction::FailedShow, AdType::Interstitial);
         };
-        interstitial->OnOpening = [] { IsFromAd = false; };
+        interstitial->OnOpening = [] { CloseAppOpenGate(); };
         interstitial->OnClosed = [this] {
             // The interstitial-unlock buttons that would hear "AdWatched" are not in this game.
             Retire(interstitial);
@@ -238,7 +238,9 @@ void IntitializeQuarnAds_ZK::CallRewardBasedVideo() {
         WatchRewardedVideoAd_ZK::SendResult("RewardedVideoFailed");
         if (AdvanceQuarnUnit(kQuarnRewarded)) LoadRewardBasedVideo();
     };
-    rewardBasedVideo->OnOpening = [this] { ResetAppOpenAd(0.5f); };
+    // The gate stays closed from the video's opening to half a second after its close: a video
+    // the child chose is never followed by an advert it did not (the close gives the focus back).
+    rewardBasedVideo->OnOpening = [] { CloseAppOpenGate(); };
     rewardBasedVideo->OnEarnedReward = [this, self](const ads::AdReward&) {
         GaAdEvent(AdAction::RewardReceived, AdType::RewardedVideo);
         WatchRewardedVideoAd_ZK::SendResult("VideoWatches");
@@ -249,12 +251,11 @@ void IntitializeQuarnAds_ZK::CallRewardBasedVideo() {
         }
         Store().SetInt("RewardedAdID", 0);
         LoadRewardBasedVideo();
-        IsFromAd = false;
-        ResetAppOpenAd(0.5f);
+        CloseAppOpenGate();  // the paid video is still on the screen: the close reopens the gate
     };
     rewardBasedVideo->OnClosed = [this, self] {
         WatchRewardedVideoAd_ZK::SendResult("RewardedVideoFailed");
-        IsFromAd = false;
+        CloseAppOpenGate();
         ResetAppOpenAd(0.5f);
         if (spentVideo_.get() == self) Retire(spentVideo_);
     };
@@ -266,9 +267,16 @@ void IntitializeQuarnAds_ZK::CallRewardBasedVideo() {
 
 bool IntitializeQuarnAds_ZK::ShowAfterAd() { return Game().Remote().GetBool("OpenAppads", false); }
 
+void IntitializeQuarnAds_ZK::CloseAppOpenGate() {
+    IsFromAd = false;
+    ++gateClosings_;
+}
+
 Sequence IntitializeQuarnAds_ZK::ResetAppOpen(float delay) {
+    const unsigned closings = gateClosings_;
     co_await WaitRealtime(delay);
-    IsFromAd = true;
+    // An advert that came to the screen meanwhile keeps the gate closed until it has gone.
+    if (closings == gateClosings_) IsFromAd = true;
 }
 
 void IntitializeQuarnAds_ZK::ResetAppOpenAd(float delay) { StartSequence(ResetAppOpen(delay)); }

@@ -45,6 +45,9 @@ public:
     static inline IntitializeQuarnAds_ZK* _instance = nullptr;
     // The app-open gate: while true, coming back to the game may show an app-open advert.
     static inline bool IsFromAd = false;
+    // Closes the gate as a full-screen advert comes to the screen, and calls off every reopening
+    // still waiting: the gate opens again only after the advert on the screen has gone.
+    static void CloseAppOpenGate();
 
     bool IsInitialized = false;
     bool BannerStatus = true;
@@ -94,6 +97,8 @@ private:
     // A rewarded video that paid its reward stays on the screen until the player closes it.
     std::unique_ptr<ads::RewardedAd> spentVideo_;
     std::vector<std::shared_ptr<void>> retired_;
+    // How often the gate was closed: a reopening started before the last closing does nothing.
+    static inline unsigned gateClosings_ = 0;
 };
 
 }  // namespace cs

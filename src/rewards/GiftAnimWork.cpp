@@ -37,8 +37,19 @@ Sequence GiftAnimWork::IdleLoop() {
 
 void GiftAnimWork::GiftPercent_Work() { StartSequence(Work()); }
 
+void GiftAnimWork::KeepGift() {
+    Store().SetFloat("GiftPercent", 1.0f);
+    if (MainGiftImg) {
+        Tweens::Kill(MainGiftImg);
+        MainGiftImg->fillAmount = 1.0f;
+    }
+    if (GiftPercent) GiftPercent->text = PercentText(1.0f, false);
+}
+
 Sequence GiftAnimWork::Work() {
-    const float share = Store().GetFloat("GiftPercent") + GiftCalculate;
+    // A full bar holds a gift kept from before: it opens again rather than filling past 100 %.
+    const float before = Store().GetFloat("GiftPercent");
+    const float share = before >= 1.0f ? before : before + GiftCalculate;
     Store().SetFloat("GiftPercent", share);
     if (MainGiftImg) Tweens::Fill(MainGiftImg, share, 0.4f);
     serve::PlayShared(&MainController::GiftPercetSound);

@@ -1,6 +1,8 @@
 // The gift family; see GiftFamily.h.
 #include "rewards/GiftFamily.h"
 
+#include <algorithm>
+
 #include "app/MainController.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
@@ -127,9 +129,13 @@ void GiftFamily::OnEnable() {
     RestoreAuthoredLook();
     OvenBool = PlateBool = HeartBool = Custbool = false;
     drawn_ = GiftReward::Nothing;
+    videoFailed_ = false;
     ObjToUnlock.clear();
     const GiftVariant& v = *variant_;
-    if (v.restartsCountdown) Store().SetText("StartHour", EncodeLocalTicks(Game().Clock().Now()));
+    if (v.restartsCountdown) {
+        dueSince_ = Store().GetText("StartHour");
+        Store().SetText("StartHour", EncodeLocalTicks(Game().Clock().Now()));
+    }
     serve::FadeBackdrop(node, v.backdropAlpha, 0.35f);
     HeartBarText = serve::CounterText(HeatBar);
     serve::ShowHearts(HeartBarText);
@@ -346,8 +352,13 @@ void GiftFamily::CrossBtnClick() {
     Close();
 }
 
+void GiftFamily::VideoFailed() {
+    if (state_ == State::Offered) videoFailed_ = true;
+}
+
 void GiftFamily::Close() {
     if (state_ == State::Closing || state_ == State::Closed) return;
+    const bool unclaimed = state_ != State::Paying;
     // The opening, if it still runs, sees this state and stops at its next step.
     SetState(State::Closing);
     const GiftVariant& v = *variant_;
@@ -366,6 +377,19 @@ void GiftFamily::Close() {
     }
     // Whether the gift bar opened this gift: then the order check's backdrop stays.
     const bool overBar = v.keepsBackdropOverBar && GiftAnimWork::instance && GiftAnimWork::instance->GifW;
+    // The child wanted the gift but no video could play: the bar keeps it for the next order,
+    // the timed gift stays due.
+    if (overBar && unclaimed && videoFailed_) GiftAnimWork::instance->KeepGift();
+    if (v.restartsCountdown && unclaimed && videoFailed_) {
+        Store().SetText("StartHour", dueSince_);
+        if (MainController* mc = MainController::instance) {
+            // Due: off at "00:00:00" until a tap on the label; not yet due (the second game
+            // scene ever opens the gift early): counting on as before.
+            mc->temp = mc->TimeLeft();
+            mc->StartTimer = mc->temp > 0;
+            if (mc->TimerText) mc->TimerText->text = MainController::TimeFormat(std::max(0, mc->temp));
+        }
+    }
     Node* popup = node;
     Node* backdrop = overBar ? nullptr : MainPanel;
     auto closed = [this, popup, backdrop] {

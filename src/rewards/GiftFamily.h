@@ -72,6 +72,11 @@ public:
     void GiftClick(int q);
     void ClaimGift_Click();
     void CrossBtnClick();
+    // Bound to the claim button's failed video: the gift on offer could not be claimed. Closed
+    // unclaimed after that, the gift bar's gift is kept for the next order (the bar stays full),
+    // and the timed gift's countdown is put back as it was before the opening (a gift that was
+    // due stays due: off at "00:00:00", a tap on the label opens it again).
+    void VideoFailed();
 
     // What the open gift holds (Nothing before a draw).
     GiftReward Drawn() const { return drawn_; }
@@ -110,6 +115,7 @@ public:
         f.Method("GiftClick", &G::GiftClick);
         f.Method("ClaimGift_Click", &G::ClaimGift_Click);
         f.Method("CrossBtnClick", &G::CrossBtnClick);
+        f.Method("VideoFailed", &G::VideoFailed);
     }
 
 protected:
@@ -133,6 +139,8 @@ private:
     State state_ = State::Closed;
     std::string stateName_ = "closed";
     GiftReward drawn_ = GiftReward::Nothing;
+    bool videoFailed_ = false;  // this opening's claim video failed
+    std::string dueSince_;      // the timed gift: "StartHour" before this opening restarted it
     struct Authored {
         Vec3 boxPos, boxScale, lidPos;
         float lidRot = 0.0f;

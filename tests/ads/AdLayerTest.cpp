@@ -396,6 +396,68 @@ TEST_F(AdLayerTest, AppOpenWaitsHalfASecondAfterAMediationInterstitialCloses) {
     EXPECT_EQ(network.made.back()->shows, 1);
 }
 
+// A video the child chose is never followed by an advert it did not: the gate stays shut while
+// the video plays (however long after its reward the child closes it) and opens half a second
+// after it has gone. The close gives the focus back before the SDK tells of it, as the house
+// network does; an interstitial's reopening still waiting when a video opens is called off.
+TEST_F(AdLayerTest, TheAppOpenGateStaysShutFromAChosenVideoUntilHalfASecondAfterItsClose) {
+    struct Case {
+        const char* name;
+        bool mediation;
+        bool rewarded;              // the video pays before it is closed
+        bool interstitialJustClosed;  // a mediation interstitial closed 0.3 s before the video opened
+    };
+    const Case cases[] = {
+        {"mediation, paid, closed 2 s later", true, true, false},
+        {"mediation, closed before its reward", true, false, false},
+        {"second network, paid, closed 2 s later", false, true, false},
+        {"second network, closed before its reward", false, false, false},
+        {"mediation, straight after an interstitial", true, true, true},
+        {"second network, straight after an interstitial", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        Start();
+        StartBoth();
+        const std::shared_ptr<FakeAdState> appOpen = network.FillAppOpen();
+        ASSERT_TRUE(IntitializeQuarnAds_ZK::IsFromAd);
+        if (c.interstitialJustClosed) {
+            mediation.inter.onDisplayed("m-inter", {});
+            mediation.inter.onHidden("m-inter", {});
+            Seconds(0.3);
+        }
+        FakeRewarded* video = network.rewardeds.back();
+        if (c.mediation) {
+            mediation.ready["m-rewarded"] = true;
+            lovin->ShowRewardedAd(nullptr);
+            mediation.rewarded.onDisplayed("m-rewarded", {});
+        } else {
+            video->OnOpening();
+        }
+        engine->SetFocus(false);  // the video takes the screen
+        Seconds(0.2);
+        if (c.rewarded) {
+            if (c.mediation) mediation.rewarded.onReceivedReward("m-rewarded", {}, {});
+            else video->OnEarnedReward({});
+        }
+        Seconds(2.0);  // the child looks at "Reward earned!" a while
+        EXPECT_FALSE(IntitializeQuarnAds_ZK::IsFromAd) << "shut while the video is on the screen";
+        engine->SetFocus(true);  // the close
+        if (c.mediation) mediation.rewarded.onHidden("m-rewarded", {});
+        else video->OnClosed();
+        EXPECT_EQ(appOpen->shows, 0) << "no advert straight after the video";
+        Seconds(0.3);
+        engine->SetFocus(false);
+        engine->SetFocus(true);
+        EXPECT_EQ(appOpen->shows, 0) << "nor within half a second of its close";
+        Seconds(0.3);
+        engine->SetFocus(false);
+        engine->SetFocus(true);
+        EXPECT_EQ(appOpen->shows, 1) << "the player coming back later may see one";
+    }
+}
+
 TEST_F(AdLayerTest, AppOpenOverAHiddenBannerLeavesItHidden) {
     Start();
     StartBoth();

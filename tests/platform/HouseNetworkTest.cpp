@@ -348,6 +348,104 @@ TEST_F(HouseNetworkTest, OneFullScreenAdvertAtATime) {
     EXPECT_EQ(heard, std::vector<std::string>{"display failed m AdNotReady"});
 }
 
+// The cap paces interstitials and app-open adverts by seconds of play (the game in front or an
+// advert over it): none in the first seconds, at most one per period, counted from show to show.
+// A held-back interstitial answers as not ready, a held-back app-open advert shows nothing and is
+// kept; a rewarded video is never held back.
+TEST_F(HouseNetworkTest, TheCapHoldsBackInterstitialsAndAppOpenAdvertsByPlayTimeButNeverAVideo) {
+    House().Settings().cap = HouseCap{.firstAfterSeconds = 10.0, .everySeconds = 30.0, .gapSeconds = 0.0};
+    StartMediation();
+    StartSecond();
+    Mediation().SetInterstitialListener(Listener());
+    Mediation().SetRewardedListener(Listener());
+    Mediation().LoadInterstitial("inter");
+    Mediation().LoadRewarded("video");
+    auto second = SecondNetwork().CreateInterstitial("s-inter");
+    second->Load({});
+    std::unique_ptr<AppOpenAd> appOpen;
+    SecondNetwork().LoadAppOpen("open", ScreenOrientation::Portrait, {},
+                                [&](std::unique_ptr<AppOpenAd> ad, const std::string&) { appOpen = std::move(ad); });
+    int presented = 0;
+    Seconds(0.6f);
+    ASSERT_TRUE(appOpen);
+    appOpen->OnPresented = [&] { ++presented; };
+    std::string why;
+
+    // The first seconds of play: nothing nobody asked for, but the child's video plays.
+    EXPECT_EQ(House().CapReason(), "first");
+    EXPECT_FALSE(Mediation().IsInterstitialReady("inter"));
+    EXPECT_FALSE(second->IsLoaded());
+    appOpen->Show();
+    Frames(2);
+    EXPECT_EQ(presented, 0);
+    EXPECT_FALSE(House().Showing());
+    ASSERT_TRUE(Mediation().IsRewardedReady("video"));
+    Mediation().ShowRewarded("video");
+    Seconds(1.0f);
+    ASSERT_TRUE(House().Showing());
+    ASSERT_TRUE(House().Close(why)) << why;
+    Frames(1);
+
+    // The player away from the game: play time stands still.
+    const double before = House().PlayTime();
+    engine->SetFocus(false);
+    Seconds(20.0f);
+    EXPECT_NEAR(House().PlayTime(), before, 1e-9);
+    engine->SetFocus(true);
+
+    Seconds(static_cast<float>(10.1 - House().PlayTime()));
+    EXPECT_EQ(House().CapReason(), "");
+    ASSERT_TRUE(Mediation().IsInterstitialReady("inter"));
+    const double shownAt = House().PlayTime();
+    Mediation().ShowInterstitial("inter");
+    Seconds(5.1f);  // the advert's time on the screen is play
+    EXPECT_NEAR(House().PlayTime() - shownAt, 5.1, 0.02);
+    ASSERT_TRUE(House().Close(why)) << why;
+    Frames(1);
+
+    // One per 30 s of play, from show to show: the second network's and the app-open wait too.
+    EXPECT_EQ(House().CapReason(), "every");
+    EXPECT_FALSE(second->IsLoaded());
+    appOpen->Show();
+    Frames(2);
+    EXPECT_EQ(presented, 0) << "held back: nothing shows";
+    Seconds(static_cast<float>(shownAt + 30.1 - House().PlayTime()));
+    EXPECT_EQ(House().CapReason(), "");
+    EXPECT_TRUE(second->IsLoaded());
+    appOpen->Show();
+    Frames(1);
+    EXPECT_EQ(presented, 1) << "the held-back advert was kept for this show";
+}
+
+// No full-screen advert nobody asked for within the gap after any full-screen advert has closed,
+// a rewarded video included: a video the child chose is not followed by another advert.
+TEST_F(HouseNetworkTest, TheCapKeepsAGapAfterEveryFullScreenAdvertARewardedVideoIncluded) {
+    House().Settings().cap = HouseCap{.gapSeconds = 8.0};
+    StartMediation();
+    Mediation().SetInterstitialListener(Listener());
+    Mediation().SetRewardedListener(Listener());
+    Mediation().LoadInterstitial("inter");
+    Mediation().LoadRewarded("video");
+    Seconds(0.6f);
+    ASSERT_TRUE(Mediation().IsInterstitialReady("inter")) << "no gap before any advert";
+    Mediation().ShowRewarded("video");
+    Seconds(16.0f);
+    std::string why;
+    ASSERT_TRUE(House().Close(why)) << why;
+    Frames(1);
+    const double closedAt = House().PlayTime();
+    EXPECT_EQ(House().CapReason(), "gap");
+    EXPECT_FALSE(Mediation().IsInterstitialReady("inter"));
+    heard.clear();
+    Mediation().ShowInterstitial("inter");
+    Frames(1);
+    EXPECT_EQ(heard, std::vector<std::string>{"display failed inter AdNotReady"}) << "held back as if none were loaded";
+    Seconds(static_cast<float>(closedAt + 7.9 - House().PlayTime()));
+    EXPECT_FALSE(Mediation().IsInterstitialReady("inter"));
+    Seconds(0.2f);
+    EXPECT_TRUE(Mediation().IsInterstitialReady("inter"));
+}
+
 TEST(HouseSettingsTest, TheFileIsCheckedEntryByEntry) {
     struct Case {
         const char* json;
@@ -360,6 +458,10 @@ TEST(HouseSettingsTest, TheFileIsCheckedEntryByEntry) {
         {R"({"networks": {"second": {"banner": {"outcome": "maybe"}}}})", "outcome"},
         {R"({"networks": {"second": {"banner": {"latency": -1}}}})", "latency"},
         {R"({"rewardedSeconds": "long"})", "rewardedSeconds"},
+        {R"({"cap": 180})", "'cap' must be an object"},
+        {R"({"cap": {"every": 180}})", "cap: unknown field 'every'"},
+        {R"({"cap": {"gapSeconds": -1}})", "cap: 'gapSeconds'"},
+        {R"({"cap": {"firstAfterSeconds": "soon"}})", "cap: 'firstAfterSeconds'"},
         {"[1, 2]", "object"},
     };
     for (const Case& c : cases) {
@@ -386,6 +488,9 @@ TEST(HouseSettingsTest, TheShippedFileIsValid) {
     const HouseSettings s = ParseHouseSettings(text, error);
     EXPECT_EQ(error, "");
     EXPECT_EQ(s.formats.size(), 8u) << "three mediation formats and five of the second network";
+    EXPECT_GT(s.cap.firstAfterSeconds, 0.0) << "the game's adverts are capped";
+    EXPECT_GE(s.cap.everySeconds, 60.0);
+    EXPECT_GE(s.cap.gapSeconds, 60.0);
 }
 
 }  // namespace

@@ -208,7 +208,10 @@ def gift_popup(template, cls, boxes, reward, title):
                  comps=[img(f"confetti_{i % 6}")]) for i in range(8)]),
         node("ClaimBtn", pos=[0, -420], size=[520, 170], active=False,
              comps=[img("button_pill", raycast=True),
-                    {"type": "RewardVideoAdCaller_ZK", "RewardInteger": reward, "ObjScript": "."},
+                    # The gift hears when its video fails: the bar's gift and the timed gift are
+                    # then kept, if the child declines them, instead of being lost.
+                    {"type": "RewardVideoAdCaller_ZK", "RewardInteger": reward, "ObjScript": ".",
+                     "OnWatchVideoFailed": [{"target": ".", "call": f"{cls}.VideoFailed"}]},
                     button("ClaimGifts/ClaimBtn", "RewardVideoAdCaller_ZK.CallRewardedVideo")], children=[
                  node("Video", pos=[-150, 6], size=[126, 99], comps=[img("video_icon")]),
                  node("Label", pos=[50, 6], size=[300, 120], comps=[text("Keep it", 64, "#ffffff")]),

@@ -90,7 +90,12 @@ HouseSettings ParseHouseSettings(const std::string& json, std::string& error) {
         if (!obj.contains(key)) return true;
         const nlohmann::json& v = obj[key];
         if (!v.is_number() || v.get<double>() < lo || v.get<double>() > hi) {
-            error = std::string("'") + key + "' must be a number from " + std::to_string(lo) + " to " + std::to_string(hi);
+            auto text = [](double x) {
+                std::ostringstream out;
+                out << x;
+                return out.str();
+            };
+            error = std::string("'") + key + "' must be a number from " + text(lo) + " to " + text(hi);
             return false;
         }
         into = v.get<double>();
@@ -148,6 +153,24 @@ HouseSettings ParseHouseSettings(const std::string& json, std::string& error) {
                 s.paidMicros = static_cast<int64_t>(micros);
                 parsed.Of(*network, *format) = s;
             }
+        }
+    }
+    if (root.contains("cap")) {
+        const nlohmann::json& cap = root["cap"];
+        if (!cap.is_object()) {
+            error = "'cap' must be an object";
+            return out;
+        }
+        for (const auto& [key, value] : cap.items())
+            if (key != "_comment" && key != "firstAfterSeconds" && key != "everySeconds" && key != "gapSeconds") {
+                error = "cap: unknown field '" + key + "' (firstAfterSeconds, everySeconds, gapSeconds)";
+                return out;
+            }
+        if (!number(cap, "firstAfterSeconds", 0, 86400, parsed.cap.firstAfterSeconds) ||
+            !number(cap, "everySeconds", 0, 86400, parsed.cap.everySeconds) ||
+            !number(cap, "gapSeconds", 0, 86400, parsed.cap.gapSeconds)) {
+            error = "cap: " + error;
+            return out;
         }
     }
     return parsed;
@@ -293,6 +316,34 @@ struct HouseNetwork::Core {
     std::map<uint64_t, HouseBannerView*> bannerViews;
     std::map<uint64_t, HouseAppOpen*> appOpens;
 
+    // --- the cap ---
+    double playTime = 0.0;                 // seconds of play (HouseNetwork::PlayTime)
+    std::optional<double> lastCappedShow;  // when the last interstitial or app-open advert showed
+    std::optional<double> lastClose;       // when the last full-screen advert of any kind closed
+    std::vector<std::string> previewUnits;  // the driver's `ad show` adverts, never capped
+
+    static bool Capped(HouseFormat format) { return format == HouseFormat::Interstitial || format == HouseFormat::AppOpen; }
+
+    std::string CapReason() const {
+        const HouseCap& cap = settings.cap;
+        if (cap.firstAfterSeconds > 0 && playTime < cap.firstAfterSeconds) return "first";
+        if (cap.everySeconds > 0 && lastCappedShow && playTime - *lastCappedShow < cap.everySeconds) return "every";
+        if (cap.gapSeconds > 0 && lastClose && playTime - *lastClose < cap.gapSeconds) return "gap";
+        return "";
+    }
+
+    // Whether the cap holds this advert back now; a held-back advert is recorded with the reason.
+    bool HeldBack(HouseNetworkId network, HouseFormat format, const std::string& unit) {
+        if (!Capped(format) || std::find(previewUnits.begin(), previewUnits.end(), unit) != previewUnits.end()) return false;
+        const std::string reason = CapReason();
+        if (reason.empty()) return false;
+        Record(network, format, "capped", unit, {{"reason", reason}, {"play", PlayStamp()}});
+        return true;
+    }
+
+    // Play time as the records carry it: to the millisecond, so runs repeat byte for byte.
+    double PlayStamp() const { return std::round(playTime * 1000.0) / 1000.0; }
+
     // --- the full-screen advert ---
     struct Fullscreen {
         FullscreenState state;
@@ -309,7 +360,8 @@ struct HouseNetwork::Core {
         f.state.closable = f.state.format == HouseFormat::Rewarded || settings.closeAfterSeconds <= 0.0;
         showing = std::move(f);
         overlayDirty = true;
-        Record(showing->state.network, showing->state.format, "show", showing->state.unit);
+        if (Capped(showing->state.format)) lastCappedShow = playTime;
+        Record(showing->state.network, showing->state.format, "show", showing->state.unit, {{"play", PlayStamp()}});
         // The game loses focus as the advert takes the screen, then hears that it is displayed.
         After(0, [this, onShown = std::move(onShown)] {
             engine.SetFocus(false);
@@ -322,7 +374,8 @@ struct HouseNetwork::Core {
         Fullscreen f = std::move(*showing);
         showing.reset();
         overlayDirty = true;
-        Record(f.state.network, f.state.format, "close", f.state.unit);
+        lastClose = playTime;
+        Record(f.state.network, f.state.format, "close", f.state.unit, {{"play", PlayStamp()}});
         After(0, [this, notify, onClosed = std::move(f.onClosed)] {
             engine.SetFocus(true);
             if (notify && onClosed) onClosed();
@@ -713,15 +766,20 @@ public:
         });
     }
 
-    bool IsLoaded() const override { return loaded_ && !destroyed_; }
+    // A capped interstitial answers as one not loaded: the game then carries on as with no fill.
+    bool IsLoaded() const override {
+        if (!loaded_ || destroyed_ || alive_.expired()) return false;
+        return !core_.HeldBack(HouseNetworkId::Second, kFormat, unit_);
+    }
 
     void Show() override {
         if (alive_.expired()) return;
-        if (!IsLoaded() || core_.showing) {
+        if (!loaded_ || destroyed_ || core_.showing) {
             // This SDK has no display-failed callback: the refusal is only recorded.
             core_.Record(HouseNetworkId::Second, kFormat, core_.showing ? "show refused: another advert shows" : "show refused: not loaded", unit_);
             return;
         }
+        if (core_.HeldBack(HouseNetworkId::Second, kFormat, unit_)) return;  // kept for a later show
         loaded_ = false;  // an advert is shown once
         auto& registry = registry_;
         const uint64_t id = id_;
@@ -813,6 +871,9 @@ public:
             });
             return;
         }
+        // Capped: nothing shows and nothing is said, as when no advert had filled; the advert is
+        // kept for a later return to the game.
+        if (core_.HeldBack(HouseNetworkId::Second, HouseFormat::AppOpen, unit_)) return;
         shown_ = true;
         HouseNetwork::Core::Fullscreen f;
         f.state = {HouseNetworkId::Second, HouseFormat::AppOpen, unit_};
@@ -902,7 +963,10 @@ public:
 
     void SetInterstitialListener(MediationFullscreenListener listener) override { core_.interstitialListener = std::move(listener); }
     void LoadInterstitial(const std::string& unit) override { Load(HouseFormat::Interstitial, unit); }
-    bool IsInterstitialReady(const std::string& unit) override { return Ready(core_.mediationInterstitials, unit); }
+    // A capped interstitial answers as not ready: the game then carries on as with no fill.
+    bool IsInterstitialReady(const std::string& unit) override {
+        return Ready(core_.mediationInterstitials, unit) && !core_.HeldBack(HouseNetworkId::Mediation, HouseFormat::Interstitial, unit);
+    }
     void ShowInterstitial(const std::string& unit) override { Show(HouseFormat::Interstitial, unit); }
 
     void SetRewardedListener(MediationFullscreenListener listener) override { core_.rewardedListener = std::move(listener); }
@@ -1052,7 +1116,7 @@ private:
     void Show(HouseFormat format, const std::string& unit) {
         using State = HouseNetwork::Core::UnitState;
         HouseNetwork::Core& core = core_;
-        const bool ready = Ready(Units(format), unit);
+        const bool ready = Ready(Units(format), unit) && !(format == HouseFormat::Interstitial && core_.HeldBack(HouseNetworkId::Mediation, format, unit));
         if (!ready || core_.showing) {
             const MediationError error = !ready ? MediationError{MediationErrorCode::AdNotReady, "no advert is loaded"}
                                                 : MediationError{MediationErrorCode::AlreadyShowing, "another advert is on the screen"};
@@ -1177,9 +1241,11 @@ HouseNetwork::HouseNetwork(Engine& engine) : engine_(engine) {
         std::string error;
         HouseSettings parsed = ParseHouseSettings(ReadFile(file), error);
         if (error.empty()) settings_ = std::move(parsed);
-        else Log("content/ads/house.json: " + error + "; every advert fills");
+        else Log("content/ads/house.json: " + error + "; every advert fills, with no cap");
     }
     core_ = std::make_shared<Core>(engine, settings_);
+    // The network is made at the game's first advert call: the play before it counts too.
+    core_->playTime = engine.Time().unscaledTime;
     faces_ = std::make_unique<Faces>(Faces{HouseMediation(*core_), HouseSecond(core_)});
     engine.AddBetweenFramesHook([this](float realDt) { BetweenFrames(realDt); });
 }
@@ -1193,6 +1259,8 @@ AdNetworkSdk& HouseNetwork::Second() { return faces_->second; }
 
 void HouseNetwork::BetweenFrames(float realDt) {
     core_->now += realDt;
+    // Play: the game in front, or one of our adverts over it (which takes the focus as it shows).
+    if (engine_.HasFocus() || core_->showing) core_->playTime += realDt;
     core_->Tick(realDt);
     core_->Deliver();
     if (core_->overlayDirty) core_->Rebuild();
@@ -1227,6 +1295,10 @@ bool HouseNetwork::Watch(std::string& why) {
     return true;
 }
 
+double HouseNetwork::PlayTime() const { return core_->playTime; }
+
+std::string HouseNetwork::CapReason() const { return core_->CapReason(); }
+
 int HouseNetwork::VisibleBanners() const {
     int n = 0;
     for (const auto& [id, b] : core_->banners) n += core_->BannerVisible(b) ? 1 : 0;
@@ -1239,6 +1311,7 @@ bool HouseNetwork::Preview(HouseNetworkId network, HouseFormat format, std::stri
         return false;
     }
     const std::string unit = std::string("preview-") + HouseFormatName(format);
+    core_->previewUnits.push_back(unit);  // for looking at: the cap lets it show
     if (network == HouseNetworkId::Mediation) {
         MediationSdk& sdk = Mediation();
         auto go = [&sdk, format, unit] {

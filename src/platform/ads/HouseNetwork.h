@@ -57,12 +57,25 @@ struct HouseFormatSetting {
     double fillChance = 1.0;    // a fill outcome fills this share of loads; the others find none
 };
 
+// The network's frequency cap, as a real network applies the one set for an app: it paces the
+// full-screen adverts nobody asked for (interstitials and app-open adverts) by seconds of play,
+// the network's clock while the game is in front or one of its adverts shows. While an advert is
+// capped the network answers as if it had none: not ready, or a show that shows nothing. Rewarded
+// videos the child asks for are never capped, but their close counts for gapSeconds. 0 turns a
+// rule off; the default is no cap at all (content/ads/house.json sets the game's).
+struct HouseCap {
+    double firstAfterSeconds = 0.0;  // none before this much play since the app started
+    double everySeconds = 0.0;       // at most one per this much play, from show to show
+    double gapSeconds = 0.0;         // none within this long of the close of any full-screen advert
+};
+
 struct HouseSettings {
     double startLatency = 0.3;      // from Initialize to its callback
     double closeAfterSeconds = 5.0;  // interstitial and app-open close button
     double rewardedSeconds = 15.0;   // the rewarded countdown
     std::string mediationLabel = "House Mediation";  // the network name of mediation impressions
     std::map<std::pair<HouseNetworkId, HouseFormat>, HouseFormatSetting> formats;
+    HouseCap cap;
 
     HouseFormatSetting& Of(HouseNetworkId network, HouseFormat format) { return formats[{network, format}]; }
 };
@@ -102,6 +115,12 @@ public:
     bool Watch(std::string& why);
     // How many banners are on the screen (loaded, shown, not destroyed).
     int VisibleBanners() const;
+    // Seconds of play so far: the network's clock while the game is in front or one of its
+    // full-screen adverts shows. The cap counts in it.
+    double PlayTime() const;
+    // Why the cap holds an interstitial or app-open advert back now ("first", "every", "gap"), or
+    // "" when one may show.
+    std::string CapReason() const;
     // Shows one advert of that network and format through its SDK, as a facade would (start,
     // load, show once loaded): for looking at the adverts (the driver's `ad show`). Its callbacks
     // go nowhere. False (and why) for a format the network does not have.

@@ -337,6 +337,41 @@ CommandResult CmdMemory(ScriptSession& s, CommandArgs& a) {
     return CommandResult::Done();
 }
 
+// `ads cap off` lifts the house network's frequency cap; `ads cap [first S] [every S] [gap S]`
+// sets the rules named (the others stay); `ads cap` answers the cap, the play time and what the
+// cap holds back now.
+CommandResult SetAdCap(ScriptSession& s, CommandArgs& a) {
+    ads::HouseNetwork& house = s.GetEngine().Facility<ads::HouseNetwork>();
+    ads::HouseCap& cap = house.Settings().cap;
+    if (a.AtEnd()) {
+        const std::string reason = house.CapReason();
+        return CommandResult::Answer(OrderedJson{{"cap", OrderedJson{{"first", RoundForOutput(cap.firstAfterSeconds)},
+                                                                     {"every", RoundForOutput(cap.everySeconds)},
+                                                                     {"gap", RoundForOutput(cap.gapSeconds)}}},
+                                                 {"play", RoundForOutput(house.PlayTime())},
+                                                 {"holds", reason.empty() ? OrderedJson(nullptr) : OrderedJson(reason)}});
+    }
+    ads::HouseCap set = cap;
+    std::string word;
+    while (a.Word(word)) {
+        if (word == "off") {
+            if (!a.AtEnd()) return CommandResult::BadUsage();
+            set = ads::HouseCap{};
+            break;
+        }
+        std::string value;
+        double seconds = 0;
+        if (!a.Word(value) || !ParseDouble(value, seconds) || seconds < 0 || seconds > 86400) return CommandResult::BadUsage();
+        if (word == "first") set.firstAfterSeconds = seconds;
+        else if (word == "every") set.everySeconds = seconds;
+        else if (word == "gap") set.gapSeconds = seconds;
+        else return CommandResult::BadUsage();
+    }
+    cap = set;
+    s.RememberAdSettings(house.Settings());
+    return CommandResult::Done();
+}
+
 // `ads` lists the advert calls since the last look; `ads NETWORK FORMAT fill|empty|fail CODE
 // [latency S] [chance P]` sets what that network's loads of that format answer from now on.
 CommandResult CmdAds(ScriptSession& s, CommandArgs& a) {
@@ -346,7 +381,9 @@ CommandResult CmdAds(ScriptSession& s, CommandArgs& a) {
         return CommandResult::Answer(OrderedJson{{"ads", std::move(entries)}});
     }
     std::string networkName, formatName, outcome;
-    if (!a.Word(networkName) || !a.Word(formatName) || !a.Word(outcome)) return CommandResult::BadUsage();
+    if (!a.Word(networkName)) return CommandResult::BadUsage();
+    if (networkName == "cap") return SetAdCap(s, a);
+    if (!a.Word(formatName) || !a.Word(outcome)) return CommandResult::BadUsage();
     const std::optional<ads::HouseNetworkId> network = ads::ParseHouseNetwork(networkName);
     const std::optional<ads::HouseFormat> format = ads::ParseHouseFormat(formatName);
     if (!network) return CommandResult::Error("unknown advert network '" + networkName + "' (mediation, second)");
@@ -877,7 +914,7 @@ const std::vector<DriverCommand>& DriverCommands() {
             {"video", "video watched|failed", CmdVideo},
             {"ping", "ping [MS|timeout]", CmdPing},
             {"memory", "memory [AVAILABLE_MB TOTAL_MB|unknown]", CmdMemory},
-            {"ads", "ads [NETWORK FORMAT fill|empty|fail CODE [latency S] [chance P]]", CmdAds},
+            {"ads", "ads [NETWORK FORMAT fill|empty|fail CODE [latency S] [chance P] | cap [off|first S every S gap S]]", CmdAds},
             {"ad", "ad close|click|watch | ad show NETWORK FORMAT", CmdAd},
             {"http", "http [URL ok TYPE FILE|URL status N|URL none]", CmdHttp},
             // queries
