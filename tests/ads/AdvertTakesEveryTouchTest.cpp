@@ -29,7 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-const std::vector<std::string> kToTheGame = {"wait 4.4", "tap #Accept", "wait 4.2", "expect scene == Loading",
+// The advert pacing is lifted: these tests bring each advert up on purpose.
+const std::vector<std::string> kToTheGame = {"ads cap off", "wait 4.4", "tap #Accept", "wait 4.2", "expect scene == Loading",
                                              "wait 5.6", "tap #TapArea", "wait 0.1", "expect scene == Cake1",
                                              "set HeartsCollect int 44", "wait 2.2", "tap OvenObj.CakeMold", "wait 1.6"};
 const std::vector<std::string> kBake = {"hold OvenObj.FireBtn 1.0", "wait 2.4", "hold OvenObj.FireBtn 0.1", "wait 2.4",
