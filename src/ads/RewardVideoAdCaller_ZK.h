@@ -13,6 +13,11 @@
 // "RewardedVideoFailed" runs OnWatchVideoFailed and changes nothing else: the button stays as it
 // was, pressable again. A device without a network shows "No, Network Available" and fails at
 // once, without asking. The service pays each request at most once (WatchRewardedVideoAd_ZK.h).
+//
+// With adverts switched off (the grown-up's or the packager's switch, GrownUpSwitches.h) no
+// video is asked for. Each reward kind either pays at the tap (0, 1, 4, 5, 6: each comes once an
+// order or on its own pace, and its button or popup goes as it pays) or hides its button (2 and 3:
+// five hearts and the skip of a whole order, which a tap could repeat for free).
 // Depends on WatchRewardedVideoAd_ZK, the screens it rewards, the hearts balance and the engine.
 #pragma once
 
@@ -31,6 +36,11 @@ public:
     Node* ObjScript = nullptr;           // the object whose behaviour receives the reward
     Node* BtnToFalse = nullptr;          // made non-interactable by reward 0
 
+    enum class WithoutAdverts { PayAtOnce, Hide };
+    static WithoutAdverts PolicyOf(int reward);
+
+    void OnEnable() override;
+    void Update() override;
     void OnDestroy() override;
 
     void CallRewardedVideo();
@@ -54,6 +64,7 @@ public:
     }
 
 private:
+    static bool AdvertsOff();
     void PayReward();
 };
 
