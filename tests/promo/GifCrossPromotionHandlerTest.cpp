@@ -14,6 +14,7 @@
 
 #include "platform/render/Capture.h"
 #include "promo/GifCrossPromotionHandler_ZK.h"
+#include "promo/SelfCrossPromotionHandler.h"
 #include "tests/platform/EngineTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -146,6 +147,39 @@ TEST_F(GifPromoTest, PrefetchCachesJpegsAndThePanelNeverShowsOneGameTwiceInARow)
     ASSERT_FALSE(Find("Canvas/Panel/Picture")->Get<Button>()->onClick.empty());
     EXPECT_EQ(Find("Canvas/Panel/Picture")->Get<Button>()->onClick.front().method, "OpenStorePage");
     EXPECT_EQ(Asked("/gif.json"), 1);
+}
+
+// The prefetch runs on the start-up and loading screens, which go before the game scene's panel
+// opens: its lists stay for the run, so the panel still has its pictures.
+TEST_F(GifPromoTest, APrefetchScreenThatGoesLeavesItsListsForThePanel) {
+    Descriptor(1, 2);
+    Run();
+    Find("Prefetch")->SetActive(false);
+    Frames(2);
+    ASSERT_TRUE(GifCrossPromotionHandler_ZK::Shared().videoLinks);
+    EXPECT_EQ(GifCrossPromotionHandler_ZK::Shared().videoLinks->size(), 2u);
+    OpenPanel();
+    EXPECT_TRUE(Find("Canvas/Panel/Picture")->ActiveSelf());
+    EXPECT_TRUE(Shown());
+}
+
+// Where the game's scenes prefetch: the start-up and loading screens, both the rotating panel's
+// pictures and the promotion window's cache; the game scene only displays.
+TEST(PromoPrefetchPlacesTest, TheStartUpAndLoadingScreensPrefetchAndTheGameSceneDoesNot) {
+    EngineConfig config;
+    config.contentDir = std::filesystem::path(CAKESHOP_TEST_FIXTURES).parent_path().parent_path() / "content";
+    config.headless = true;
+    Engine engine(config);
+    for (const auto& [scene, prefetches] : {std::pair{"SampleScene", true}, std::pair{"Loading", true}, std::pair{"Cake1", false}}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(engine.LoadScene(scene)) << engine.lastLoadError;
+        engine.Frame({}, 1.0f / 60.0f);
+        int gif = 0, window = 0;
+        for (auto* h : engine.FindAll<GifCrossPromotionHandler_ZK>()) gif += h->SplashLoadCrossPromotion;
+        for (auto* h : engine.FindAll<SelfCrossPromotionHandler>()) window += h->SplashLoadCrossPromotion;
+        EXPECT_EQ(gif, prefetches ? 1 : 0);
+        EXPECT_EQ(window, prefetches ? 1 : 0);
+    }
 }
 
 TEST_F(GifPromoTest, OfflineThePanelFillsFromTheCacheAndOneGameStaysPut) {
