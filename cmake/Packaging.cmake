@@ -61,7 +61,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A customer arrives with an order; the player bakes the cake in the oven by
 holding the fire button, paints cream and icing, drags on a top layer and
 toppings, feeds the cake to the customer and collects hearts. Played with the
-mouse or a touch screen; no reading needed.")
+mouse or a touch screen; no reading needed.
+.
+The game shows adverts (banners, and full-screen adverts between orders) and
+offers reward videos for extra hearts. A grown-up turns adverts off in the
+settings panel: tap For grown-ups and hold the button for three seconds. The
+promotion of other games and reminders switch off there too; a packager can
+switch each off for every player in content/config.json.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://cakeshop.example/")

@@ -117,7 +117,7 @@ void AssignAdIds_ZK::Awake() {
         SendRetentionAnalytics();
         StartSequence(RemoteUpdate());
     }
-    if (!storePagePrefix.empty() || !packageName.empty()) rates_us = storePagePrefix + packageName;
+    if (!storePagePrefix.empty() || !packageName.empty()) rates_us = StorePageFor(packageName);
 }
 
 void AssignAdIds_ZK::OnDestroy() {

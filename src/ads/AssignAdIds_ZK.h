@@ -65,7 +65,7 @@ public:
     std::string privacypolicy;  // https address of the privacy policy
     std::string rates_us;       // https address of this game's store page; set at start
     std::string storePagePrefix;  // the store's app-details page, to which the package name is added
-    std::string packageName;
+    std::string packageName;      // this app's package name: its store page, and kept out of the promotion
     std::string gifAdsDropboxLink;
     std::string textToShare;
     WallInstant oldDate{};
@@ -73,6 +73,9 @@ public:
 
     void Awake() override;
     void OnDestroy() override;
+
+    // The store page of a package: the one builder of every store address (rate-us, promotion).
+    std::string StorePageFor(const std::string& package) const { return storePagePrefix + package; }
 
     // Banner calls of game screens and of the app-open advert.
     void ShowBanner();

@@ -7,11 +7,34 @@
 #include "order/SkipIngreLock_Obj.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GrownUpSwitches.h"
 #include "rewards/GiftFamily.h"
 #include "rewards/Hearts.h"
 #include "rewards/PlateOvenUnlockObj.h"
 
 namespace cs {
+
+RewardVideoAdCaller_ZK::WithoutAdverts RewardVideoAdCaller_ZK::PolicyOf(int reward) {
+    // Paid at the tap: what comes once an order or on its own pace, and whose button or popup
+    // goes as it pays (the order check's bonus, the gifts, the foil). Hidden: what a tap could
+    // repeat for free (five hearts on the unlock screen, the skip of a whole order).
+    switch (reward) {
+        case 2:
+        case 3: return WithoutAdverts::Hide;
+        default: return WithoutAdverts::PayAtOnce;
+    }
+}
+
+bool RewardVideoAdCaller_ZK::AdvertsOff() { return !IsSwitchedOn(GrownUpSwitch::Adverts); }
+
+void RewardVideoAdCaller_ZK::OnEnable() {
+    if (AdvertsOff() && PolicyOf(RewardInteger) == WithoutAdverts::Hide) node->SetActive(false);
+}
+
+void RewardVideoAdCaller_ZK::Update() {
+    // A grown-up may switch adverts off while the button is on the screen behind the settings.
+    if (AdvertsOff() && PolicyOf(RewardInteger) == WithoutAdverts::Hide) node->SetActive(false);
+}
 
 void RewardVideoAdCaller_ZK::OnDestroy() {
     // The service keeps the requester across frames; never let it point at a destroyed object.
@@ -19,6 +42,15 @@ void RewardVideoAdCaller_ZK::OnDestroy() {
 }
 
 void RewardVideoAdCaller_ZK::CallRewardedVideo() {
+    if (AdvertsOff()) {
+        if (PolicyOf(RewardInteger) == WithoutAdverts::Hide) {
+            node->SetActive(false);
+            return;
+        }
+        Log("rewarded video: adverts are off, so the reward comes without a video");
+        VideoWatches();
+        return;
+    }
     if (!Game().Network().IsReachable()) {
         Toast::Show("No, Network Available", Toast::Length::Long);
         InvokeActions(OnNoVideo);

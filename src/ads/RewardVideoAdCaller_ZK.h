@@ -14,7 +14,13 @@
 // was, pressable again. A device without a network shows "No, Network Available" and fails at
 // once, without asking. A request that can get no video at all (no network, none loaded: the
 // service's "NoVideoAvailable") also runs OnNoVideo first, where a button answers the child with
-// its "no" (RefusedTouch); a video closed early or the close after a paid one does not. The service pays each request at most once (WatchRewardedVideoAd_ZK.h).
+// its "no" (RefusedTouch); a video closed early or the close after a paid one does not. The
+// service pays each request at most once (WatchRewardedVideoAd_ZK.h).
+//
+// With adverts switched off (the grown-up's or the packager's switch, GrownUpSwitches.h) no
+// video is asked for. Each reward kind either pays at the tap (0, 1, 4, 5, 6: each comes once an
+// order or on its own pace, and its button or popup goes as it pays) or hides its button (2 and 3:
+// five hearts and the skip of a whole order, which a tap could repeat for free).
 // Depends on WatchRewardedVideoAd_ZK, the screens it rewards, the hearts balance and the engine.
 #pragma once
 
@@ -34,6 +40,11 @@ public:
     Node* ObjScript = nullptr;           // the object whose behaviour receives the reward
     Node* BtnToFalse = nullptr;          // made non-interactable by reward 0
 
+    enum class WithoutAdverts { PayAtOnce, Hide };
+    static WithoutAdverts PolicyOf(int reward);
+
+    void OnEnable() override;
+    void Update() override;
     void OnDestroy() override;
 
     void CallRewardedVideo();
@@ -60,6 +71,7 @@ public:
     }
 
 private:
+    static bool AdvertsOff();
     void PayReward();
 };
 

@@ -247,8 +247,8 @@ void MainController::CrossPop_Click() {
 }
 
 void MainController::RateUsLink() {
-    if (AdIds()) UrlOpener::Open(AdIds()->rates_us);
-    Store().SetInt("RateClick", 1);
+    // Stored once the grown-up passed the gate and the page opened, not at the child's tap.
+    if (AdIds()) UrlOpener::Open(AdIds()->rates_us, [] { Store().SetInt("RateClick", 1); });
 }
 
 void MainController::PrivacyPolicyLink() {

@@ -1,4 +1,6 @@
-// Schedules the reminder notifications the first time the player leaves the game.
+// Schedules the reminder notifications the first time the player leaves the game, unless the
+// grown-up's or the packager's reminders switch is off (GrownUpSwitches.h). Switching them off in
+// the settings panel also cancels the reminders still pending (CancelPending).
 #pragma once
 
 #include <string>
@@ -42,6 +44,8 @@ public:
     std::vector<NotificationData> Data;
     void Start() override;
     void OnApplicationFocus(bool focused) override;
+    // Cancels every reminder not yet delivered; returns how many.
+    static int CancelPending();
     static void Describe(FieldSet<SendNotificationScript>& f) { f.Bind("Data", &SendNotificationScript::Data); }
 
 private:

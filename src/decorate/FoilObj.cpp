@@ -44,11 +44,27 @@ void RemoveCollider(Node* node) {
 
 SoundSource* FoilSound() { return decor::Main() ? decor::Main()->FoilSound : nullptr; }
 
+// Whether the wrap may start: the badge is still offered (not withdrawn with the decorating).
+bool StillOffered(Node* node, const char* who) {
+    if (node->ActiveInHierarchy()) return true;
+    Log(std::string(who) + ": the decorating is over; no foil now");
+    return false;
+}
+
+// A running wrap has taken the collider; only an untouched badge is put away.
+void WithdrawBadge(Node* node) {
+    if (node->Get<BoxCollider2D>()) node->SetActive(false);
+}
+
 }  // namespace
 
 void FoilObj::OnPointerClick(const PointerEvent&) { AskForVideo(node); }
 
-void FoilObj::FoilWork() { StartSequence(Wrap()); }
+void FoilObj::FoilWork() {
+    if (StillOffered(node, "FoilObj")) StartSequence(Wrap());
+}
+
+void FoilObj::Withdraw() { WithdrawBadge(node); }
 
 Sequence FoilObj::Wrap() {
     RemoveCollider(node);
@@ -65,7 +81,11 @@ Sequence FoilObj::Wrap() {
 
 void FoilObj2::OnPointerClick(const PointerEvent&) { AskForVideo(node); }
 
-void FoilObj2::FoilWork() { StartSequence(Wrap()); }
+void FoilObj2::FoilWork() {
+    if (StillOffered(node, "FoilObj2")) StartSequence(Wrap());
+}
+
+void FoilObj2::Withdraw() { WithdrawBadge(node); }
 
 Sequence FoilObj2::Wrap() {
     RemoveCollider(node);

@@ -8,6 +8,10 @@
 // Animator that plays as it is enabled). FoilWork removes the collider, shows the foil and plays
 // FoilSound, starts the wrapping 0.3 s later and, 1.015 s after that, puts the wrapping and the
 // badge away; the foil stays on the cake for the rest of the order.
+//
+// The offer is there only while the cake is decorated: the step controller withdraws it when the
+// order ends either way (a wrap already running finishes first), and a video answer that comes
+// after that wraps nothing.
 // Depends on the engine, the rewarded-video caller on the same object and MainController's sounds.
 #pragma once
 
@@ -24,6 +28,8 @@ public:
 
     void OnPointerClick(const PointerEvent&) override;
     void FoilWork();
+    // The decorating is over: the badge goes, unless its wrap already runs.
+    void Withdraw();
 
     static void Describe(FieldSet<FoilObj>& f) {
         f.Bind("AllFoils", &FoilObj::AllFoils);
@@ -43,6 +49,8 @@ public:
 
     void OnPointerClick(const PointerEvent&) override;
     void FoilWork();
+    // The decorating is over: the badge goes, unless its wrap already runs.
+    void Withdraw();
 
     static void Describe(FieldSet<FoilObj2>& f) {
         f.Bind("AllFoils", &FoilObj2::AllFoils);

@@ -9,6 +9,7 @@
 #include "app/MainController.h"
 #include "decorate/CubesAnim.h"
 #include "decorate/DecorShared.h"
+#include "decorate/FoilObj.h"
 #include "platform/engine/Animation.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
@@ -277,7 +278,20 @@ void StepController::PopIn(Node* target, size_t piece) {
 
 // ---------------------------------------------------------------- the failure ending
 
+void StepController::WithdrawFoilOffers() {
+    // The foil is offered while the cake is being decorated, never on the splash, the eating cake
+    // or the order-complete popup that follow.
+    auto walk = [](auto& self, Node* n) -> void {
+        if (!n) return;
+        if (auto* foil = n->Get<FoilObj>()) foil->Withdraw();
+        if (auto* foil2 = n->Get<FoilObj2>()) foil2->Withdraw();
+        for (const auto& child : n->Children()) self(self, child.get());
+    };
+    walk(walk, node);
+}
+
 void StepController::SplshBtn_Click(Node* obj) {
+    WithdrawFoilOffers();
     if (policy_.failStart == FailStart::AtOnce) {
         FailAtOnce();
         return;
@@ -288,6 +302,7 @@ void StepController::SplshBtn_Click(Node* obj) {
 
 void StepController::FailAtOnce() {
     failedAtOnce_ = true;
+    WithdrawFoilOffers();
     SetActive(SplahAnim, true);
     SetActive(_Grid, false);
     StartSequence(ScreenSplashRun());
@@ -375,6 +390,7 @@ void StepController::ConfettiPar_Play() {
     // Families without a Dragging gate can count a topping after a trap was dropped: the cake is
     // already lost, so that topping must not open the order-complete popup over the splash.
     if (failedAtOnce_) return;
+    WithdrawFoilOffers();
     confettiRun_ = StartSequence(ConfettiRun());
 }
 

@@ -255,6 +255,8 @@ private:
     Sequence RollingWorkRun();
     Sequence TopLayerRun();
     Sequence ToppingRun(Node* obj);
+    // Puts this screen's foil offers away (a wrap already running finishes).
+    void WithdrawFoilOffers();
     Sequence SplashWithItemRun(Node* obj);
     Sequence ScreenSplashRun();
     Sequence ConfettiRun();

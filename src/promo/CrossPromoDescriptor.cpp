@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/AssignAdIds_ZK.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/engine/Engine.h"
 
@@ -103,19 +104,20 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& out) {
 
 std::string PromoSetting(std::string_view key) { return Game().PackagerConfig().Text(key); }
 
-std::string OwnPackageId() { return PromoSetting("packageId"); }
+std::string OwnPackageId() { return AdIds() ? AdIds()->packageName : std::string(); }
+
+bool PromotionIsOn() { return IsSwitchedOn(GrownUpSwitch::Promotion); }
 
 bool OpenStorePageFor(const std::string& id) {
     if (!IsPackageName(id)) {
         Log("promo: '" + id + "' is not a package name; no store page opened");
         return false;
     }
-    const std::string prefix = PromoSetting("storePageUrl");
-    if (prefix.empty()) {
-        Log("promo: no store page address configured (storePageUrl); nothing opened");
+    if (!AdIds() || AdIds()->storePagePrefix.empty()) {
+        Log("promo: no store page address configured (storePagePrefix); nothing opened");
         return false;
     }
-    return UrlOpener::Open(prefix + id);
+    return UrlOpener::Open(AdIds()->StorePageFor(id));
 }
 
 std::shared_ptr<Download> StartDownload(const std::string& url, size_t maxBytes) {

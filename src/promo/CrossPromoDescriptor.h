@@ -4,9 +4,11 @@
 // path goes through: package names checked before they enter a store address, cache files
 // written to a temporary name and renamed, and the one place the promotion's addresses are read.
 //
-// The addresses: today they come from content/config.json ("crossPromoUrl", "gifAdsUrl",
-// "moreGamesUrl", "storePageUrl", "packageId", "textToShare"). When the advert configuration
-// holder grows its own fields for them, PromoSetting is the one function to point there.
+// The download addresses come from content/config.json ("crossPromoUrl", "gifAdsUrl",
+// "moreGamesUrl"); PromoSetting is the one function that reads them. This app's own id and the
+// store page come from the advert configuration holder (`packageName`, `StorePageFor`), the same
+// builder the rate-us notice uses, so the game never promotes itself and every store page has one
+// form. Nothing is promoted while the grown-up's or the packager's promotion switch is off.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/GrownUpSwitches.h"
 #include "platform/services/HttpClient.h"
 
 namespace cs {
@@ -65,8 +68,11 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& out);
 
 // A promotion setting by key (see the top of this file); "" when unset.
 std::string PromoSetting(std::string_view key);
-// This app's own package name ("packageId"), kept out of every list.
+// This app's own package name (the advert configuration's `packageName`), kept out of every list.
 std::string OwnPackageId();
+// Whether the promotion may fetch and show anything: neither the grown-up nor the packager
+// switched it off.
+bool PromotionIsOn();
 // Opens the store page of a package through the address opener (which shows the grown-up gate).
 // A name that is not a package name, or no store address configured, logs and opens nothing.
 bool OpenStorePageFor(const std::string& id);

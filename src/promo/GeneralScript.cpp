@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "ads/AssignAdIds_ZK.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Capture.h"
 #include "promo/CrossPromoDescriptor.h"
@@ -76,7 +77,9 @@ void GeneralScript::SaveImageForSharing(const RgbaImage& texture, const std::str
 }
 
 void GeneralScript::ShareImage() {
-    shareRequest.text = PromoSetting("textToShare");
+    // The share text is the advert configuration's (content/templates/ad_config.json).
+    if (AdIds()) shareRequest.text = AdIds()->textToShare;
+    else Log("share: no advert configuration, so the picture goes without a text");
     shareRequest.AddFile(imageFinalPath);
     shareRequest.Share();
 }

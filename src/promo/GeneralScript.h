@@ -1,6 +1,6 @@
 // Sharing a picture of the finished cake. GeneralScript (one per app) captures the screen as it is
 // drawn, writes it as a PNG under DATA/Marrowgate/ named for the moment ("TempImages" + stamp)
-// and hands it, with the packager's share text ("textToShare"), to the platform's share sheet —
+// and hands it, with the advert configuration's share text (`textToShare`), to the platform's share sheet —
 // on the desktop that copies it into the player's pictures folder (ShareSheet.h).
 // ShareScreenScript_ZK is the behaviour a share button calls. GeneralScript also carries the
 // advert layer's exception hooks, which do nothing: failures of outside services are never shown.

@@ -50,6 +50,11 @@ void GifCrossPromotionHandler_ZK::Show(Node* n, bool on) const {
     if (n) n->SetActive(on);
 }
 
+void GifCrossPromotionHandler_ZK::ShowMoreGames(bool on) const {
+    // The button opens the promotion window: only offered when that window has a game to show.
+    if (IsCrossPromo) Show(MoreGames, on && SelfCrossPromoUtils::HasGameToShow());
+}
+
 bool GifCrossPromotionHandler_ZK::ShowsPicture() const {
     const Image* image = PromoImage ? PromoImage->Get<Image>() : nullptr;
     return image && image->sprite;
@@ -69,13 +74,19 @@ void GifCrossPromotionHandler_ZK::Awake() {
     Show(GameLogo, true);
     Show(PromoImage, false);
     Show(CrossBTN, false);
-    if (IsCrossPromo) Show(MoreGames, true);
-    if (!Game().Network().IsReachable()) Show(MoreGames, true);
+    ShowMoreGames(true);
 }
 
 void GifCrossPromotionHandler_ZK::OnEnable() {
     persistancePath = Game().Config().dataDir.string();
     if (AdIds() && AdIds()->SetLowEndDevices) return;  // nothing is fetched or shown on a low-end device
+    if (!PromotionIsOn()) {
+        // Switched off by a grown-up or the packager: the logo stays, nothing is fetched or shown.
+        Show(PromoImage, false);
+        Show(CrossBTN, false);
+        ShowMoreGames(false);
+        return;
+    }
     if (SplashLoadCrossPromotion) {
         Shared().randomNumberofApps = 0;
         Shared().IsFirstTime = false;
@@ -85,9 +96,9 @@ void GifCrossPromotionHandler_ZK::OnEnable() {
     }
 }
 
-void GifCrossPromotionHandler_ZK::OnDisable() {
-    if (SplashLoadCrossPromotion) Shared().videoLinks.reset();
-}
+// The lists stay when a prefetch screen goes: the start-up and loading screens fill them once a
+// run, and the settings panel of every order reads them afterwards.
+void GifCrossPromotionHandler_ZK::OnDisable() {}
 
 void GifCrossPromotionHandler_ZK::StartUpdateGifFiles() { Prefetch(); }
 
@@ -253,7 +264,7 @@ Sequence GifCrossPromotionHandler_ZK::DisplayLoop() {
             if (count > 0) s.randomNumberofApps = Game().Rand().Range(0, count);
         } else if (!candidates.empty()) {
             Show(GameLogo, false);
-            if (IsCrossPromo) Show(MoreGames, false);
+            ShowMoreGames(false);
             Show(PromoImage, true);
             Show(CrossBTN, true);
             s.randomNumberofApps = candidates[static_cast<size_t>(Game().Rand().Range(0, static_cast<int>(candidates.size())))];
@@ -266,28 +277,28 @@ Sequence GifCrossPromotionHandler_ZK::DisplayLoop() {
             if (id == OwnPackageId()) {
                 Show(PromoImage, false);
                 Show(CrossBTN, false);
-                if (IsCrossPromo) Show(MoreGames, true);
+                ShowMoreGames(true);
             } else {
                 const SpriteAsset* picture = SelfCrossPromoUtils::LoadPicture(PicturePath(n), "gif promo " + std::to_string(n));
                 if (Image* image = PromoImage ? PromoImage->Get<Image>() : nullptr) image->sprite = SpriteRef{picture};
                 if (ShowsPicture()) {
-                    if (IsCrossPromo) Show(MoreGames, false);
+                    ShowMoreGames(false);
                     Show(PromoImage, true);
                     Show(CrossBTN, true);
-                } else if (IsCrossPromo) {
-                    Show(MoreGames, true);
+                } else {
+                    ShowMoreGames(true);
                 }
                 co_await WaitRealtime(0.05f);
             }
             if (PlayBtn) PlayBtn->onClick = {Action{node, "GifCrossPromotionHandler_ZK", "OpenStorePage", {}}};
         } else if (ShowsPicture()) {
             Log("else if");
-            if (IsCrossPromo) Show(MoreGames, false);
+            ShowMoreGames(false);
             Show(PromoImage, true);
             Show(CrossBTN, true);
         } else {
             Log("else");
-            if (IsCrossPromo) Show(MoreGames, true);
+            ShowMoreGames(true);
         }
         co_await WaitRealtime(30.0f);
     }
@@ -311,7 +322,7 @@ void GifCrossPromotionHandler_ZK::PlayMoreGamesVideo() {
 void GifCrossPromotionHandler_ZK::PromoImageVisibility(bool visible) {
     Show(PromoImage, visible);
     Show(CrossBTN, visible);
-    if (IsCrossPromo) Show(MoreGames, !visible);
+    ShowMoreGames(!visible);
 }
 
 void GifCrossPromotionHandler_ZK::OpenStorePage() { OpenStorePageFor(id); }

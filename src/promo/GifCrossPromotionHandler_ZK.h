@@ -103,6 +103,7 @@ private:
     std::optional<CrossPromoDescriptor> Parse(const std::string& text);
     void Info(const std::string& line) const;
     void Show(Node* n, bool on) const;
+    void ShowMoreGames(bool on) const;
     bool ShowsPicture() const;
 };
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "ads/AssignAdIds_ZK.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Capture.h"
 
@@ -47,6 +48,18 @@ const SpriteAsset* SelfCrossPromoUtils::LoadPicture(const std::filesystem::path&
     return Game().GetAssets().SetPicture(spriteName, picture.width, picture.height, std::move(picture.pixels));
 }
 
+bool SelfCrossPromoUtils::PromotionRuns() {
+    return PromotionIsOn() && (Game().Remote().GetBool("showAds") || (AdIds() && AdIds()->TestingInEditor));
+}
+
+bool SelfCrossPromoUtils::HasGameToShow() {
+    if (!PromotionRuns() || !ConfigFileExists()) return false;
+    std::string text, error;
+    if (!ReadWholeFile(GetSettingsFilePath(), text)) return false;
+    const std::optional<CrossPromoDescriptor> d = ParseDescriptor(text, OwnPackageId(), error);
+    return d && !d->Items.empty();
+}
+
 const SpriteAsset* SelfCrossPromoUtils::GetSprite(int index) {
     return LoadPicture(GetImagePath(index), "promo icon " + std::to_string(index));
 }
@@ -68,7 +81,7 @@ std::optional<CrossPromoDescriptor> SelfCrossPromotionHandler::Parse(const std::
 
 void SelfCrossPromotionHandler::Start() {
     if (!SplashLoadCrossPromotion && PromoImage) PromoImage->node->SetActive(false);
-    if (!Game().Remote().GetBool("showAds")) return;  // cross-promotion is off
+    if (!SelfCrossPromoUtils::PromotionRuns()) return;  // cross-promotion is off
     configFileUrl = PromoSetting("crossPromoUrl");
     if (SelfCrossPromoUtils::ConfigFileExists()) {
         std::string text;

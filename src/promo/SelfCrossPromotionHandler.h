@@ -4,7 +4,9 @@
 // works offline, and replaced only by a strictly newer version. SelfCrossPromoUtils holds the
 // cache's file names and turns an icon file into a sprite; ShowCrossPromotion_ZK shows and hides
 // the window. Downloads go through the engine's HTTP client, so they never hold up a frame.
-// Nothing runs when the remote switch "showAds" is off; without a data folder nothing is cached.
+// Nothing runs when the remote switch "showAds" is off or the grown-up's or packager's promotion
+// switch is; without a data folder nothing is cached. The start-up and loading screens carry a
+// cache-only handler, so the game scene's window (and its More games button) fill from the cache.
 #pragma once
 
 #include <filesystem>
@@ -23,6 +25,12 @@ struct SelfCrossPromoUtils {
     // The picture of an icon file as a sprite named for its index; null when the file is missing
     // or is not a PNG or JPEG of at most 1024 x 1024 pixels (logged).
     static const SpriteAsset* GetSprite(int index);
+    // Whether the promotion runs at all: the remote "showAds" (or the advert configuration's
+    // testing flag) on, and neither the grown-up nor the packager switched the promotion off.
+    static bool PromotionRuns();
+    // Whether the window would show a game: the promotion runs and the cached descriptor lists
+    // at least one game other than this one. The more-games buttons are offered only then.
+    static bool HasGameToShow();
     // Decodes a picture file into the sprite catalogue under `spriteName`.
     static const SpriteAsset* LoadPicture(const std::filesystem::path& file, const std::string& spriteName);
 };

@@ -89,6 +89,9 @@ void PlateOvenUnlockObj::MarkInUse(const std::vector<Node*>& items, int index) {
 void PlateOvenUnlockObj::OnEnable() {
     unlocking_ = false;
     closing_ = false;
+    // Only here, not in the set-up that every unlock runs again: by then they stand aside.
+    if (Bar && Bar->IsUi()) barHome_ = Bar->AnchoredPosition();
+    if (Customer && Customer->IsUi()) customerHome_ = Customer->AnchoredPosition();
     SetUp();
     StartSequence(EntryAnimation());
 }
@@ -122,8 +125,8 @@ void PlateOvenUnlockObj::SetUp() {
     }
     if (Dumm) Tweens::Scale(Dumm, Vec3{0.0f, 0.0f, 0.0f}, 0.05f)->SetEase(Ease::OutBack);
     // 12. The screen behind steps aside.
-    if (Bar && Bar->IsUi()) Bar->SetAnchoredPosition({0.0f, 524.0f});
-    if (Customer && Customer->IsUi()) Customer->SetAnchoredPosition({829.0f, -153.0f});
+    if (Bar && Bar->IsUi()) Bar->SetAnchoredPosition(BarAway);
+    if (Customer && Customer->IsUi()) Customer->SetAnchoredPosition(CustomerAway);
 }
 
 void PlateOvenUnlockObj::OnDisable() {
@@ -259,8 +262,8 @@ void PlateOvenUnlockObj::CrossBtnClick() {
     auto closed = [this, popup] {
         serve::SetActive(MainPanel, false);
         popup->SetActive(false);
-        if (Bar && Bar->IsUi()) Tweens::AnchorPos(Bar, {0.0f, -67.0f}, 0.3f)->SetEase(Ease::OutBack);
-        if (Customer && Customer->IsUi()) Tweens::AnchorPos(Customer, {-8.0f, -153.0f}, 0.3f)->SetEase(Ease::OutBack);
+        if (Bar && Bar->IsUi()) Tweens::AnchorPos(Bar, barHome_, 0.3f)->SetEase(Ease::OutBack);
+        if (Customer && Customer->IsUi()) Tweens::AnchorPos(Customer, customerHome_, 0.3f)->SetEase(Ease::OutBack);
     };
     if (Moveable_Bg && Moveable_Bg->IsUi()) {
         Tweens::Kill(Moveable_Bg);

@@ -64,6 +64,10 @@ public:
     Node* PlateNotify = nullptr;
     Node* Bar = nullptr;                       // moved out of view while the popup is open
     Node* Customer = nullptr;
+    // Where Bar and Customer step aside to while the popup is open (anchored positions of the
+    // screen behind, so they follow its layout); on close they come back to where they were.
+    Vec2 BarAway{0.0f, 524.0f};
+    Vec2 CustomerAway{829.0f, -153.0f};
     int num = 0;                               // index in the kind's locked list being unlocked
     int co = 0;                                // hearts spawned by the video payout
     Node* obb = nullptr;                       // the heart copy in flight
@@ -121,6 +125,8 @@ public:
         f.Bind("PlateNotify", &PlateOvenUnlockObj::PlateNotify);
         f.Bind("Bar", &PlateOvenUnlockObj::Bar);
         f.Bind("Customer", &PlateOvenUnlockObj::Customer);
+        f.Bind("BarAway", &PlateOvenUnlockObj::BarAway);
+        f.Bind("CustomerAway", &PlateOvenUnlockObj::CustomerAway);
         f.State("num", &PlateOvenUnlockObj::num);
         f.State("co", &PlateOvenUnlockObj::co);
         f.State("obb", &PlateOvenUnlockObj::obb);
@@ -138,6 +144,8 @@ public:
     }
 
 private:
+    Vec2 barHome_{0.0f, -67.0f};        // where Bar and Customer were when the popup opened
+    Vec2 customerHome_{-8.0f, -153.0f};
     enum class Kind { Customer, Plate, Oven };
     struct KindParts {
         Node* button;

@@ -1,8 +1,10 @@
 // The settings panel; see SettingsObj.h.
 #include "rewards/SettingsObj.h"
 
+#include "app/SendNotificationScript.h"
 #include "order/ServeShared.h"
 #include "platform/device/Device.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/engine/Engine.h"
 
 namespace cs {
@@ -18,6 +20,7 @@ void SetScale(Node* n, float s) {
 
 void SettingsObj::OnEnable() {
     closing_ = false;
+    serve::SetActive(GrownUpPanel, false);  // every opening asks the gate again
     // 1. - 3.
     serve::FadeBackdrop(node, 0.9f, 0.35f);
     const Vec3 place = serve::PlaceOfWorldPoint(Moveable_Bg, {0.0f, 0.5f}, Moveable_Bg->Position().z);
@@ -60,9 +63,65 @@ void SettingsObj::VibrationBtn_Click() {
     ShowVibration(nowOff);
 }
 
+void SettingsObj::GrownUps_Click() {
+    // The gate outlives scene loads, so what it runs finds the panel afresh instead of holding it.
+    UrlOpener::AskGrownUp([] {
+        for (SettingsObj* settings : Game().FindAll<SettingsObj>())
+            if (settings->node->ActiveInHierarchy() && !settings->closing_) settings->ShowGrownUpPanel();
+    });
+}
+
+void SettingsObj::ShowGrownUpPanel() {
+    if (!GrownUpPanel) return;
+    GrownUpPanel->SetActive(true);
+    GrownUpPanel->SetLocalScale({0.85f, 0.85f, 1.0f});
+    Tweens::ScaleXY(GrownUpPanel, 1.0f, 1.0f, 0.3f)->SetEase(Ease::OutBack);
+    serve::PlayShared(&MainController::sheetDown);
+    ShowGrownUpSwitches();
+}
+
+void SettingsObj::GrownUpsClose_Click() {
+    serve::PlayShared(&MainController::sheetUp);
+    serve::SetActive(GrownUpPanel, false);
+}
+
+void SettingsObj::ShowGrownUpSwitches() {
+    struct Row {
+        GrownUpSwitch which;
+        Image* face;
+        Text* state;
+    };
+    for (const Row& row : {Row{GrownUpSwitch::Adverts, AdvertsBtnImg, AdvertsState}, Row{GrownUpSwitch::Promotion, PromotionBtnImg, PromotionState},
+                           Row{GrownUpSwitch::Reminders, RemindersBtnImg, RemindersState}}) {
+        const bool locked = PackagerTurnedOff(row.which);
+        const bool on = IsSwitchedOn(row.which);
+        if (row.face) {
+            row.face->sprite = on ? SwitchOn : SwitchOff;
+            row.face->color.a = locked ? 0.45f : 1.0f;
+            if (auto* button = row.face->node->Get<Button>()) button->interactable = !locked;
+        }
+        if (row.state) row.state->text = locked ? "Off: set by the installer" : on ? "On" : "Off";
+    }
+}
+
+void SettingsObj::Toggle(GrownUpSwitch which) {
+    if (PackagerTurnedOff(which)) return;  // the installer's choice holds
+    Vibration::Vibrate(kSwitchBuzzMs);
+    const bool nowOn = !IsSwitchedOn(which);
+    SetGrownUpSwitch(which, nowOn);
+    if (which == GrownUpSwitch::Reminders && !nowOn) SendNotificationScript::CancelPending();
+    if (which == GrownUpSwitch::Promotion && PromoPanel && PromoPanel->ActiveSelf()) {
+        // The panel behind reads the switch as it is enabled: off shows the logo alone.
+        PromoPanel->SetActive(false);
+        PromoPanel->SetActive(true);
+    }
+    ShowGrownUpSwitches();
+}
+
 void SettingsObj::CrossBtnClick() {
     if (closing_) return;
     closing_ = true;
+    serve::SetActive(GrownUpPanel, false);
     SetScale(CrossBtn, 0.0f);
     SetScale(HeatBar, 0.0f);
     serve::FadeBackdrop(node, 0.0f, 0.4f);

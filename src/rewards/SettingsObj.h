@@ -7,10 +7,20 @@
 //
 // The sheet springs in over the shared backdrop; the close button and the hearts counter grow in
 // after it (the counter comes back at every opening, so it is not lost after the first close).
-// Depends on MainController (sound bank), the serving helpers, the store and the vibrator.
+//
+// "For grown-ups" opens the grown-up gate (hold for three seconds, UrlOpener.h); once it is
+// passed, the grown-up panel shows three more switches: adverts, the promotion of other games and
+// reminders (GrownUpSwitches.h: "AdvertsPref", "PromotionPref", "RemindersPref", 0 on, 1 off).
+// A switch the packager turned off in content/config.json shows off and cannot be turned on.
+// Each applies at once: the house network drops its adverts, the promotion panel behind goes
+// back to the game's logo, pending reminders are cancelled. Every opening of the settings starts
+// with the grown-up panel closed, so the gate is asked again.
+// Depends on MainController (sound bank), the serving helpers, the store, the vibrator, the
+// address opener's gate and the reminders.
 #pragma once
 
 #include "platform/engine/Components.h"
+#include "platform/engine/GrownUpSwitches.h"
 
 namespace cs {
 
@@ -25,11 +35,29 @@ public:
     SpriteRef SoundOff, SoundOn, VibOff, VibOn;
     Text* HeartBarText = nullptr;     // taken from child 0 of HeatBar
 
+    // The grown-up panel, shown once the gate is passed.
+    Node* GrownUpPanel = nullptr;
+    Image* AdvertsBtnImg = nullptr;    // the switches' faces
+    Image* PromotionBtnImg = nullptr;
+    Image* RemindersBtnImg = nullptr;
+    Text* AdvertsState = nullptr;      // "On", "Off", or that the installer turned it off
+    Text* PromotionState = nullptr;
+    Text* RemindersState = nullptr;
+    Node* PromoPanel = nullptr;        // the rotating promotion panel of this sheet, told at once
+    SpriteRef SwitchOn, SwitchOff;
+
     void OnEnable() override;
 
     void SoundBtn_Click();
     void VibrationBtn_Click();
     void CrossBtnClick();
+    // "For grown-ups": the gate, then the grown-up panel.
+    void GrownUps_Click();
+    void ShowGrownUpPanel();
+    void GrownUpsClose_Click();
+    void AdvertsBtn_Click() { Toggle(GrownUpSwitch::Adverts); }
+    void PromotionBtn_Click() { Toggle(GrownUpSwitch::Promotion); }
+    void RemindersBtn_Click() { Toggle(GrownUpSwitch::Reminders); }
 
     static void Describe(FieldSet<SettingsObj>& f) {
         f.Bind("Moveable_Bg", &SettingsObj::Moveable_Bg).Required();
@@ -43,12 +71,29 @@ public:
         f.Bind("VibOff", &SettingsObj::VibOff);
         f.Bind("VibOn", &SettingsObj::VibOn);
         f.State("HeartBarText", &SettingsObj::HeartBarText);
+        f.Bind("GrownUpPanel", &SettingsObj::GrownUpPanel);
+        f.Bind("AdvertsBtnImg", &SettingsObj::AdvertsBtnImg);
+        f.Bind("PromotionBtnImg", &SettingsObj::PromotionBtnImg);
+        f.Bind("RemindersBtnImg", &SettingsObj::RemindersBtnImg);
+        f.Bind("AdvertsState", &SettingsObj::AdvertsState);
+        f.Bind("PromotionState", &SettingsObj::PromotionState);
+        f.Bind("RemindersState", &SettingsObj::RemindersState);
+        f.Bind("PromoPanel", &SettingsObj::PromoPanel);
+        f.Bind("SwitchOn", &SettingsObj::SwitchOn);
+        f.Bind("SwitchOff", &SettingsObj::SwitchOff);
         f.Method("SoundBtn_Click", &SettingsObj::SoundBtn_Click);
         f.Method("VibrationBtn_Click", &SettingsObj::VibrationBtn_Click);
         f.Method("CrossBtnClick", &SettingsObj::CrossBtnClick);
+        f.Method("GrownUps_Click", &SettingsObj::GrownUps_Click);
+        f.Method("GrownUpsClose_Click", &SettingsObj::GrownUpsClose_Click);
+        f.Method("AdvertsBtn_Click", &SettingsObj::AdvertsBtn_Click);
+        f.Method("PromotionBtn_Click", &SettingsObj::PromotionBtn_Click);
+        f.Method("RemindersBtn_Click", &SettingsObj::RemindersBtn_Click);
     }
 
 private:
+    void Toggle(GrownUpSwitch which);
+    void ShowGrownUpSwitches();
     Sequence EntryAnimation();
     void ShowSound(bool off);
     void ShowVibration(bool off);

@@ -79,9 +79,10 @@ void unlockPop::Cross_Click() {
 
 void unlockPop::RateUsLink() {
     if (closing_) return;
-    if (AdIds()) UrlOpener::Open(AdIds()->rates_us);
+    // "RateClick" only once the store page really opened: a child's tap that never gets past the
+    // grown-up gate must not hide the notice for good.
+    if (AdIds()) UrlOpener::Open(AdIds()->rates_us, [] { Store().SetInt("RateClick", 1); });
     else Log("unlockPop: no advert configuration, so no store page to open");
-    Store().SetInt("RateClick", 1);
     closing_ = true;
     StartSequence(Closing());
 }

@@ -2,8 +2,9 @@
 // start when its turn comes. Its sheet slides in, its main button grows in and wobbles to draw
 // the eye, the close button comes last; the close slides the sheet out downwards. The main
 // button (RateUsLink) asks to open this game's store page, held by the advert configuration,
-// through the address opener: https only, and behind the grown-up gate. It stores "RateClick" = 1
-// at once, so the notice is never offered again, and closes the popup.
+// through the address opener: https only, and behind the grown-up gate, and closes the popup.
+// "RateClick" = 1 (the notice is never offered again) is stored only when the page really opened,
+// after a grown-up held the gate: a child's tap that stops at the gate leaves the notice its turns.
 //
 // Closing while the entrance still runs slides the sheet out at once; the entrance's steps that
 // fall within the half-second slide-out still run, the rest stop with the popup. Each opening

@@ -805,6 +805,48 @@ FoilFixture MakeFoilOffer(Engine& engine, bool twoTier, int fnmbr) {
     return f;
 }
 
+// With adverts switched off by a grown-up, no rewarded button asks for a video: the kinds a tap
+// could repeat for free (2: five hearts, 3: the skip of an order) hide their button, the others pay
+// at the tap, once as before.
+TEST_F(RewardedVideoTest, AdvertsOffEveryKindPaysAtTheTapOrHidesWithoutAVideo) {
+    ping->Set(20);
+    remote->Deliver("showAds", "true");
+    StartVideos();
+    mediation.ready["m-rewarded"] = true;
+    engine->Store().SetInt("AdvertsPref", 1);
+    struct Case {
+        int reward;
+        bool hides;
+    };
+    const Case cases[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4, false}, {5, false}, {6, false}};
+    int paid = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("reward " + std::to_string(c.reward));
+        const int hearts = Hearts();
+        const int cakeNum = engine->Store().GetInt("CakeNum");
+        RewardVideoAdCaller_ZK* button = VideoButton("Btn" + std::to_string(c.reward), c.reward, 3);
+        Frames(1);
+        EXPECT_EQ(button->node->ActiveSelf(), !c.hides) << "a hidden kind goes as soon as it is on the screen";
+        button->CallRewardedVideo();
+        Seconds(1.5);
+        EXPECT_EQ(mediation.journal.Count("show rewarded m-rewarded"), 0);
+        EXPECT_TRUE(ResultProbe::heard.empty()) << "the video service was never asked";
+        if (!c.hides) ++paid;
+        int logged = 0;
+        for (const auto& line : engine->GetServices().All(Channel::Logs))
+            logged += line.text.find("the reward comes without a video") != std::string::npos;
+        EXPECT_EQ(logged, paid);
+        EXPECT_EQ(Hearts(), hearts + (c.reward == 0 ? 3 : 0));
+        EXPECT_EQ(engine->Store().GetInt("CakeNum"), cakeNum) << "the skip never runs for free";
+    }
+    // Adverts on again: the same button asks for a video as before.
+    engine->Store().SetInt("AdvertsPref", 0);
+    RewardVideoAdCaller_ZK* bonus = VideoButton("Again", 0, 4);
+    bonus->CallRewardedVideo();
+    Seconds(0.2);
+    EXPECT_EQ(mediation.journal.Count("show rewarded m-rewarded"), 1);
+}
+
 TEST_F(RewardedVideoTest, TheFoilWrapsOnlyAfterAWatchedVideoAndShowsOnlyItsOwnFoil) {
     for (bool twoTier : {false, true}) {
         SCOPED_TRACE(twoTier ? "FoilObj2" : "FoilObj");

@@ -42,7 +42,8 @@ TEST(ContentConfigTest, TheShippedFileLoads) {
     ContentConfig config;
     EXPECT_EQ(config.Load(fs::path(CAKESHOP_TEST_FIXTURES).parent_path().parent_path() / "content" / "config.json"), "");
     EXPECT_EQ(config.Text("remoteSettingsUrl"), "");
-    EXPECT_NE(config.Text("storePageUrl"), "");
+    // The packager's switches ship on.
+    for (const char* key : {"adverts", "promotion", "reminders"}) EXPECT_EQ(config.Text(key), "on") << key;
 }
 
 }  // namespace

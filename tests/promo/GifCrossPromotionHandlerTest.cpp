@@ -14,6 +14,7 @@
 
 #include "platform/render/Capture.h"
 #include "promo/GifCrossPromotionHandler_ZK.h"
+#include "promo/SelfCrossPromotionHandler.h"
 #include "tests/platform/EngineTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -40,8 +41,7 @@ protected:
 
     void SetUp() override {
         for (int i = 0; i < 4; ++i) server.Route("/pic" + std::to_string(i) + ".png", {200, TinyPng(static_cast<uint8_t>(i * 60)), "image/png"});
-        WriteFile(content / "config.json", R"({"gifAdsUrl": ")" + server.Url("/gif.json") +
-                                               R"(", "packageId": "com.cakeshop.game", "storePageUrl": "https://cakeshop.example/store?id="})");
+        WriteConfig("on");
         Scene(false);
     }
     void TearDown() override {
@@ -49,11 +49,16 @@ protected:
         std::filesystem::remove_all(content);
         std::filesystem::remove_all(data);
     }
+    void WriteConfig(const std::string& promotion) {
+        WriteFile(content / "config.json", R"({"gifAdsUrl": ")" + server.Url("/gif.json") + R"(", "promotion": ")" + promotion + "\"}");
+    }
     bool lowEnd_ = false;
+    bool showAds_ = false;
     void Scene(bool lowEnd) {
         lowEnd_ = lowEnd;
         WriteFile(content / "scenes" / "Gif.json", std::string(R"({"nodes": [
-  {"name": "Ads", "components": [{"type": "AssignAdIds_ZK", "SetLowEndDevices": )") + (lowEnd ? "true" : "false") + R"(}]},
+  {"name": "Ads", "components": [{"type": "AssignAdIds_ZK", "SetLowEndDevices": )") + (lowEnd ? "true" : "false") + R"(,
+    "packageName": "com.cakeshop.game", "storePagePrefix": "https://cakeshop.example/store?id="}]},
   {"name": "Prefetch", "components": [{"type": "GifCrossPromotionHandler_ZK", "SplashLoadCrossPromotion": true}]},
   {"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}], "children": [
     {"name": "Panel", "active": false, "rect": {"size": [600, 700]}, "components": [{"type": "GifCrossPromotionHandler_ZK",
@@ -82,6 +87,8 @@ protected:
         config.dataDir = data;
         config.network = network;
         config.http = std::make_shared<CurlHttpClient>();
+        config.remote = std::make_shared<RemoteSettings>();
+        if (showAds_) config.remote->Deliver("showAds", "true");
         // The device's size decides "low end": a phone of 1 GB in all is one.
         auto memory = std::make_shared<ManualMemoryInfo>();
         if (lowEnd_) memory->Set(MemoryFacts{512 * 1024, 1024 * 1024});
@@ -142,6 +149,39 @@ TEST_F(GifPromoTest, PrefetchCachesJpegsAndThePanelNeverShowsOneGameTwiceInARow)
     EXPECT_EQ(Asked("/gif.json"), 1);
 }
 
+// The prefetch runs on the start-up and loading screens, which go before the game scene's panel
+// opens: its lists stay for the run, so the panel still has its pictures.
+TEST_F(GifPromoTest, APrefetchScreenThatGoesLeavesItsListsForThePanel) {
+    Descriptor(1, 2);
+    Run();
+    Find("Prefetch")->SetActive(false);
+    Frames(2);
+    ASSERT_TRUE(GifCrossPromotionHandler_ZK::Shared().videoLinks);
+    EXPECT_EQ(GifCrossPromotionHandler_ZK::Shared().videoLinks->size(), 2u);
+    OpenPanel();
+    EXPECT_TRUE(Find("Canvas/Panel/Picture")->ActiveSelf());
+    EXPECT_TRUE(Shown());
+}
+
+// Where the game's scenes prefetch: the start-up and loading screens, both the rotating panel's
+// pictures and the promotion window's cache; the game scene only displays.
+TEST(PromoPrefetchPlacesTest, TheStartUpAndLoadingScreensPrefetchAndTheGameSceneDoesNot) {
+    EngineConfig config;
+    config.contentDir = std::filesystem::path(CAKESHOP_TEST_FIXTURES).parent_path().parent_path() / "content";
+    config.headless = true;
+    Engine engine(config);
+    for (const auto& [scene, prefetches] : {std::pair{"SampleScene", true}, std::pair{"Loading", true}, std::pair{"Cake1", false}}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(engine.LoadScene(scene)) << engine.lastLoadError;
+        engine.Frame({}, 1.0f / 60.0f);
+        int gif = 0, window = 0;
+        for (auto* h : engine.FindAll<GifCrossPromotionHandler_ZK>()) gif += h->SplashLoadCrossPromotion;
+        for (auto* h : engine.FindAll<SelfCrossPromotionHandler>()) window += h->SplashLoadCrossPromotion;
+        EXPECT_EQ(gif, prefetches ? 1 : 0);
+        EXPECT_EQ(window, prefetches ? 1 : 0);
+    }
+}
+
 TEST_F(GifPromoTest, OfflineThePanelFillsFromTheCacheAndOneGameStaysPut) {
     Descriptor(1, 1);
     Run();
@@ -177,7 +217,70 @@ TEST_F(GifPromoTest, APictureThatIsNotOneIsNotCachedAndShowsNothing) {
     OpenPanel();
     EXPECT_FALSE(Shown());
     EXPECT_FALSE(Find("Canvas/Panel/Picture")->ActiveSelf());
-    EXPECT_TRUE(Find("Canvas/More")->ActiveSelf()) << "the more-games button stands in";
+    // The more-games button opens the promotion window, which has no game here: not offered.
+    EXPECT_FALSE(Find("Canvas/More")->ActiveSelf());
+}
+
+// The more-games button stands in for the picture only when the promotion window it opens has a
+// game to show: the promotion on, and a cached window descriptor with a game other than this one.
+TEST_F(GifPromoTest, TheMoreGamesButtonIsOfferedOnlyWhenTheWindowHasAGame) {
+    struct Case {
+        const char* what;
+        bool showAds;
+        std::vector<std::string> windowGames;  // the cached window descriptor; empty: no file
+        const char* packagerPromotion;
+        int grownUpPromotionPref;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"a game to show", true, {"com.other.one"}, "on", 0, true},
+        {"no window cache", true, {}, "on", 0, false},
+        {"only this app's own entry", true, {"com.cakeshop.game"}, "on", 0, false},
+        {"the remote promotion off", false, {"com.other.one"}, "on", 0, false},
+        {"the grown-up switched it off", true, {"com.other.one"}, "on", 1, false},
+        {"the packager switched it off", true, {"com.other.one"}, "off", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(data / "Tessel44_SelfCrossPromo.json");
+        if (!c.windowGames.empty()) {
+            std::string apps;
+            for (const std::string& id : c.windowGames)
+                apps += std::string(apps.empty() ? "" : ",") + R"({"AppTitle": "G", "IconUrl": "", "Id": ")" + id + "\"}";
+            WriteFile(data / "Tessel44_SelfCrossPromo.json", "{\"Version\": 1, \"AppsList-Android\": [" + apps + "]}");
+        }
+        WriteConfig(c.packagerPromotion);
+        showAds_ = c.showAds;
+        network->SetOnline(false);  // nothing to download: the panel shows no picture
+        Run();
+        engine->Store().SetInt("PromotionPref", c.grownUpPromotionPref);
+        OpenPanel();
+        EXPECT_FALSE(Find("Canvas/Panel/Picture")->ActiveSelf());
+        EXPECT_EQ(Find("Canvas/More")->ActiveSelf(), c.offered);
+    }
+}
+
+// Switched off by the grown-up (the store) or the packager (config.json): nothing is fetched,
+// and the panel keeps the game's logo alone even with pictures in the cache.
+TEST_F(GifPromoTest, ThePromotionSwitchedOffFetchesAndShowsNothing) {
+    Descriptor(1, 2);
+    Run();
+    ASSERT_TRUE(std::filesystem::exists(data / "StaticAds_0.jpg"));
+    for (const bool byPackager : {false, true}) {
+        SCOPED_TRACE(byPackager ? "packager" : "grown-up");
+        WriteConfig(byPackager ? "off" : "on");
+        // The grown-up's switch is in the store of the player's data folder (kept at the next run).
+        engine->Store().SetInt("PromotionPref", byPackager ? 0 : 1);
+        const size_t asked = server.Requests().size();
+        Run();
+        OpenPanel();
+        Frames(30);
+        EXPECT_EQ(server.Requests().size(), asked);
+        EXPECT_FALSE(Shown());
+        EXPECT_FALSE(Find("Canvas/Panel/Picture")->ActiveSelf());
+        EXPECT_TRUE(Find("Canvas/Panel/Logo")->ActiveSelf());
+        EXPECT_FALSE(Find("Canvas/More")->ActiveSelf());
+    }
 }
 
 TEST_F(GifPromoTest, ALowEndDeviceFetchesAndShowsNothing) {

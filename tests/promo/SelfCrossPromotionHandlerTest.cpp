@@ -52,11 +52,13 @@ protected:
         std::filesystem::remove_all(data);
     }
     void WriteConfig(const std::string& url) {
-        WriteFile(content / "config.json", R"({"crossPromoUrl": ")" + url +
-                                               R"(", "packageId": "com.cakeshop.game", "storePageUrl": "https://cakeshop.example/store?id="})");
+        WriteFile(content / "config.json", R"({"crossPromoUrl": ")" + url + R"("})");
     }
     void Scene(bool cacheOnly) {
+        // This app's own id and the store page come from the advert configuration.
         WriteFile(content / "scenes" / "Promo.json", std::string(R"({"nodes": [
+  {"name": "Ads", "components": [{"type": "AssignAdIds_ZK", "packageName": "com.cakeshop.game",
+    "storePagePrefix": "https://cakeshop.example/store?id="}]},
   {"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}], "children": [
     {"name": "Window", "rect": {"size": [600, 700]}, "children": [
       {"name": "Icon", "rect": {"size": [400, 400]}, "components": [{"type": "Image"}]},
@@ -244,7 +246,10 @@ TEST_F(SelfCrossPromoTest, UnsafeAddressesAndNamesAreRefused) {
     EXPECT_TRUE(engine->GetServices().All(Channel::Opened).empty());
     for (const auto& entry : std::filesystem::directory_iterator(data)) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "Tessel44_SelfCrossPromo.json" || name.rfind("SelfCrossPromo_", 0) == 0 || name.rfind("progress.db", 0) == 0) << name;
+        // (The advert configuration's retention report writes the analytics file.)
+        EXPECT_TRUE(name == "Tessel44_SelfCrossPromo.json" || name.rfind("SelfCrossPromo_", 0) == 0 || name.rfind("progress.db", 0) == 0 ||
+                    name.rfind("analytics", 0) == 0)
+            << name;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ads/AdSdks.h"
 #include "platform/engine/Components.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GrownUpSwitches.h"
 
 namespace cs::ads {
 
@@ -265,8 +266,14 @@ struct HouseNetwork::Core {
         // does not move the fill of the others.
         const float draw = rng.Value();
         if (a.outcome == HouseOutcome::Fill && s.fillChance < 1.0 && draw >= s.fillChance) a.outcome = HouseOutcome::Empty;
+        if (a.outcome == HouseOutcome::Fill && !AdvertsOn()) a.outcome = HouseOutcome::Empty;
         return a;
     }
+
+    // Adverts switched off by a grown-up or the packager: nothing fills, nothing already loaded
+    // is shown, and the banners on the screen go at the next frame.
+    static bool AdvertsOn() { return IsSwitchedOn(GrownUpSwitch::Adverts); }
+    bool advertsWereOn = true;
 
     // --- banners (both networks) ---
     struct Banner {
@@ -288,7 +295,7 @@ struct HouseNetwork::Core {
     std::map<std::string, uint64_t> mediationBanners;  // unit -> id
     int nextCreative = 0;
 
-    bool BannerVisible(const Banner& b) const { return b.loaded && !b.hidden; }
+    bool BannerVisible(const Banner& b) const { return b.loaded && !b.hidden && AdvertsOn(); }
 
     // --- mediation ---
     bool mediationStarted = false;
@@ -774,9 +781,13 @@ public:
 
     void Show() override {
         if (alive_.expired()) return;
-        if (!loaded_ || destroyed_ || core_.showing) {
+        if (!loaded_ || destroyed_ || core_.showing || !HouseNetwork::Core::AdvertsOn()) {
             // This SDK has no display-failed callback: the refusal is only recorded.
-            core_.Record(HouseNetworkId::Second, kFormat, core_.showing ? "show refused: another advert shows" : "show refused: not loaded", unit_);
+            core_.Record(HouseNetworkId::Second, kFormat,
+                         core_.showing ? "show refused: another advert shows"
+                         : !IsLoaded() ? "show refused: not loaded"
+                                       : "show refused: adverts are off",
+                         unit_);
             return;
         }
         if (core_.HeldBack(HouseNetworkId::Second, kFormat, unit_)) return;  // kept for a later show
@@ -862,8 +873,10 @@ public:
             auto it = core.appOpens.find(id);
             return it == core.appOpens.end() || it->second->destroyed_ ? nullptr : it->second;
         };
-        if (destroyed_ || shown_ || core_.showing) {
-            const std::string message = core_.showing ? "another advert is on the screen" : "the advert was already shown";
+        if (destroyed_ || shown_ || core_.showing || !HouseNetwork::Core::AdvertsOn()) {
+            const std::string message = core_.showing           ? "another advert is on the screen"
+                                        : destroyed_ || shown_ ? "the advert was already shown"
+                                                               : "adverts are off";
             core_.Record(HouseNetworkId::Second, HouseFormat::AppOpen, "show failed", unit_);
             core_.After(0, [find, message] {
                 if (HouseAppOpen* ad = find())
@@ -1116,7 +1129,8 @@ private:
     void Show(HouseFormat format, const std::string& unit) {
         using State = HouseNetwork::Core::UnitState;
         HouseNetwork::Core& core = core_;
-        const bool ready = Ready(Units(format), unit) && !(format == HouseFormat::Interstitial && core_.HeldBack(HouseNetworkId::Mediation, format, unit));
+        const bool ready = Ready(Units(format), unit) && HouseNetwork::Core::AdvertsOn() &&
+                           !(format == HouseFormat::Interstitial && core_.HeldBack(HouseNetworkId::Mediation, format, unit));
         if (!ready || core_.showing) {
             const MediationError error = !ready ? MediationError{MediationErrorCode::AdNotReady, "no advert is loaded"}
                                                 : MediationError{MediationErrorCode::AlreadyShowing, "another advert is on the screen"};
@@ -1263,6 +1277,11 @@ void HouseNetwork::BetweenFrames(float realDt) {
     if (engine_.HasFocus() || core_->showing) core_->playTime += realDt;
     core_->Tick(realDt);
     core_->Deliver();
+    if (const bool on = Core::AdvertsOn(); on != core_->advertsWereOn) {
+        core_->advertsWereOn = on;
+        core_->overlayDirty = true;
+        core_->engine.GetServices().Record(Channel::Ads, on ? "adverts on" : "adverts off");
+    }
     if (core_->overlayDirty) core_->Rebuild();
     core_->RefreshLabels();
 }

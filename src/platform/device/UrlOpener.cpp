@@ -10,18 +10,20 @@
 namespace cs {
 
 namespace {
-void Launch(const std::string& url) {
+// True when the address was handed on.
+bool Launch(const std::string& url) {
     if (Game().Config().headless) {
         Log("open " + url);
-        return;
+        return true;
     }
     // Argument vector, no shell: the address cannot become a command. The window loop reaps
     // xdg-open once it has handed the address on.
     if (!SpawnHelper({"xdg-open", url})) {
         Log("could not open " + url + ": no xdg-open on this system");
-        return;
+        return false;
     }
     Log("open " + url);
+    return true;
 }
 
 using devicedetail::AddImage;
@@ -37,15 +39,17 @@ bool UrlOpener::IsAcceptable(const std::string& url) {
     return true;
 }
 
-bool UrlOpener::Open(const std::string& url) {
+bool UrlOpener::Open(const std::string& url, std::function<void()> onOpened) {
     const bool ok = IsAcceptable(url);
     GameServices().Record(Channel::Opened, url, {{"url", url}, {"accepted", ok}});
     if (!ok) {
         Log("refused to open '" + url + "': only https addresses leave the game");
         return false;
     }
-    return ShowGate(url);
+    return ShowGate(url, std::move(onOpened));
 }
+
+void UrlOpener::AskGrownUp(std::function<void()> onPassed) { ShowGate({}, std::move(onPassed)); }
 
 bool UrlOpener::OpenFolder(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -68,13 +72,14 @@ bool UrlOpener::OpenFolder(const std::filesystem::path& folder) {
         Log("refused to open the folder " + folder.string() + ": it does not exist");
         return false;
     }
-    return ShowGate(url);
+    return ShowGate(url, {});
 }
 
-bool UrlOpener::ShowGate(const std::string& url) {
-    // One gate at a time: a second request replaces the address of the open one.
+bool UrlOpener::ShowGate(const std::string& url, std::function<void()> onPassed) {
+    // One gate at a time: a second request replaces what the open one was for.
     for (ParentalGate* gate : Game().FindAll<ParentalGate>()) {
         gate->url = url;
+        gate->onPassed = std::move(onPassed);
         gate->Release();
         return true;
     }
@@ -83,6 +88,7 @@ bool UrlOpener::ShowGate(const std::string& url) {
     root->Add<Canvas>()->sortingOrder = 1000;
     auto* gate = root->Add<ParentalGate>();
     gate->url = url;
+    gate->onPassed = std::move(onPassed);
     Node* shade = MakeUi("Shade", root, {0.5f, 0.5f}, {}, {4000, 4000});
     AddImage(shade, "backdrop", {0.1f, 0.08f, 0.15f, 0.7f});
     Node* sheet = MakeUi("Sheet", root, {0.5f, 0.5f}, {0, 0}, {860, 900});
@@ -116,8 +122,10 @@ void ParentalGate::Update() {
     if (fill) fill->fillAmount = Clamp01(held / holdSeconds);
     if (held + 1e-4f < holdSeconds) return;
     const std::string address = url;
+    const std::function<void()> passed = std::move(onPassed);
     Close();
-    Launch(address);
+    if (!address.empty() && !Launch(address)) return;
+    if (passed) passed();
 }
 
 void ParentalGate::Close() {

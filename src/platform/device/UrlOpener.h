@@ -4,9 +4,13 @@
 // address is then handed to the desktop's opener (xdg-open) as one argument, never through a
 // shell. Every request is recorded on the Opened channel, whether or not it was let through; a
 // headless run never starts a program, it logs "open URL" when the gate was passed.
+//
+// The same gate guards the grown-up's switches of the settings panel (AskGrownUp): there nothing
+// leaves the game, and what the grown-up came for runs once the button has been held.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/engine/Components.h"
@@ -15,7 +19,12 @@ namespace cs {
 
 struct UrlOpener {
     // Asks to open the address. False when it is refused outright (not an https address).
-    static bool Open(const std::string& url);
+    // `onOpened` runs only once the address has really been handed on: the gate passed and the
+    // desktop's opener started (headless: the gate passed). A gate closed unpassed runs nothing.
+    static bool Open(const std::string& url, std::function<void()> onOpened = {});
+    // Shows the gate for something that stays inside the game; `onPassed` runs once it is passed.
+    // It must not hold on to a scene object: the gate outlives scene loads.
+    static void AskGrownUp(std::function<void()> onPassed);
     // Asks to open one of the game's own folders (where a shared picture was saved) in the
     // desktop's file manager, behind the same gate, as a file:// address. The folder is one the
     // game chose, never a name from outside; it must exist. False when it does not.
@@ -25,13 +34,14 @@ struct UrlOpener {
 
 private:
     // The grown-up gate for an address already accepted; the address leaves once it is passed.
-    static bool ShowGate(const std::string& url);
+    static bool ShowGate(const std::string& url, std::function<void()> onPassed);
 };
 
 // The grown-up check shown before an address leaves the game.
 class ParentalGate : public Component {
 public:
-    std::string url;
+    std::string url;                  // the address to hand on; empty for a switch inside the game
+    std::function<void()> onPassed;   // after the address left (or at once when there is none)
     float holdSeconds = 3.0f;
     float held = 0.0f;
     bool holding = false;

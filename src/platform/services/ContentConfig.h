@@ -5,7 +5,8 @@
 // an empty configuration; a file that is not an object, or a key whose value is neither a text nor
 // a section, is reported and the file ignored whole.
 // Keys read today: "remoteSettingsUrl"; the promotion's "crossPromoUrl", "gifAdsUrl",
-// "moreGamesUrl", "storePageUrl", "textToShare" (docs/promotion.md). Single-threaded; nlohmann-json.
+// "moreGamesUrl" (docs/promotion.md); the switches "adverts", "promotion", "reminders" ("off" turns
+// that off for every player, GrownUpSwitches.h). Single-threaded; nlohmann-json.
 #pragma once
 
 #include <filesystem>
