@@ -107,7 +107,7 @@ std::string OwnPackageId() { return PromoSetting("packageId"); }
 
 bool OpenStorePageFor(const std::string& id) {
     if (!IsPackageName(id)) {
-        Log("promo: '" + id + "' is not a package name; no store page opened");
+        Log("promo: '" + LoggableText(id) + "' is not a package name; no store page opened");
         return false;
     }
     const std::string prefix = PromoSetting("storePageUrl");

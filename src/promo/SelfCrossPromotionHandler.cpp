@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/engine/Engine.h"
-#include "platform/render/Capture.h"
+#include "promo/PromoPictures.h"
 
 namespace cs {
 
@@ -35,20 +35,8 @@ std::filesystem::path SelfCrossPromoUtils::GetImagePath(int index) {
     return dir.empty() ? std::filesystem::path() : dir / ("SelfCrossPromo_" + std::to_string(index) + ".png");
 }
 
-const SpriteAsset* SelfCrossPromoUtils::LoadPicture(const std::filesystem::path& file, const std::string& spriteName) {
-    std::string bytes;
-    if (file.empty() || !ReadWholeFile(file, bytes)) return nullptr;
-    RgbaImage picture;
-    std::string error;
-    if (!DecodeImage(bytes, kPictureMaxSide, picture, error)) {
-        Log("promo: " + file.filename().string() + ": " + error + "; no picture shown");
-        return nullptr;
-    }
-    return Game().GetAssets().SetPicture(spriteName, picture.width, picture.height, std::move(picture.pixels));
-}
-
-const SpriteAsset* SelfCrossPromoUtils::GetSprite(int index) {
-    return LoadPicture(GetImagePath(index), "promo icon " + std::to_string(index));
+std::shared_ptr<PictureLoad> SelfCrossPromoUtils::GetSprite(int index) {
+    return LoadPromoPicture(GetImagePath(index), "promo icon " + std::to_string(index));
 }
 
 // ---------------------------------------------------------------- the window
@@ -98,7 +86,7 @@ Sequence SelfCrossPromotionHandler::DescriptorDownload() {
         Log(d->response.error);
         co_return;
     }
-    Info(d->response.body);
+    Info(LoggableText(d->response.body, 4096));  // a debug view of the download, one line
     co_await DescriptorUpdate(d->response.body);
 }
 
@@ -150,7 +138,10 @@ Sequence SelfCrossPromotionHandler::WindowUpdate(bool forceReplace) {
             PromoImage->node->SetActive(false);
         } else {
             PromoImage->node->SetActive(true);
-            PromoImage->sprite = SpriteRef{SelfCrossPromoUtils::GetSprite(randomNumberofApps)};
+            // Decoded away from the frame, once a run.
+            const auto icon = SelfCrossPromoUtils::GetSprite(randomNumberofApps);
+            co_await WaitUntil([raw = icon.get()] { return raw->done; });
+            if (PromoImage) PromoImage->sprite = SpriteRef{icon->sprite};
         }
     }
     for (Button* b : {PlayBtn, OkBtn}) {

@@ -13,6 +13,7 @@
 
 #include "platform/engine/Components.h"
 #include "promo/CrossPromoDescriptor.h"
+#include "promo/PromoPictures.h"
 
 namespace cs {
 
@@ -20,11 +21,10 @@ struct SelfCrossPromoUtils {
     static std::filesystem::path GetSettingsFilePath();  // "Tessel44_SelfCrossPromo.json"
     static bool ConfigFileExists();
     static std::filesystem::path GetImagePath(int index);  // "SelfCrossPromo_" + index + ".png"
-    // The picture of an icon file as a sprite named for its index; null when the file is missing
-    // or is not a PNG or JPEG of at most 1024 x 1024 pixels (logged).
-    static const SpriteAsset* GetSprite(int index);
-    // Decodes a picture file into the sprite catalogue under `spriteName`.
-    static const SpriteAsset* LoadPicture(const std::filesystem::path& file, const std::string& spriteName);
+    // The picture of an icon file as a sprite named for its index, decoded away from the frame
+    // once a run (PromoPictures.h); no sprite when the file is missing or is not a PNG or JPEG of
+    // at most 1024 x 1024 pixels within the decoder's bounds (logged).
+    static std::shared_ptr<PictureLoad> GetSprite(int index);
 };
 
 class SelfCrossPromotionHandler : public Behaviour {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/render/Capture.h"
+#include "platform/render/PictureDecoder.h"
 #include "promo/GifCrossPromotionHandler_ZK.h"
 #include "tests/platform/EngineTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -89,7 +90,7 @@ protected:
         engine = std::make_unique<Engine>(config);
         ASSERT_TRUE(engine->LoadScene("Gif")) << engine->lastLoadError;
         Frames(12);
-        for (int i = 0; i < 2000 && engine->Http().Pending() > 0; ++i) {
+        for (int i = 0; i < 2000 && (engine->Http().Pending() > 0 || engine->Facility<PictureDecoder>().Pending() > 0); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             Frames(1);
         }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/render/Capture.h"
+#include "platform/render/PictureDecoder.h"
 #include "promo/SelfCrossPromotionHandler.h"
 #include "tests/platform/EngineTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -78,7 +79,7 @@ protected:
         engine = std::make_unique<Engine>(config);
         ASSERT_TRUE(engine->LoadScene("Promo")) << engine->lastLoadError;
         for (int i = 0; i < 4; ++i) engine->Frame({}, 1.0f / 60.0f);
-        for (int i = 0; i < 2000 && engine->Http().Pending() > 0; ++i) {
+        for (int i = 0; i < 2000 && (engine->Http().Pending() > 0 || engine->Facility<PictureDecoder>().Pending() > 0); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             engine->Frame({}, 1.0f / 60.0f);
         }
