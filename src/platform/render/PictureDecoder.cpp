@@ -26,6 +26,7 @@ std::shared_ptr<PictureJob> PictureDecoder::Decode(PictureRequest request, std::
     auto work = std::make_shared<Work>();
     work->request = std::move(request);
     work->onDone = std::move(onDone);
+    ++requested_;
     work->job = std::make_shared<PictureJob>();
     {
         std::lock_guard lock(mutex_);

@@ -53,6 +53,8 @@ public:
     std::shared_ptr<PictureJob> Decode(PictureRequest request, std::function<void(PictureJob&)> onDone = {});
     // Requests not yet delivered.
     size_t Pending() const;
+    // Requests made since the engine started.
+    uint64_t Requested() const { return requested_; }
 
 private:
     struct Work {
@@ -73,6 +75,7 @@ private:
     std::deque<std::shared_ptr<Work>> queue_;  // in order of asking, delivered in that order
     size_t next_ = 0;                          // index in queue_ of the next one the worker takes
     bool stopping_ = false;
+    uint64_t requested_ = 0;  // main thread only
     std::thread worker_;
 };
 
