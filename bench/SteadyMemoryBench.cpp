@@ -8,9 +8,9 @@
 // 35-order script played again and again on the random screens; resident memory after 20, 200
 // and all of them (2,000 by default).
 // BM_PromoBombsThreeOrders: the promotion's addresses on a server of our own on 127.0.0.1 serve a
-// PNG zlib bomb (2 MB inflating to about 2 GB), a progressive JPEG of 170,000 scans and a good
-// 700 x 700 JPEG; the game scene loads three times in a row, and each time the settings panel
-// (the rotating panel) and the promotion window are opened. Reported: the process's peak resident
+// PNG zlib bomb (2 MB inflating to about 2 GB), a progressive JPEG of 170,000 scans and two good
+// 700 x 700 JPEGs; the game scene loads three times in a row, and each time the settings panel
+// (the rotating panel, for two of its turns) and the promotion window are opened. Reported: the process's peak resident
 // memory (target: under 150 MB), the longest frame of our own work, with no drawing (target:
 // none over 50 ms), and frames over 16.7 and 50 ms.
 //   ./build/cakeshop_bench --benchmark_filter=BurntCakesInARow
@@ -236,9 +236,10 @@ void BM_PromoBombsThreeOrders(benchmark::State& state) {
     server.Route("/bomb.png", {200, testing::ZlibBombPng(2000u << 20), "image/png"});
     server.Route("/scans.jpg", {200, testing::ScanBombJpeg(170000), "image/jpeg"});
     server.Route("/good.jpg", {200, GoodJpeg(), "image/jpeg"});
+    server.Route("/good2.jpg", {200, GoodJpeg(), "image/jpeg"});
     std::string apps;
-    const char* pictures[] = {"/bomb.png", "/scans.jpg", "/good.jpg"};
-    for (int i = 0; i < 3; ++i)
+    const char* pictures[] = {"/bomb.png", "/scans.jpg", "/good.jpg", "/good2.jpg"};
+    for (int i = 0; i < 4; ++i)
         apps += std::string(i ? "," : "") + R"({"AppTitle": "Game )" + std::to_string(i) + R"(", "IconUrl": ")" + server.Url(pictures[i]) +
                 R"(", "Id": "com.other.game)" + std::to_string(i) + "\"}";
     const std::string descriptor = "{\"Version\": 1, \"AppsList-Android\": [" + apps + "]}";
@@ -265,6 +266,7 @@ void BM_PromoBombsThreeOrders(benchmark::State& state) {
         engine.Store().SetInt("GiftPref", 1);
         double longest = 0.0, total = 0.0;
         int over16 = 0, over50 = 0, frames = 0;
+        int shown = 0;  // orders whose rotating panel showed the good picture
         auto frame = [&] {
             const auto t0 = Clock::now();
             engine.Frame({}, 1.0f / 60.0f);
@@ -275,7 +277,7 @@ void BM_PromoBombsThreeOrders(benchmark::State& state) {
             over50 += ms > 50.0;
             ++frames;
             // Time for the display, as the window waits for it (shortened).
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
         for (int order = 0; order < 3; ++order) {
             if (!engine.LoadScene("Cake1")) {
@@ -290,16 +292,25 @@ void BM_PromoBombsThreeOrders(benchmark::State& state) {
                 return;
             }
             backdrop->SetActive(true);
-            settings->SetActive(true);  // the rotating panel shows its first picture
-            for (int i = 0; i < 120; ++i) frame();
-            if (ShowCrossPromotion_ZK::instance) ShowCrossPromotion_ZK::instance->ShowCrossPromo();  // the promotion window
-            for (int i = 0; i < 120; ++i) frame();
+            settings->SetActive(true);  // the rotating panel shows its first picture, and a second 30 s later
+            const Node* picture = engine.ActiveScene()->FindPath("Canvas/Pop_MainPanel/SettingsPop/Sheet/Promo/Picture");
+            bool showed = false;
+            for (int i = 0; i < 31 * 60; ++i) {
+                frame();
+                const Image* image = picture && picture->ActiveInHierarchy() ? picture->Get<Image>() : nullptr;
+                showed = showed || (image && image->sprite && image->sprite.asset->rgbaWidth == 700);
+                if (i == 60 && ShowCrossPromotion_ZK::instance) ShowCrossPromotion_ZK::instance->ShowCrossPromo();  // the promotion window
+            }
+            shown += showed;
         }
         state.counters["peak_rss_MiB"] = PeakResidentMiB();
         state.counters["longest_frame_ms"] = longest;
         state.counters["mean_frame_ms"] = total / std::max(frames, 1);
         state.counters["frames_over_16_7"] = over16;
         state.counters["frames_over_50"] = over50;
+        state.counters["orders_showing_the_good_picture"] = shown;
+        state.counters["refusals_logged"] = static_cast<double>(engine.GetServices().AnyContains(Channel::Logs, "inflates past") +
+                                                                engine.GetServices().AnyContains(Channel::Logs, "more than 100 scans"));
         state.counters["decodes"] = static_cast<double>(engine.Facility<PictureDecoder>().Requested());
         const std::vector<std::string> asked = server.Requests();
         state.counters["bomb_asked"] = static_cast<double>(std::count(asked.begin(), asked.end(), "/bomb.png"));
