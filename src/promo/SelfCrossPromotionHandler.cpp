@@ -133,15 +133,15 @@ Sequence SelfCrossPromotionHandler::WindowUpdate(bool forceReplace) {
     if (_currentDesc->Items.empty()) co_return;
     randomNumberofApps = Game().Rand().Range(0, static_cast<int>(_currentDesc->Items.size()));
     id = _currentDesc->Items[static_cast<size_t>(randomNumberofApps)].Id;
+    icon_.reset();
     if (PromoImage) {
         if (id == OwnPackageId()) {
             PromoImage->node->SetActive(false);
         } else {
             PromoImage->node->SetActive(true);
-            // Decoded away from the frame, once a run.
-            const auto icon = SelfCrossPromoUtils::GetSprite(randomNumberofApps);
-            co_await WaitUntil([raw = icon.get()] { return raw->done; });
-            if (PromoImage) PromoImage->sprite = SpriteRef{icon->sprite};
+            // Decoded away from the frame, once a run; shown when it arrives (or, if the window
+            // was closed meanwhile, when it opens again: OnEnable).
+            icon_ = SelfCrossPromoUtils::GetSprite(randomNumberofApps);
         }
     }
     for (Button* b : {PlayBtn, OkBtn}) {
@@ -150,6 +150,16 @@ Sequence SelfCrossPromotionHandler::WindowUpdate(bool forceReplace) {
         b->onClick.push_back(Action{node, "SelfCrossPromotionHandler", "OpenStorePage", {}});
     }
     if (!forceReplace && !UpdatesChecked()) CheckForUpdates();
+    if (const auto icon = icon_) {
+        co_await WaitUntil([raw = icon.get()] { return raw->done; });
+        ShowIcon();
+    }
+}
+
+void SelfCrossPromotionHandler::OnEnable() { ShowIcon(); }
+
+void SelfCrossPromotionHandler::ShowIcon() {
+    if (icon_ && icon_->done && PromoImage && PromoImage->node->ActiveSelf()) PromoImage->sprite = SpriteRef{icon_->sprite};
 }
 
 Sequence SelfCrossPromotionHandler::IconDownload(int index) {

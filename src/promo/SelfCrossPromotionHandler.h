@@ -40,6 +40,7 @@ public:
     std::string id;
 
     void Start() override;
+    void OnEnable() override;
     // The store action both buttons get: the store page of `id`.
     void OpenStorePage();
     // Whether this app run has started its descriptor download.
@@ -65,7 +66,9 @@ private:
     Sequence IconDownload(int index);
     std::optional<CrossPromoDescriptor> Parse(const std::string& text);
     void Info(const std::string& line) const;
+    void ShowIcon();
     bool lastIconOk_ = false;
+    std::shared_ptr<PictureLoad> icon_;  // the icon the window shows, decoded or on its way
 };
 
 class ShowCrossPromotion_ZK : public Behaviour {
