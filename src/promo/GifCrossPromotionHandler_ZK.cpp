@@ -8,7 +8,6 @@
 #include "ads/AssignAdIds_ZK.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/engine/Engine.h"
-#include "platform/render/Capture.h"
 #include "promo/PromoPictures.h"
 #include "promo/SelfCrossPromotionHandler.h"
 
@@ -224,10 +223,10 @@ Sequence GifCrossPromotionHandler_ZK::PictureDownload(int index) {
     if (!d || !d->response.ok) {
         Log(d ? d->response.error : "NativeAds: picture " + std::to_string(index) + " has no address");
     } else {
-        Shared().picturesFetched.insert(url);
         // Decoded and encoded again away from the frame.
         const auto recode = RecodeAsJpeg(std::move(d->response.body));
         co_await WaitUntil([raw = recode.get()] { return raw->done; });
+        Shared().picturesFetched.insert(url);  // cached or refused: not fetched again this run
         std::string error;
         if (!recode->ok) {
             Log("NativeAds: picture " + std::to_string(index) + ": " + recode->error + "; not cached");
