@@ -110,7 +110,7 @@ bool PromotionIsOn() { return IsSwitchedOn(GrownUpSwitch::Promotion); }
 
 bool OpenStorePageFor(const std::string& id) {
     if (!IsPackageName(id)) {
-        Log("promo: '" + id + "' is not a package name; no store page opened");
+        Log("promo: '" + LoggableText(id) + "' is not a package name; no store page opened");
         return false;
     }
     if (!AdIds() || AdIds()->storePagePrefix.empty()) {

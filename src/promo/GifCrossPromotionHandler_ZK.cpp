@@ -8,7 +8,7 @@
 #include "ads/AssignAdIds_ZK.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/engine/Engine.h"
-#include "platform/render/Capture.h"
+#include "promo/PromoPictures.h"
 #include "promo/SelfCrossPromotionHandler.h"
 
 namespace cs {
@@ -173,6 +173,7 @@ Sequence GifCrossPromotionHandler_ZK::DescriptorUpdate(std::string text) {
         }
         std::error_code ec;
         for (int i = 0; i < fresh->AppsCount; ++i) std::filesystem::remove(PicturePath(i), ec);
+        Shared().picturesFetched.clear();
         if (!WriteFileAtomically(DescriptorPath(), text, error)) Log("NativeAds: " + error);
         _currentDesc = std::move(fresh);
         co_await PicturePass(true, false);
@@ -217,6 +218,14 @@ Sequence GifCrossPromotionHandler_ZK::PictureDownload(int index) {
     if (!Game().Network().IsReachable()) co_return;
     const std::string url = _currentDesc->Items[static_cast<size_t>(index)].IconUrl;
     std::shared_ptr<Download> d;
+    if (!url.empty() && Shared().picturesFetched.contains(url)) {
+        // Fetched already in this run (the game scene, and its prefetch, load again at every
+        // order): what it gave is in the cache, or was refused; the game is listed as it was.
+        GifPromoRunState& s = Shared();
+        if (!s.videoLinks) s.videoLinks.emplace();
+        s.videoLinks->push_back(PicturePath(index).string());
+        co_return;
+    }
     if (!url.empty()) {
         d = StartDownload(url, kPictureMaxBytes);
         co_await WaitUntil([raw = d.get()] { return raw->done; });
@@ -225,13 +234,14 @@ Sequence GifCrossPromotionHandler_ZK::PictureDownload(int index) {
     if (!d || !d->response.ok) {
         Log(d ? d->response.error : "NativeAds: picture " + std::to_string(index) + " has no address");
     } else {
-        RgbaImage picture;
+        // Decoded and encoded again away from the frame.
+        const auto recode = RecodeAsJpeg(std::move(d->response.body));
+        co_await WaitUntil([raw = recode.get()] { return raw->done; });
+        Shared().picturesFetched.insert(url);  // cached or refused: not fetched again this run
         std::string error;
-        std::vector<uint8_t> jpeg;
-        if (!DecodeImage(d->response.body, kPictureMaxSide, picture, error)) {
-            Log("NativeAds: picture " + std::to_string(index) + ": " + error + "; not cached");
-        } else if (!file.empty() && EncodeImage(picture, ImageFormat::Jpeg, jpeg) &&
-                   !WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()), error)) {
+        if (!recode->ok) {
+            Log("NativeAds: picture " + std::to_string(index) + ": " + recode->error + "; not cached");
+        } else if (!file.empty() && !WriteFileAtomically(file, recode->jpeg, error)) {
             Log("NativeAds: " + error);
         }
     }
@@ -279,8 +289,10 @@ Sequence GifCrossPromotionHandler_ZK::DisplayLoop() {
                 Show(CrossBTN, false);
                 ShowMoreGames(true);
             } else {
-                const SpriteAsset* picture = SelfCrossPromoUtils::LoadPicture(PicturePath(n), "gif promo " + std::to_string(n));
-                if (Image* image = PromoImage ? PromoImage->Get<Image>() : nullptr) image->sprite = SpriteRef{picture};
+                // Decoded away from the frame, once a run (the order's reload finds it decoded).
+                const auto picture = LoadPromoPicture(PicturePath(n), "gif promo " + std::to_string(n));
+                co_await WaitUntil([raw = picture.get()] { return raw->done; });
+                if (Image* image = PromoImage ? PromoImage->Get<Image>() : nullptr) image->sprite = SpriteRef{picture->sprite};
                 if (ShowsPicture()) {
                     ShowMoreGames(false);
                     Show(PromoImage, true);
@@ -311,9 +323,13 @@ void GifCrossPromotionHandler_ZK::PlayMoreGamesVideo() {
     if (count == 0) return;
     s.randomNumberofApps = Game().Rand().Range(0, count);
     Log("Current App " + std::to_string(s.randomNumberofApps));
-    const SpriteAsset* picture =
-        SelfCrossPromoUtils::LoadPicture(PicturePath(s.randomNumberofApps), "gif promo " + std::to_string(s.randomNumberofApps));
-    if (Image* image = PromoImage ? PromoImage->Get<Image>() : nullptr) image->sprite = SpriteRef{picture};
+    StartSequence(ShowMoreGamesPicture(s.randomNumberofApps));
+}
+
+Sequence GifCrossPromotionHandler_ZK::ShowMoreGamesPicture(int index) {
+    const auto picture = LoadPromoPicture(PicturePath(index), "gif promo " + std::to_string(index));
+    co_await WaitUntil([raw = picture.get()] { return raw->done; });
+    if (Image* image = PromoImage ? PromoImage->Get<Image>() : nullptr) image->sprite = SpriteRef{picture->sprite};
     Show(PromoImage, true);
     Show(CrossBTN, true);
     if (PlayBtn) PlayBtn->onClick = {Action{node, "GifCrossPromotionHandler_ZK", "OpenMoreGames", {}}};

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct GifPromoRunState {
     bool IsFirstTime = false;
     bool isLooding = false;
     std::optional<std::vector<std::string>> videoLinks;
+    // Picture addresses fetched in this run: the game scene, and the prefetch in it, load again at
+    // every order, and a picture is fetched once a run (again after a newer descriptor).
+    std::set<std::string> picturesFetched;
 };
 
 class GifCrossPromotionHandler_ZK : public Behaviour {
@@ -100,6 +104,7 @@ private:
     Sequence PicturePass(bool forceReplace, bool fromDisplay);
     Sequence PictureDownload(int index);
     Sequence DisplayLoop();
+    Sequence ShowMoreGamesPicture(int index);
     std::optional<CrossPromoDescriptor> Parse(const std::string& text);
     void Info(const std::string& line) const;
     void Show(Node* n, bool on) const;

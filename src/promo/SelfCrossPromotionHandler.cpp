@@ -7,7 +7,7 @@
 
 #include "ads/AssignAdIds_ZK.h"
 #include "platform/engine/Engine.h"
-#include "platform/render/Capture.h"
+#include "promo/PromoPictures.h"
 
 namespace cs {
 
@@ -36,18 +36,6 @@ std::filesystem::path SelfCrossPromoUtils::GetImagePath(int index) {
     return dir.empty() ? std::filesystem::path() : dir / ("SelfCrossPromo_" + std::to_string(index) + ".png");
 }
 
-const SpriteAsset* SelfCrossPromoUtils::LoadPicture(const std::filesystem::path& file, const std::string& spriteName) {
-    std::string bytes;
-    if (file.empty() || !ReadWholeFile(file, bytes)) return nullptr;
-    RgbaImage picture;
-    std::string error;
-    if (!DecodeImage(bytes, kPictureMaxSide, picture, error)) {
-        Log("promo: " + file.filename().string() + ": " + error + "; no picture shown");
-        return nullptr;
-    }
-    return Game().GetAssets().SetPicture(spriteName, picture.width, picture.height, std::move(picture.pixels));
-}
-
 bool SelfCrossPromoUtils::PromotionRuns() {
     return PromotionIsOn() && (Game().Remote().GetBool("showAds") || (AdIds() && AdIds()->TestingInEditor));
 }
@@ -60,8 +48,8 @@ bool SelfCrossPromoUtils::HasGameToShow() {
     return d && !d->Items.empty();
 }
 
-const SpriteAsset* SelfCrossPromoUtils::GetSprite(int index) {
-    return LoadPicture(GetImagePath(index), "promo icon " + std::to_string(index));
+std::shared_ptr<PictureLoad> SelfCrossPromoUtils::GetSprite(int index) {
+    return LoadPromoPicture(GetImagePath(index), "promo icon " + std::to_string(index));
 }
 
 // ---------------------------------------------------------------- the window
@@ -111,7 +99,7 @@ Sequence SelfCrossPromotionHandler::DescriptorDownload() {
         Log(d->response.error);
         co_return;
     }
-    Info(d->response.body);
+    Info(LoggableText(d->response.body, 4096));  // a debug view of the download, one line
     co_await DescriptorUpdate(d->response.body);
 }
 
@@ -158,12 +146,15 @@ Sequence SelfCrossPromotionHandler::WindowUpdate(bool forceReplace) {
     if (_currentDesc->Items.empty()) co_return;
     randomNumberofApps = Game().Rand().Range(0, static_cast<int>(_currentDesc->Items.size()));
     id = _currentDesc->Items[static_cast<size_t>(randomNumberofApps)].Id;
+    icon_.reset();
     if (PromoImage) {
         if (id == OwnPackageId()) {
             PromoImage->node->SetActive(false);
         } else {
             PromoImage->node->SetActive(true);
-            PromoImage->sprite = SpriteRef{SelfCrossPromoUtils::GetSprite(randomNumberofApps)};
+            // Decoded away from the frame, once a run; shown when it arrives (or, if the window
+            // was closed meanwhile, when it opens again: OnEnable).
+            icon_ = SelfCrossPromoUtils::GetSprite(randomNumberofApps);
         }
     }
     for (Button* b : {PlayBtn, OkBtn}) {
@@ -172,6 +163,16 @@ Sequence SelfCrossPromotionHandler::WindowUpdate(bool forceReplace) {
         b->onClick.push_back(Action{node, "SelfCrossPromotionHandler", "OpenStorePage", {}});
     }
     if (!forceReplace && !UpdatesChecked()) CheckForUpdates();
+    if (const auto icon = icon_) {
+        co_await WaitUntil([raw = icon.get()] { return raw->done; });
+        ShowIcon();
+    }
+}
+
+void SelfCrossPromotionHandler::OnEnable() { ShowIcon(); }
+
+void SelfCrossPromotionHandler::ShowIcon() {
+    if (icon_ && icon_->done && PromoImage && PromoImage->node->ActiveSelf()) PromoImage->sprite = SpriteRef{icon_->sprite};
 }
 
 Sequence SelfCrossPromotionHandler::IconDownload(int index) {

@@ -15,6 +15,7 @@
 
 #include "platform/engine/Components.h"
 #include "promo/CrossPromoDescriptor.h"
+#include "promo/PromoPictures.h"
 
 namespace cs {
 
@@ -22,17 +23,16 @@ struct SelfCrossPromoUtils {
     static std::filesystem::path GetSettingsFilePath();  // "Tessel44_SelfCrossPromo.json"
     static bool ConfigFileExists();
     static std::filesystem::path GetImagePath(int index);  // "SelfCrossPromo_" + index + ".png"
-    // The picture of an icon file as a sprite named for its index; null when the file is missing
-    // or is not a PNG or JPEG of at most 1024 x 1024 pixels (logged).
-    static const SpriteAsset* GetSprite(int index);
+    // The picture of an icon file as a sprite named for its index, decoded away from the frame
+    // once a run (PromoPictures.h); no sprite when the file is missing or is not a PNG or JPEG of
+    // at most 1024 x 1024 pixels within the decoder's bounds (logged).
+    static std::shared_ptr<PictureLoad> GetSprite(int index);
     // Whether the promotion runs at all: the remote "showAds" (or the advert configuration's
     // testing flag) on, and neither the grown-up nor the packager switched the promotion off.
     static bool PromotionRuns();
     // Whether the window would show a game: the promotion runs and the cached descriptor lists
     // at least one game other than this one. The more-games buttons are offered only then.
     static bool HasGameToShow();
-    // Decodes a picture file into the sprite catalogue under `spriteName`.
-    static const SpriteAsset* LoadPicture(const std::filesystem::path& file, const std::string& spriteName);
 };
 
 class SelfCrossPromotionHandler : public Behaviour {
@@ -48,6 +48,7 @@ public:
     std::string id;
 
     void Start() override;
+    void OnEnable() override;
     // The store action both buttons get: the store page of `id`.
     void OpenStorePage();
     // Whether this app run has started its descriptor download.
@@ -73,7 +74,9 @@ private:
     Sequence IconDownload(int index);
     std::optional<CrossPromoDescriptor> Parse(const std::string& text);
     void Info(const std::string& line) const;
+    void ShowIcon();
     bool lastIconOk_ = false;
+    std::shared_ptr<PictureLoad> icon_;  // the icon the window shows, decoded or on its way
 };
 
 class ShowCrossPromotion_ZK : public Behaviour {

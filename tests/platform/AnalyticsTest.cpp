@@ -41,7 +41,7 @@ TEST(AnalyticsTest, EveryEventIsRecordedAndWrittenWithItsParametersInOrder) {
         const nlohmann::json j = nlohmann::json::parse(line);
         for (const char* key : {"id", "user", "device", "session", "advertising_id", "install"}) EXPECT_FALSE(j.contains(key)) << line;
     }
-    const std::vector<ServiceEntry>& events = GameServices().All(Channel::Events);
+    const auto& events = GameServices().All(Channel::Events);
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].text, "MaxAdsThroughRemote Interstitial MaxShow");
     EXPECT_EQ(events[1].text, "ad event Show Interstitial quarn GA");

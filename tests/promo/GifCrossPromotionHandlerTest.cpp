@@ -13,9 +13,11 @@
 #include <thread>
 
 #include "platform/render/Capture.h"
+#include "platform/render/PictureDecoder.h"
 #include "promo/GifCrossPromotionHandler_ZK.h"
 #include "promo/SelfCrossPromotionHandler.h"
 #include "tests/platform/EngineTestSupport.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 namespace cs::testing {
@@ -79,6 +81,25 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine->Frame({}, 1.0f / 60.0f);
     }
+    // The game scene loaded again in the same app run (the next order), played until its
+    // downloads are over.
+    void Reload() {
+        ASSERT_TRUE(engine->LoadScene("Gif")) << engine->lastLoadError;
+        Settle();
+    }
+    void Settle() {
+        Frames(12);
+        for (int i = 0; i < 2000 && (engine->Http().Pending() > 0 || engine->Facility<PictureDecoder>().Pending() > 0); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Frames(1);
+        }
+        Frames(4);
+    }
+    int LogCount(std::string_view text) {
+        int n = 0;
+        for (const ServiceEntry& e : engine->GetServices().All(Channel::Logs)) n += e.text.find(text) != std::string::npos;
+        return n;
+    }
     // A new app run on the same data folder, played until its downloads are over.
     void Run() {
         engine.reset();
@@ -95,12 +116,7 @@ protected:
         config.memory = memory;
         engine = std::make_unique<Engine>(config);
         ASSERT_TRUE(engine->LoadScene("Gif")) << engine->lastLoadError;
-        Frames(12);
-        for (int i = 0; i < 2000 && engine->Http().Pending() > 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            Frames(1);
-        }
-        Frames(4);
+        Settle();
     }
     Node* Find(std::string_view path) { return engine->ActiveScene()->FindPath(path); }
     void OpenPanel() {
@@ -281,6 +297,44 @@ TEST_F(GifPromoTest, ThePromotionSwitchedOffFetchesAndShowsNothing) {
         EXPECT_TRUE(Find("Canvas/Panel/Logo")->ActiveSelf());
         EXPECT_FALSE(Find("Canvas/More")->ActiveSelf());
     }
+}
+
+// Both hostile pictures pass the header's 1024 x 1024 and the 2 MiB download limit: a PNG whose
+// pixel data inflates to about 2 GB, and a progressive JPEG of 170,000 scans. Over three loads of
+// the scene in one run (three orders) each is fetched once and refused once, without its cost;
+// a failed download is logged once each time it is tried; the good picture is fetched once,
+// decoded once for the display however many turns show it, and shows.
+TEST_F(GifPromoTest, HostilePicturesAreRefusedOnceARunAndTheGoodOneStillShows) {
+    server.Route("/pic0.png", {200, ZlibBombPng(2000u << 20), "image/png"});
+    server.Route("/pic1.png", {200, ScanBombJpeg(170000), "image/jpeg"});
+    server.Route("/pic3.png", {404, "gone", "text/plain"});
+    Descriptor(1, 4);
+    Run();
+    Reload();
+    Reload();
+    EXPECT_EQ(Asked("/gif.json"), 3) << "the descriptor is still checked at every order";
+    for (const char* pic : {"/pic0.png", "/pic1.png", "/pic2.png"}) EXPECT_EQ(Asked(pic), 1) << pic << ": fetched once a run";
+    EXPECT_EQ(Asked("/pic3.png"), 3) << "a failed download is tried again at the next order";
+    EXPECT_EQ(LogCount("HTTP status 404"), 3) << "each failure logged once";
+    EXPECT_EQ(LogCount("NativeAds: picture 0: the PNG's pixel data inflates past the 4195328 bytes its header promises; not cached"), 1);
+    EXPECT_EQ(LogCount("NativeAds: picture 1: the JPEG has more than 100 scans; not cached"), 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(std::filesystem::exists(data / ("StaticAds_" + std::to_string(i) + ".jpg")), i == 2) << i;
+    OpenPanel();
+    int shownTwo = 0;
+    for (int turn = 0; turn < 12; ++turn) {
+        const int n = GifCrossPromotionHandler_ZK::Shared().randomNumberofApps;
+        if (n == 2) {
+            ASSERT_TRUE(Shown()) << "turn " << turn;
+            EXPECT_EQ(Shown()->rgbaWidth, 8);
+            ++shownTwo;
+        } else {
+            EXPECT_FALSE(Shown() && Find("Canvas/Panel/Picture")->ActiveSelf() && Shown()->rgbaWidth != 8) << "turn " << turn;
+        }
+        Frames(30 * 60 + 10);
+    }
+    EXPECT_GE(shownTwo, 1);
+    // Three pictures decoded to be cached, and the cached one once for the display.
+    EXPECT_EQ(engine->Facility<PictureDecoder>().Requested(), 4u);
 }
 
 TEST_F(GifPromoTest, ALowEndDeviceFetchesAndShowsNothing) {

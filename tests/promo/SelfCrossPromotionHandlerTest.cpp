@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "platform/render/Capture.h"
+#include "platform/render/PictureDecoder.h"
 #include "promo/SelfCrossPromotionHandler.h"
 #include "tests/platform/EngineTestSupport.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 namespace cs::testing {
@@ -80,7 +82,7 @@ protected:
         engine = std::make_unique<Engine>(config);
         ASSERT_TRUE(engine->LoadScene("Promo")) << engine->lastLoadError;
         for (int i = 0; i < 4; ++i) engine->Frame({}, 1.0f / 60.0f);
-        for (int i = 0; i < 2000 && engine->Http().Pending() > 0; ++i) {
+        for (int i = 0; i < 2000 && (engine->Http().Pending() > 0 || engine->Facility<PictureDecoder>().Pending() > 0); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             engine->Frame({}, 1.0f / 60.0f);
         }
@@ -251,6 +253,40 @@ TEST_F(SelfCrossPromoTest, UnsafeAddressesAndNamesAreRefused) {
                     name.rfind("analytics", 0) == 0)
             << name;
     }
+}
+
+// An icon that passes the header and byte checks and would cost a decoder gigabytes or seconds is
+// refused by the decoder's bounds, once for the run however often the window opens (the game
+// scene loads again at every order); the window opens without a picture.
+TEST_F(SelfCrossPromoTest, AHostileIconIsRefusedOnceARunAndTheWindowStillOpens) {
+    const std::pair<std::string, std::string> cases[] = {
+        {ZlibBombPng(2000u << 20), "SelfCrossPromo_0.png: the PNG's pixel data inflates past the 4195328 bytes its header promises"},
+        {ScanBombJpeg(170000), "SelfCrossPromo_0.png: the JPEG has more than 100 scans"},
+    };
+    for (const auto& [bytes, refusal] : cases) {
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        server.Route("/icon0.png", {200, bytes, "image/png"});
+        server.Route("/promo.json", {200, Descriptor(1, {"com.a.one"}, server)});
+        Run();
+        for (int order = 0; order < 2; ++order) {
+            ASSERT_TRUE(engine->LoadScene("Promo"));
+            for (int i = 0; i < 8; ++i) engine->Frame({}, 1.0f / 60.0f);
+        }
+        int refused = 0;
+        for (const ServiceEntry& e : engine->GetServices().All(Channel::Logs)) refused += e.text.find(refusal) != std::string::npos;
+        EXPECT_EQ(refused, 1) << refusal;
+        EXPECT_TRUE(Icon().node->ActiveSelf());
+        EXPECT_FALSE(Icon().sprite);
+        EXPECT_EQ(engine->Facility<PictureDecoder>().Requested(), 1u);
+    }
+}
+
+TEST(PackageNameTest, ANameThatIsNotOneGoesIntoTheLogOnOneLine) {
+    EXPECT_FALSE(OpenStorePageFor("com.evil\nFAKE: store page opened for com.good.game"));
+    ASSERT_FALSE(GameServices().All(Channel::Logs).empty());
+    EXPECT_EQ(GameServices().All(Channel::Logs).back().text,
+              "promo: 'com.evil\\nFAKE: store page opened for com.good.game' is not a package name; no store page opened");
 }
 
 TEST(PackageNameTest, OnlyDottedNamesOfLettersDigitsAndUnderscores) {

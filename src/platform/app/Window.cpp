@@ -380,7 +380,7 @@ int RunWindow(const AppOptions& options) {
 
     Pointer pointer;
     WindowShake shake;  // the desktop's vibrator
-    size_t vibrationsSeen = 0;
+    uint64_t vibrationsSeen = 0;  // sequence number of the next vibration to shake for
     auto relayout = [&] {
         int winW = 1, winH = 1;
         SDL_GetWindowSize(sdl.window, &winW, &winH);
@@ -437,8 +437,10 @@ int RunWindow(const AppOptions& options) {
         const uint64_t logicStart = SDL_GetPerformanceCounter();
         engine->Frame(input, dt);
         const double engineMs = msSince(logicStart);
-        for (const auto& v = engine->GetServices().All(Channel::Vibrations); vibrationsSeen < v.size(); ++vibrationsSeen) {
-            const auto& fields = v[vibrationsSeen].fields;
+        for (const Services& services = engine->GetServices(); vibrationsSeen < services.Recorded(Channel::Vibrations); ++vibrationsSeen) {
+            const ServiceEntry* v = services.At(Channel::Vibrations, vibrationsSeen);
+            if (!v) continue;  // dropped: a long frame made more than the channel keeps
+            const auto& fields = v->fields;
             const auto* ms = fields.empty() ? nullptr : std::get_if<int64_t>(&fields.front().second);
             shake.Vibrate(ms ? static_cast<int>(*ms) : 0, seconds);
         }

@@ -372,13 +372,22 @@ CommandResult SetAdCap(ScriptSession& s, CommandArgs& a) {
     return CommandResult::Done();
 }
 
+// What a channel recorded since its previous query. A channel keeps its last
+// Services::kKeptEntries entries; when more came unread, "missed" (at the end) says how many.
+CommandResult ChannelAnswer(ScriptSession& s, Channel channel) {
+    uint64_t missed = 0;
+    OrderedJson entries = OrderedJson::array();
+    for (const ServiceEntry& e : s.TakeNew(channel, &missed)) entries.push_back(EntryJson(channel, e));
+    OrderedJson answer{{ChannelName(channel), std::move(entries)}};
+    if (missed > 0) answer["missed"] = missed;
+    return CommandResult::Answer(std::move(answer));
+}
+
 // `ads` lists the advert calls since the last look; `ads NETWORK FORMAT fill|empty|fail CODE
 // [latency S] [chance P]` sets what that network's loads of that format answer from now on.
 CommandResult CmdAds(ScriptSession& s, CommandArgs& a) {
     if (a.AtEnd()) {
-        OrderedJson entries = OrderedJson::array();
-        for (const ServiceEntry& e : s.TakeNew(Channel::Ads)) entries.push_back(EntryJson(Channel::Ads, e));
-        return CommandResult::Answer(OrderedJson{{"ads", std::move(entries)}});
+        return ChannelAnswer(s, Channel::Ads);
     }
     std::string networkName, formatName, outcome;
     if (!a.Word(networkName)) return CommandResult::BadUsage();
@@ -610,9 +619,7 @@ CommandResult CmdField(ScriptSession& s, CommandArgs& a) {
 CommandHandler ChannelQuery(Channel channel) {
     return [channel](ScriptSession& s, CommandArgs& a) {
         if (!a.AtEnd()) return CommandResult::BadUsage();
-        OrderedJson entries = OrderedJson::array();
-        for (const ServiceEntry& e : s.TakeNew(channel)) entries.push_back(EntryJson(channel, e));
-        return CommandResult::Answer(OrderedJson{{ChannelName(channel), std::move(entries)}});
+        return ChannelAnswer(s, channel);
     };
 }
 
@@ -843,10 +850,8 @@ CommandResult CmdExpect(ScriptSession& s, CommandArgs& a) {
         const std::string text = a.Rest();
         if (text.empty()) return CommandResult::BadUsage();
         if (s.AnyContains(c.channel, text)) return CommandResult::Done();
-        const std::vector<ServiceEntry> all = s.AllSince(c.channel);
         OrderedJson recent = OrderedJson::array();
-        for (size_t i = all.size() > kContainsContext ? all.size() - kContainsContext : 0; i < all.size(); ++i)
-            recent.push_back(all[i].text);
+        for (const ServiceEntry& e : s.Recent(c.channel, kContainsContext)) recent.push_back(e.text);
         return CommandResult::Failed(check, std::move(recent));
     }
 

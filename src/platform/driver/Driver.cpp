@@ -170,6 +170,7 @@ void ScriptSession::MakeEngine() {
     config.memory = memory_;
     config.ping = ping_;
     config.http = http_;
+    config.services = services_;
     engine_ = std::make_unique<Engine>(std::move(config));
     if (adSettings_) engine_->Facility<ads::HouseNetwork>().Settings() = *adSettings_;
 }
@@ -188,12 +189,6 @@ bool ScriptSession::LoadFirstScene(std::string& problem) {
 
 bool ScriptSession::Restart(std::string& problem) {
     engine_->SetFocus(false);  // leaving the app pauses it first, as on a phone
-    for (int c = 0; c < static_cast<int>(Channel::Count); ++c) {
-        const auto channel = static_cast<Channel>(c);
-        for (ServiceEntry& e : engine_->GetServices().TakeNew(channel)) closedUnread_[c].push_back(std::move(e));
-        const auto& all = engine_->GetServices().All(channel);
-        closedAll_[c].insert(closedAll_[c].end(), all.begin(), all.end());
-    }
     engine_.reset();  // closes the scenes and commits the store
     held_ = false;
     backKey_ = false;
@@ -342,26 +337,14 @@ Node* ScriptSession::ResolveShown(std::string_view ref, std::string& error) {
 
 Vec2 ScriptSession::ScreenPointOf(const Node* node) const { return engine_->ScreenPointOf(node); }
 
-std::vector<ServiceEntry> ScriptSession::TakeNew(Channel channel) {
-    const int c = static_cast<int>(channel);
-    std::vector<ServiceEntry> out = std::move(closedUnread_[c]);
-    closedUnread_[c].clear();
-    for (ServiceEntry& e : engine_->GetServices().TakeNew(channel)) out.push_back(std::move(e));
-    return out;
+std::vector<ServiceEntry> ScriptSession::TakeNew(Channel channel, uint64_t* missed) { return services_->TakeNew(channel, missed); }
+
+std::vector<ServiceEntry> ScriptSession::Recent(Channel channel, size_t count) const {
+    const auto& kept = services_->All(channel);
+    return {kept.end() - static_cast<std::ptrdiff_t>(std::min(count, kept.size())), kept.end()};
 }
 
-std::vector<ServiceEntry> ScriptSession::AllSince(Channel channel) const {
-    std::vector<ServiceEntry> out = closedAll_[static_cast<int>(channel)];
-    const auto& current = engine_->GetServices().All(channel);
-    out.insert(out.end(), current.begin(), current.end());
-    return out;
-}
-
-bool ScriptSession::AnyContains(Channel channel, std::string_view text) const {
-    for (const ServiceEntry& e : closedAll_[static_cast<int>(channel)])
-        if (e.text.find(text) != std::string::npos) return true;
-    return engine_->GetServices().AnyContains(channel, text);
-}
+bool ScriptSession::AnyContains(Channel channel, std::string_view text) const { return services_->AnyContains(channel, text); }
 
 CommandResult ScriptSession::Execute(std::string_view line) {
     // Command names are plain words: the name ends at the first space.

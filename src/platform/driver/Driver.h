@@ -163,12 +163,15 @@ public:
     // Where a touch aimed at the node lands, in screen pixels.
     Vec2 ScreenPointOf(const Node* node) const;
 
-    // --- recorded services, kept across restarts ---
-    // Entries since the previous call for the channel.
-    std::vector<ServiceEntry> TakeNew(Channel channel);
-    // Everything recorded since the run began.
-    std::vector<ServiceEntry> AllSince(Channel channel) const;
+    // --- recorded services, kept across restarts (one Services for every engine of the session;
+    // each channel keeps its last Services::kKeptEntries entries, see Services.h) ---
+    // Entries since the previous call for the channel; `missed` counts those dropped unread.
+    std::vector<ServiceEntry> TakeNew(Channel channel, uint64_t* missed = nullptr);
+    // The last `count` entries recorded on the channel (fewer when fewer were kept).
+    std::vector<ServiceEntry> Recent(Channel channel, size_t count) const;
+    // Whether any entry recorded since the session began contains the text.
     bool AnyContains(Channel channel, std::string_view text) const;
+    Services& RecordedServices() { return *services_; }
 
     // Closes the app as a player would (focus lost, then the engine goes and commits the store)
     // and starts it again on the same data folder and clock. False with a reason when the first
@@ -192,9 +195,8 @@ private:
     bool held_ = false;
     bool backKey_ = false;
     float wheel_ = 0.0f;
-    // Entries of engines already closed: all of them, and those no query has taken yet.
-    std::vector<ServiceEntry> closedAll_[static_cast<int>(Channel::Count)];
-    std::vector<ServiceEntry> closedUnread_[static_cast<int>(Channel::Count)];
+    // What every engine of the session recorded.
+    std::shared_ptr<Services> services_ = std::make_shared<Services>();
 };
 
 // ---------------------------------------------------------------- shared helpers

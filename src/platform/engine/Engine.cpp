@@ -63,10 +63,11 @@ const std::string& Component::TypeName() const {
     return type_ ? type_->name : unknown;
 }
 
-Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)), services_(config_.services ? config_.services : std::make_shared<Services>()) {
     assert(!g_engine && "one engine at a time");
     g_engine = this;
-    g_services = &services_;
+    g_services = services_.get();
     RegisterEngineComponents();
     clock_ = config_.clock ? config_.clock : std::make_shared<SystemWallClock>();
     network_ = config_.network ? config_.network : std::make_shared<ManualReachability>();
@@ -92,7 +93,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     analyticsSinks_ = analytics_->Sinks();
     random_.Seed(config_.seed);
     tweens_.random = &random_;
-    store_.SetLogger([this](const std::string& line) { services_.Record(Channel::Logs, line); });
+    store_.SetLogger([this](const std::string& line) { services_->Record(Channel::Logs, line); });
     if (!config_.contentDir.empty()) {
         std::filesystem::path sounds = config_.soundsDir;
         std::error_code ec;
@@ -134,7 +135,7 @@ Engine::~Engine() {
     while (!facilities_.empty()) facilities_.pop_back();
     store_.Commit();
     store_.Close();
-    if (g_services == &services_) g_services = nullptr;
+    if (g_services == services_.get()) g_services = nullptr;
     if (g_engine == this) g_engine = nullptr;
 }
 
@@ -370,15 +371,17 @@ void Engine::StartPressAnswer(Node* target) {
     pulseHolds_ = holds;
     pulseDownAt_ = time_.unscaledTime;
     pulseUpAt_ = holds ? -1.0 : time_.unscaledTime;
-    soundsAtPress_ = services_.All(Channel::Sounds).size();
+    soundsAtPress_ = services_->Recorded(Channel::Sounds);
 }
 
 void Engine::EndPressAnswer(Node* target, bool clicked, bool wasButton) {
     if (target == pulse_ && pulseUpAt_ < 0.0) pulseUpAt_ = time_.unscaledTime;
     if (!clicked || !wasButton || target != pulse_) return;
-    const auto& sounds = services_.All(Channel::Sounds);
     bool played = false;
-    for (size_t i = soundsAtPress_; i < sounds.size() && !played; ++i) played = sounds[i].text.starts_with("play ");
+    for (uint64_t i = soundsAtPress_; i < services_->Recorded(Channel::Sounds) && !played; ++i) {
+        const ServiceEntry* sound = services_->At(Channel::Sounds, i);
+        played = !sound || sound->text.starts_with("play ");  // one dropped since the press: many were made
+    }
     tapUnanswered_ = !played;
 }
 

@@ -63,6 +63,9 @@ struct EngineConfig {
     std::shared_ptr<MemoryInfo> memory;      // default: a ManualMemoryInfo headless, /proc/meminfo in the window
     std::shared_ptr<PingFacility> ping;      // default: a TcpPing to the host of content/config.json
     std::shared_ptr<HttpClient> http;        // default: a ScriptedHttpClient that answers nothing
+    // Where the outside-world reports are recorded. The driver hands every engine of its session
+    // the same one, so what was recorded before a restart stays queryable. Default: the engine's own.
+    std::shared_ptr<Services> services;
 };
 
 struct FrameInput {
@@ -149,7 +152,7 @@ public:
     GameTime& Time() { return time_; }
     Random& Rand() { return random_; }
     ProgressStore& Store() { return store_; }
-    Services& GetServices() { return services_; }
+    Services& GetServices() { return *services_; }
     TweenEngine& Tweens() { return tweens_; }
     SequenceScheduler& Sequences() { return sequences_; }
     Physics2D& Physics() { return physics_; }
@@ -302,7 +305,7 @@ private:
     GameTime time_;
     Random random_;
     ProgressStore store_;
-    Services services_;
+    std::shared_ptr<Services> services_;
     TweenEngine tweens_;
     SequenceScheduler sequences_;
     Physics2D physics_;
@@ -344,7 +347,7 @@ private:
     bool pulseHolds_ = false;      // a button or trigger stays pressed in while held
     double pulseDownAt_ = 0.0;     // unscaled time of the press
     double pulseUpAt_ = -1.0;      // unscaled time of the release; < 0 while held
-    size_t soundsAtPress_ = 0;     // entries on the Sounds channel when the press began
+    uint64_t soundsAtPress_ = 0;   // entries ever recorded on the Sounds channel when the press began
     bool tapUnanswered_ = false;
     double fixedAccumulator_ = 0.0;
     uint64_t nextNodeId_ = 1;

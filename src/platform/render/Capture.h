@@ -28,8 +28,25 @@ bool EncodeImage(const RgbaImage& image, ImageFormat format, std::vector<uint8_t
 bool EncodeRgbPng(const RgbaImage& image, std::vector<uint8_t>& out);
 // Encodes by the file's extension and writes the file; the error names the file.
 bool WriteImageFile(const RgbaImage& image, const std::filesystem::path& file, std::string& error);
-// Decodes PNG or JPEG bytes (a download) as RGBA with stb_image. The size is read from the header
-// first: a picture wider or taller than maxSide is refused before anything is decompressed.
+// What a PNG or JPEG says of itself, read from its headers without decompressing anything.
+struct PictureFacts {
+    ImageFormat format = ImageFormat::Png;
+    int width = 0;
+    int height = 0;
+    uint64_t rawBytes = 0;     // PNG: what its pixel data inflates to when it holds what the header says
+    bool progressive = false;  // JPEG
+    int scans = 0;             // JPEG: scans counted (counting stops past kMaxJpegScans)
+    bool sawFrame = false;     // JPEG: a frame header was found
+};
+// A JPEG's scans: a progressive picture is made of about ten; each scan costs a pass over the
+// whole picture, so a picture of thousands of tiny scans costs seconds to decode.
+inline constexpr int kMaxJpegScans = 100;
+bool ReadPictureFacts(const std::string& bytes, PictureFacts& facts, std::string& error);
+// Decodes PNG or JPEG bytes (a download) as RGBA with stb_image, bounded before anything is
+// decompressed: a picture wider or taller than maxSide is refused by its header; a PNG whose pixel
+// data inflates past what its header promises is refused after inflating that much and no more; a
+// JPEG of more than kMaxJpegScans scans is refused. So a decode costs at most the memory and the
+// work of a maxSide x maxSide picture. Safe to call on any thread.
 bool DecodeImage(const std::string& bytes, int maxSide, RgbaImage& out, std::string& error);
 // Reads a PNG or JPEG file as RGBA.
 bool ReadImageFile(const std::filesystem::path& file, RgbaImage& out, std::string& error);

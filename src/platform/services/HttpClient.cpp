@@ -214,7 +214,7 @@ void CurlHttpClient::Get(HttpRequest request, HttpDone done) {
     Transfer* t = transfer.get();
     std::string why;
     if (!IsAllowedHttpAddress(t->request.url, &why)) {
-        t->response = HttpFailure("http: refused " + t->request.url + ": " + why);
+        t->response = HttpFailure("http: refused " + LoggableText(t->request.url) + ": " + why);
         t->finished = true;
         std::lock_guard<std::mutex> lock(mutex_);
         transfers_.push_back(std::move(transfer));
@@ -250,7 +250,6 @@ void CurlHttpClient::DeliverFinished() {
     // Callbacks run outside the lock: they may start new requests.
     for (auto& t : done) {
         if (t->thread.joinable()) t->thread.join();
-        if (!t->response.ok) Log(t->response.error);
         if (t->done) t->done(std::move(t->response));
     }
 }
@@ -274,7 +273,7 @@ void ScriptedHttpClient::Get(HttpRequest request, HttpDone done) {
     std::string why;
     HttpResponse answer;
     if (!IsAllowedHttpAddress(request.url, &why)) {
-        answer = HttpFailure("http: refused " + request.url + ": " + why);
+        answer = HttpFailure("http: refused " + LoggableText(request.url) + ": " + why);
     } else if (auto it = answers_.find(request.url); it == answers_.end()) {
         answer = HttpFailure("http: " + request.url + ": could not connect (offline)");
     } else if (it->second.ok && it->second.body.size() > request.maxBytes) {
@@ -290,7 +289,6 @@ void ScriptedHttpClient::DeliverFinished() {
     std::vector<std::pair<HttpDone, HttpResponse>> now;
     now.swap(queued_);
     for (auto& [done, response] : now) {
-        if (!response.ok) Log(response.error);
         if (done) done(std::move(response));
     }
 }

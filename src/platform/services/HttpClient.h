@@ -5,8 +5,8 @@
 // DeliverFinished() between frames, never inside Get().
 //
 // What is let through: https addresses, and plain http only to this machine (127.0.0.1 or
-// localhost, which is what the tests serve on). Anything else is refused with a log line and an
-// error answer. Redirects are followed at most `maxRedirects` times and only to https; a transfer
+// localhost, which is what the tests serve on). Anything else is refused with an error answer.
+// Every failure reaches the caller as an error answer and is logged once, by the caller. Redirects are followed at most `maxRedirects` times and only to https; a transfer
 // stops at its total timeout and at its byte limit (an answer that grows past the limit is an
 // error, never a truncated success). No address is built into the game: every one comes from
 // content or the player's configuration.

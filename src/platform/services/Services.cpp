@@ -1,6 +1,7 @@
 // Recorder of outside-world reports; see Services.h.
 #include "platform/services/Services.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cs {
@@ -20,35 +21,72 @@ const char* ChannelName(Channel channel) {
     return "?";
 }
 
+void Services::Add(Channel channel, ServiceEntry entry) {
+    if (channel == Channel::Logs && echoLogs) std::fprintf(stderr, "%s\n", entry.text.c_str());
+    Kept& k = kept_[static_cast<int>(channel)];
+    if (!k.texts.contains(entry.text)) {
+        const std::string* text = &*k.texts.insert(entry.text).first;
+        k.textOrder.push_back(text);
+        k.distinctBytes += text->size();
+        while (k.textOrder.size() > 1 && (k.textOrder.size() > kKeptTexts || k.distinctBytes > kKeptDistinctBytes)) {
+            k.distinctBytes -= k.textOrder.front()->size();
+            k.texts.erase(*k.textOrder.front());
+            k.textOrder.pop_front();
+        }
+    }
+    k.textBytes += entry.text.size();
+    k.entries.push_back(std::move(entry));
+    while (k.entries.size() > 1 && (k.entries.size() > kKeptEntries || k.textBytes > kKeptTextBytes)) {
+        k.textBytes -= k.entries.front().text.size();
+        k.entries.pop_front();
+        ++k.first;
+    }
+}
+
 void Services::Record(Channel channel, std::string text,
                       std::initializer_list<std::pair<std::string, ServiceValue>> fields) {
-    if (channel == Channel::Logs && echoLogs) std::fprintf(stderr, "%s\n", text.c_str());
-    entries_[static_cast<int>(channel)].push_back({std::move(text), {fields.begin(), fields.end()}});
+    Add(channel, {std::move(text), {fields.begin(), fields.end()}});
 }
 
 void Services::RecordFields(Channel channel, std::string text, std::vector<std::pair<std::string, ServiceValue>> fields) {
-    if (channel == Channel::Logs && echoLogs) std::fprintf(stderr, "%s\n", text.c_str());
-    entries_[static_cast<int>(channel)].push_back({std::move(text), std::move(fields)});
+    Add(channel, {std::move(text), std::move(fields)});
 }
 
-const std::vector<ServiceEntry>& Services::All(Channel channel) const { return entries_[static_cast<int>(channel)]; }
+const std::deque<ServiceEntry>& Services::All(Channel channel) const { return kept_[static_cast<int>(channel)].entries; }
 
-std::vector<ServiceEntry> Services::TakeNew(Channel channel) {
-    const int c = static_cast<int>(channel);
-    std::vector<ServiceEntry> out(entries_[c].begin() + static_cast<std::ptrdiff_t>(read_[c]), entries_[c].end());
-    read_[c] = entries_[c].size();
+uint64_t Services::Recorded(Channel channel) const {
+    const Kept& k = kept_[static_cast<int>(channel)];
+    return k.first + k.entries.size();
+}
+
+const ServiceEntry* Services::At(Channel channel, uint64_t sequence) const {
+    const Kept& k = kept_[static_cast<int>(channel)];
+    if (sequence < k.first || sequence >= k.first + k.entries.size()) return nullptr;
+    return &k.entries[static_cast<size_t>(sequence - k.first)];
+}
+
+std::vector<ServiceEntry> Services::TakeNew(Channel channel, uint64_t* missed) {
+    Kept& k = kept_[static_cast<int>(channel)];
+    const uint64_t from = std::max(k.read, k.first);
+    if (missed) *missed = from - k.read;
+    std::vector<ServiceEntry> out(k.entries.begin() + static_cast<std::ptrdiff_t>(from - k.first), k.entries.end());
+    k.read = k.first + k.entries.size();
     return out;
 }
 
 bool Services::AnyContains(Channel channel, std::string_view text) const {
-    for (const ServiceEntry& e : All(channel))
+    const Kept& k = kept_[static_cast<int>(channel)];
+    for (const std::string& t : k.texts)
+        if (t.find(text) != std::string::npos) return true;
+    for (const ServiceEntry& e : k.entries)  // a text forgotten by the index may still be kept here
         if (e.text.find(text) != std::string::npos) return true;
     return false;
 }
 
+size_t Services::DistinctTexts(Channel channel) const { return kept_[static_cast<int>(channel)].texts.size(); }
+
 void Services::Clear() {
-    for (auto& list : entries_) list.clear();
-    for (auto& r : read_) r = 0;
+    for (Kept& k : kept_) k = Kept{};
 }
 
 namespace {
@@ -63,5 +101,28 @@ Services* g_services = nullptr;
 Services& GameServices() { return g_services ? *g_services : FallbackServices(); }
 
 void Log(std::string text) { GameServices().Record(Channel::Logs, std::move(text)); }
+
+std::string LoggableText(std::string_view text, size_t maxBytes) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (out.size() >= maxBytes) {
+            out += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7f) {
+            static const char* hex = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 }  // namespace cs
