@@ -1130,6 +1130,13 @@ TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFi
         Play play;        // what this run does while the file is out of reach
         int32_t orders;   // what the file holds in the end
         int32_t hearts;
+        bool folder = false;  // the mode is the data folder's, not the file's
+    };
+    // One order as the game plays it: the order counter steps and the order's hearts are paid.
+    const Play oneOrder = [](ProgressStore& s) {
+        s.AddInt("CakeNum", 1);
+        s.SetInt("CakeHeart0", 3);
+        s.AddInt("HeartsCollect", 12);
     };
     const std::vector<Case> cases = {
         {"a read-only file made writable: this run's changes land", true, 0444,
@@ -1146,6 +1153,10 @@ TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFi
              s.AddInt("HeartsCollect", 20);
          },
          3, 20},
+        // The player may not even look into the folder: whether the file is there is unknown, so
+        // this run is as blind as with an unreadable file, and the file's progress wins.
+        {"an unreadable data folder with two orders: they are kept", false, 0000, oneOrder, 2, 7, true},
+        {"an unreadable data folder with 35 orders: they are kept", true, 0000, oneOrder, 35, 404, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1160,7 +1171,8 @@ TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFi
         }
         ASSERT_EQ(chown(file_.parent_path().c_str(), PlayerUid(), PlayerGid()), 0);
         ASSERT_EQ(chown(file_.c_str(), PlayerUid(), PlayerGid()), 0);
-        ASSERT_EQ(chmod(file_.c_str(), c.blocked), 0);
+        const fs::path blocked = c.folder ? file_.parent_path() : file_;
+        ASSERT_EQ(chmod(blocked.c_str(), c.blocked), 0);
 
         const PlayerView view = RunAsPlayer(true, [&](PlayerView& seen, std::vector<std::string>& lines) {
             ProgressStore store;
@@ -1173,7 +1185,7 @@ TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFi
             bool saved = false;
             while (!saved && commits < 10 * ProgressStore::kRetryEveryCommits) {
                 saved = store.Commit();
-                if (++commits == 1 && chmod(file_.c_str(), 0644) != 0) {
+                if (++commits == 1 && chmod(blocked.c_str(), c.folder ? 0755 : 0644) != 0) {
                     return;
                 }
             }
@@ -1187,6 +1199,14 @@ TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFi
         EXPECT_EQ(view.cakeNum, c.orders);
         EXPECT_EQ(view.hearts, c.hearts);
         EXPECT_NE(std::string(view.log).find("works again"), std::string::npos) << view.log;
+        if (c.blocked == 0000) {
+            // The log says what happened, and names the file when it can be read again.
+            EXPECT_EQ(std::string(view.log).find("its values were read"), std::string::npos) << view.log;
+            EXPECT_NE(std::string(view.log).find("cannot be read either"), std::string::npos) << view.log;
+            EXPECT_NE(std::string(view.log).find("ProgressStore: \"" + file_.string() + "\" can be read again"),
+                      std::string::npos)
+                << view.log;
+        }
         EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'CakeNum'"),
                   std::vector<std::string>{std::to_string(c.orders)});
         EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"),

@@ -158,13 +158,18 @@ void ProgressStore::Adopt(Rows& rows) {
         blind_ = false;
         const int32_t fileOrders = OrdersServed(rows);
         const int32_t ourOrders = OrdersServed(values_);
+        const std::string readAgain = "ProgressStore: " + Quoted(file_.empty() ? wanted_ : file_) + " can be read again; ";
+        if (ourOrders > fileOrders || rows.empty()) {
+            Log(readAgain + "this run's progress (" + std::to_string(ourOrders) + " orders) is more than its (" +
+                std::to_string(fileOrders) + ") and is saved over it; its other values are kept");
+        }
         if (ourOrders <= fileOrders && !rows.empty()) {
             int replaced = 0;
             for (auto& [key, value] : rows) {
                 replaced += dirty_.erase(key) > 0 ? 1 : 0;
                 values_[key] = std::move(value);
             }
-            Log("ProgressStore: " + Quoted(wanted_) + " can be read again; its progress (" +
+            Log(readAgain + "its progress (" +
                 std::to_string(fileOrders) + " orders) is kept over this run's (" + std::to_string(ourOrders) +
                 "), which changed " + std::to_string(replaced) + " of its values");
             return;
@@ -241,7 +246,13 @@ void ProgressStore::Attach(OpenReport& report, bool retry) {
         std::string why = probe.reason;
         bool read = probe.canRead && LoadRows(rows, why, code);
         CloseConnection(false);
-        if (!read && !fs::exists(file, error)) {
+        // Only a file that is surely not there has nothing to read. A folder this user may not
+        // look into answers "permission denied" instead, and whatever it holds is unknown.
+        // (status sets the error for a missing file too, so the type tells the two apart.)
+        const auto there = fs::status(file, error);
+        if (!read && there.type() == fs::file_type::none) {
+            why += "; cannot look into its folder: " + error.message();
+        } else if (!read && there.type() == fs::file_type::not_found) {
             read = true;  // there is nothing to read yet, so nothing this run does can hide progress
         } else if (!read) {
             rows.clear();
