@@ -99,6 +99,18 @@ ProgressStore::Probe ProgressStore::OpenConnection(const fs::path& file) {
         Log("ProgressStore: " + Quoted(file) + " cannot use a write-ahead log (journal mode " + text +
             "); using a rollback journal");
     }
+    // The log is kept small by hand (see WriteChanges): SQLite's own checkpoint waits for 1000 pages
+    // and never gives the space back.
+    const std::string limit = "PRAGMA journal_size_limit = " + std::to_string(kJournalSizeLimit);
+    SingleValue(db_, limit.c_str(), text, number);
+    walPages_ = 0;
+    sqlite3_wal_hook(
+        db_,
+        [](void* self, sqlite3*, const char*, int pages) {
+            static_cast<ProgressStore*>(self)->walPages_ = pages;
+            return SQLITE_OK;
+        },
+        this);
     // A new file gets its table; an existing one is only asked for the write lock, so that a file
     // someone else holds locked is found out here, once, and not at every frame's commit.
     const std::string setup = std::string(wal ? "PRAGMA synchronous = NORMAL;" : "PRAGMA synchronous = FULL;") +
@@ -124,7 +136,22 @@ ProgressStore::Probe ProgressStore::OpenConnection(const fs::path& file) {
                     std::string("the table has another layout: ") + sqlite3_errmsg(db_));
     }
     probe.verdict = Verdict::Usable;
+    // A log left by a killed run (or one that filled the disk) goes into the file now, and its
+    // space is given back. Failing here only leaves it for a later commit.
+    if (wal) {
+        Checkpoint();
+    }
     return probe;
+}
+
+bool ProgressStore::Checkpoint() {
+    int logPages = 0;
+    int copied = 0;
+    if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copied) != SQLITE_OK) {
+        return false;
+    }
+    walPages_ = 0;
+    return true;
 }
 
 bool ProgressStore::LoadRows(Rows& rows, std::string& reason, int& code) {
@@ -495,12 +522,20 @@ bool ProgressStore::WriteChanges() {
         if (sqlite3_get_autocommit(db_) == 0) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         }
+        if (lastCommitError_.empty()) {
+            notice_ = kNoticeCannotSave;  // saving worked until now: the grown-up hears of it
+        }
         if (reason != lastCommitError_) {
             Log("ProgressStore: cannot save " + std::to_string(dirty_.size()) + " changes to " + Quoted(file_) +
                 " (" + reason + "); they are kept and retried");
             lastCommitError_ = reason;
         }
         retryIn_ = kRetryEveryCommits;
+        const bool firstFull = !diskFull_ && (code & 0xff) == SQLITE_FULL;
+        diskFull_ = (code & 0xff) == SQLITE_FULL;
+        if (firstFull && Checkpoint()) {
+            return WriteChanges();  // the log's space was given back: once more at once
+        }
         if (IsDamage(code) && !setAsideOnWrite_) {
             // The file passed its checks on opening but its pages fail now: retrying would lose the
             // whole session. Set it aside and salvage it as any damaged file, then save afresh.
@@ -516,6 +551,11 @@ bool ProgressStore::WriteChanges() {
         return false;
     };
 
+    // While the disk is full, the log may be what holds the space: moving it into the file first
+    // gives that back, so saving comes back as soon as the disk has a little room.
+    if (diskFull_) {
+        Checkpoint();
+    }
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return fail("cannot begin");
     }
@@ -545,6 +585,10 @@ bool ProgressStore::WriteChanges() {
     }
     dirty_.clear();
     retryIn_ = 0;
+    diskFull_ = false;
+    if (walPages_ >= kCheckpointPages) {
+        Checkpoint();
+    }
     if (!lastCommitError_.empty()) {
         Log("ProgressStore: saving to " + Quoted(file_) + " works again");
         lastCommitError_.clear();
@@ -600,6 +644,10 @@ void ProgressStore::Close() {
 
 const fs::path& ProgressStore::File() const {
     return file_;
+}
+
+std::string ProgressStore::TakeNotice() {
+    return std::exchange(notice_, std::string());
 }
 
 }  // namespace cs

@@ -133,6 +133,9 @@ public:
     void Close();
     // The file open for writing, or an empty path when none is.
     const std::filesystem::path& File() const;
+    // The grown-up's notice when saving stopped working during the run (a full disk, a file taken
+    // away), once each time it stops; empty otherwise. Open's report carries the one at the start.
+    std::string TakeNotice();
 
     // About five seconds of frames at 60 per second.
     static constexpr int kRetryEveryCommits = 300;
@@ -158,6 +161,8 @@ private:
     // Takes back the values of the moved-aside file with the most progress, when it has more.
     int RestoreFromAsides(const std::filesystem::path& skip);
     bool WriteChanges();
+    // Copies the write-ahead log into the file and cuts it to nothing; false when SQLite could not.
+    bool Checkpoint();
     void Put(std::string_view key, StoreValue value);
     void Log(const std::string& line) const;
 
@@ -173,6 +178,9 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     Logger logger_ = {};
     std::string lastCommitError_ = {};
+    std::string notice_ = {};            // for TakeNotice
+    int walPages_ = 0;                   // pages in the write-ahead log after the last commit
+    bool diskFull_ = false;              // the last write failed for want of space
 };
 
 }  // namespace cs
