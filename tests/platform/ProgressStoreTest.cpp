@@ -872,6 +872,66 @@ TEST(ProgressStoreCounters, AddIntSaturatesAtTheLimits) {
     }
 }
 
+// What one order changes is held and written in one transaction: a process killed in the middle
+// of an order (its hearts paid, the order counter not yet moved) left none of it in the file, and
+// one killed after the order was settled left all of it.
+TEST_F(ProgressStoreTest, AHeldOrderIsSavedWholeOrNotAtAll) {
+    {
+        auto store = MakeStore();
+        ASSERT_TRUE(store->Open(file_).ok);
+        store->SetInt("CakeNum", 34);
+        store->SetInt("HeartsCollect", 401);
+    }
+    // Frames of one order: the scene's counter, its hearts, the bar; the counter moves last.
+    auto order = [](ProgressStore& store, int n, bool settle) {
+        store.BeginHold();
+        store.AddInt("oneTime", 1);
+        store.Commit();
+        for (int heart = 0; heart < 3; ++heart) {
+            store.AddInt("HeartsCollect", 1);
+            store.AddInt("CakeHeart" + std::to_string(n), 1);
+            store.Commit();
+        }
+        store.SetFloat("BarValPref", 0.5f);
+        store.Commit();
+        if (settle) {
+            store.SetInt("CakeNum", n + 1);
+            store.EndHold();
+            store.Commit();
+        }
+    };
+    RunChildUntilKilled([&] {
+        ProgressStore store;
+        store.SetLogger([](const std::string&) {});
+        if (!store.Open(file_).ok) _exit(3);
+        order(store, 34, false);
+        if (!store.HasPendingChanges() || store.CommitNow()) _exit(4);  // held through a focus loss too
+        raise(SIGKILL);
+    });
+    EXPECT_EQ(RawQuery(file_, "SELECT key || '=' || ival FROM kv ORDER BY key"),
+              (std::vector<std::string>{"CakeNum=34", "HeartsCollect=401"}));
+
+    RunChildUntilKilled([&] {
+        ProgressStore store;
+        store.SetLogger([](const std::string&) {});
+        if (!store.Open(file_).ok) _exit(3);
+        order(store, 34, true);
+        order(store, 35, false);
+        raise(SIGKILL);
+    });
+    EXPECT_EQ(RawQuery(file_, "SELECT key || '=' || ival FROM kv WHERE type = 0 ORDER BY key"),
+              (std::vector<std::string>{"CakeHeart34=3", "CakeNum=35", "HeartsCollect=404", "oneTime=1"}));
+
+    // Closing in the middle of an order writes what the game has, as it stands.
+    auto store = MakeStore();
+    ASSERT_TRUE(store->Open(file_).ok);
+    order(*store, 35, false);
+    EXPECT_TRUE(store->Holding());
+    store->Close();
+    EXPECT_FALSE(store->Holding());
+    EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"), std::vector<std::string>{"407"});
+}
+
 // ---- a small disk
 //
 // The data folder on a disk of 256 KiB (a SQLite VFS that refuses to grow the folder's files past

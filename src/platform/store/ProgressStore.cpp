@@ -596,7 +596,18 @@ bool ProgressStore::WriteChanges() {
     return true;
 }
 
+void ProgressStore::BeginHold() {
+    holding_ = true;
+}
+
+void ProgressStore::EndHold() {
+    holding_ = false;
+}
+
 bool ProgressStore::Commit() {
+    if (holding_) {
+        return dirty_.empty();
+    }
     if (db_ == nullptr && wanted_.empty()) {
         return true;  // no file asked for: the changes wait in memory for Open
     }
@@ -610,6 +621,9 @@ bool ProgressStore::Commit() {
 }
 
 bool ProgressStore::CommitNow() {
+    if (holding_) {
+        return dirty_.empty();
+    }
     if (db_ == nullptr && wanted_.empty()) {
         return true;
     }
@@ -626,6 +640,7 @@ bool ProgressStore::HasPendingChanges() const {
 }
 
 void ProgressStore::Close() {
+    holding_ = false;
     if (db_ == nullptr && wanted_.empty()) {
         return;
     }

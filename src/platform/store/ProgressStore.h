@@ -3,7 +3,8 @@
 // Keys are case-sensitive byte strings (any text, quotes and unicode included). A key holds one value of
 // one type: a 32-bit int, a 32-bit float or a text; writing another type under a key replaces it. Reads
 // are served from memory and see every write at once; writes are collected and land on disk together
-// when Commit runs (the engine calls it at the end of every frame and on pause and close). Nothing is
+// when Commit runs (the engine calls it at the end of every frame and on pause and close), unless the
+// game holds them for one transaction (BeginHold: an order in play). Nothing is
 // ever deleted. Counters grow through AddInt, which stops at the 32-bit limits instead of wrapping.
 //
 // Reading a key that is absent, or that holds another type than the one asked for, returns the
@@ -129,6 +130,17 @@ public:
     // The same, but tries at once (focus loss, close): the moment to catch a file that came back.
     bool CommitNow();
     bool HasPendingChanges() const;
+
+    // Holds every write from now until EndHold, so that what one order changes (the order counter,
+    // its hearts, the bars, the counters of its scene) lands in one transaction: a run killed in
+    // between has saved none of it and plays the order again from its start, never paying it twice.
+    // Commit and CommitNow keep the changes waiting meanwhile (HasPendingChanges says so); Close
+    // ends the hold and writes them, as a closing game leaves things as they stand. Holding twice
+    // is holding once.
+    void BeginHold();
+    // Ends the hold; the next Commit writes everything it kept, in one transaction.
+    void EndHold();
+    bool Holding() const { return holding_; }
     // Commits and closes the file. Values stay readable and writable in memory afterwards.
     void Close();
     // The file open for writing, or an empty path when none is.
@@ -181,6 +193,7 @@ private:
     std::string notice_ = {};            // for TakeNotice
     int walPages_ = 0;                   // pages in the write-ahead log after the last commit
     bool diskFull_ = false;              // the last write failed for want of space
+    bool holding_ = false;               // BeginHold: commits wait for EndHold
 };
 
 }  // namespace cs
