@@ -1022,6 +1022,31 @@ TEST_F(ProgressStoreTest, OnASmallDiskTheLogStaysSmallAndSavingComesBackWhenSpac
                   std::vector<std::string>{std::to_string(hearts)});
         EXPECT_TRUE(store->TakeNotice().empty());
     }
+
+    // Saving fails just before an order starts. What waited from before is saved as soon as space
+    // returns, in the middle of the order; the order's own changes still wait for it to be settled.
+    const fs::path other = file_.parent_path() / "screenshot.png";
+    WriteBytes(other, std::string(256 * 1024 - testing::QuotaDisk::Used() + WalBytes(file_), 'p'));
+    const int32_t before = store->AddInt("HeartsCollect", 5);
+    EXPECT_FALSE(store->Commit());
+    store->BeginHold();
+    store->AddInt("HeartsCollect", 3);
+    store->SetInt("CakeHeart35", 3);
+    fs::remove(other);
+    for (int frame = 0; frame <= ProgressStore::kRetryEveryCommits; ++frame) {
+        store->Commit();
+    }
+    EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"),
+              std::vector<std::string>{std::to_string(before)});
+    EXPECT_TRUE(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'CakeHeart35'").empty());
+    EXPECT_TRUE(store->HasPendingChanges());
+    store->SetInt("CakeNum", 36);
+    store->EndHold();
+    EXPECT_TRUE(store->Commit());
+    EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"),
+              std::vector<std::string>{std::to_string(before + 3)});
+    EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'CakeHeart35'"), std::vector<std::string>{"3"});
+
     store.reset();
     EXPECT_FALSE(fs::exists(fs::path(file_) += "-wal")) << "closing moves the log into the file";
 }

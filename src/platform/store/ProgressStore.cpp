@@ -194,6 +194,7 @@ void ProgressStore::Adopt(Rows& rows) {
             int replaced = 0;
             for (auto& [key, value] : rows) {
                 replaced += dirty_.erase(key) > 0 ? 1 : 0;
+                beforeHold_.erase(key);
                 values_[key] = std::move(value);
             }
             Log(readAgain + "its progress (" +
@@ -330,7 +331,7 @@ void ProgressStore::Attach(OpenReport& report, bool retry) {
     report.movedAside = PathText(aside);
     // From here on the salvaged values are the only copy: they wait to be committed to the fresh file.
     for (const auto& [key, value] : salvage.values) {
-        dirty_.insert(key);
+        MarkUnsaved(key);
     }
     for (const char* sidecar : {"-wal", "-journal"}) {
         // An empty one was only made by opening the damaged file here; it carries nothing. One that
@@ -413,8 +414,8 @@ int ProgressStore::RestoreFromAsides(const fs::path& skip) {
     }
     const int restored = static_cast<int>(bestRows.size());
     for (auto& [key, value] : bestRows) {
-        dirty_.insert(key);
         values_[key] = std::move(value);
+        MarkUnsaved(key);
     }
     Log("ProgressStore: " + Quoted(bestPath) + " holds more progress (" + std::to_string(best) + " orders) than " +
         Quoted(file_) + " (" + std::to_string(ours) + "); took back its " + std::to_string(restored) + " values");
@@ -512,8 +513,17 @@ std::vector<std::pair<std::string, StoreValue>> ProgressStore::All() const {
     return {values_.begin(), values_.end()};
 }
 
+void ProgressStore::MarkUnsaved(const std::string& key) {
+    dirty_.insert(key);
+    if (holding_) {
+        beforeHold_[key] = values_.find(key)->second;  // not the order's: saved without waiting for it
+    }
+}
+
 bool ProgressStore::WriteChanges() {
-    if (dirty_.empty() || db_ == nullptr) {
+    // While an order is held, only what was waiting from before it is written, as it was then.
+    const bool held = holding_;
+    if (dirty_.empty() || db_ == nullptr || (held && beforeHold_.empty())) {
         return dirty_.empty();
     }
     auto fail = [this](const std::string& what) {
@@ -559,8 +569,13 @@ bool ProgressStore::WriteChanges() {
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return fail("cannot begin");
     }
-    for (const std::string& key : dirty_) {
-        const StoreValue& value = values_.find(key)->second;
+    Rows now;
+    if (!held) {
+        for (const std::string& key : dirty_) {
+            now.emplace(key, values_.find(key)->second);
+        }
+    }
+    for (const auto& [key, value] : held ? beforeHold_ : now) {
         sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         sqlite3_bind_int(upsert_, 2, TypeCode(value.type));
         switch (value.type) {
@@ -583,7 +598,16 @@ bool ProgressStore::WriteChanges() {
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return fail("cannot commit");
     }
-    dirty_.clear();
+    if (held) {
+        for (const auto& [key, value] : beforeHold_) {
+            if (SameValue(values_.find(key)->second, value)) {
+                dirty_.erase(key);
+            }
+        }
+    } else {
+        dirty_.clear();
+    }
+    beforeHold_.clear();
     retryIn_ = 0;
     diskFull_ = false;
     if (walPages_ >= kCheckpointPages) {
@@ -593,19 +617,28 @@ bool ProgressStore::WriteChanges() {
         Log("ProgressStore: saving to " + Quoted(file_) + " works again");
         lastCommitError_.clear();
     }
-    return true;
+    return dirty_.empty();
 }
 
 void ProgressStore::BeginHold() {
+    if (holding_) {
+        return;
+    }
+    // Changes still waiting from before (saving failed, or the file is out of reach) are not the
+    // order's: they keep being retried as they stand now.
     holding_ = true;
+    for (const std::string& key : dirty_) {
+        beforeHold_[key] = values_.find(key)->second;
+    }
 }
 
 void ProgressStore::EndHold() {
     holding_ = false;
+    beforeHold_.clear();  // everything waiting is written together now
 }
 
 bool ProgressStore::Commit() {
-    if (holding_) {
+    if (holding_ && beforeHold_.empty()) {
         return dirty_.empty();
     }
     if (db_ == nullptr && wanted_.empty()) {
@@ -621,7 +654,7 @@ bool ProgressStore::Commit() {
 }
 
 bool ProgressStore::CommitNow() {
-    if (holding_) {
+    if (holding_ && beforeHold_.empty()) {
         return dirty_.empty();
     }
     if (db_ == nullptr && wanted_.empty()) {
@@ -640,7 +673,7 @@ bool ProgressStore::HasPendingChanges() const {
 }
 
 void ProgressStore::Close() {
-    holding_ = false;
+    EndHold();
     if (db_ == nullptr && wanted_.empty()) {
         return;
     }

@@ -176,6 +176,8 @@ private:
     // Copies the write-ahead log into the file and cuts it to nothing; false when SQLite could not.
     bool Checkpoint();
     void Put(std::string_view key, StoreValue value);
+    // A value that must reach the file (salvaged, taken back) and is no order's to hold.
+    void MarkUnsaved(const std::string& key);
     void Log(const std::string& line) const;
 
     Rows values_ = {};
@@ -194,6 +196,7 @@ private:
     int walPages_ = 0;                   // pages in the write-ahead log after the last commit
     bool diskFull_ = false;              // the last write failed for want of space
     bool holding_ = false;               // BeginHold: commits wait for EndHold
+    Rows beforeHold_ = {};               // changes waiting from before the hold, as they were then
 };
 
 }  // namespace cs
