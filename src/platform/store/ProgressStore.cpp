@@ -13,6 +13,8 @@
 // fsync at every commit (it syncs at checkpoints); the only extra exposure is that a power cut may roll
 // back the last few commits, still without corruption. FULL would buy that back with an fsync on the
 // main thread in every frame that changed a value, which the game cannot afford and does not need.
+// The log is cut back to nothing (checkpoint TRUNCATE) every kCheckpointPages pages, at every open and
+// when a write finds the disk full, so it never takes a small disk's space from the file.
 //
 // Trouble is sorted by what SQLite says. Only SQLITE_CORRUPT, SQLITE_NOTADB, a failing quick check or a
 // layout that is not ours mean the file itself is bad; every other failure (permissions, a read-only

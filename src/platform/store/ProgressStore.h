@@ -93,7 +93,8 @@ public:
     // - The file cannot be written (read-only file or folder, another program's lock): its values are
     //   read (from a scratch copy outside the data folder when SQLite cannot read it in place), the
     //   report says readOnly, and the changes wait in memory until a later Commit can write them.
-    // - The file cannot be read at all (no permission): the store starts empty and waits in the same
+    // - The file cannot be read at all (no permission on it, or on its folder, so that whether it is
+    //   there at all is unknown): the store starts empty and waits in the same
     //   way. Its first changes never overwrite progress they did not see: when the file can be read
     //   again, its values win unless this run has served more orders ("CakeNum").
     // - SQLite reports the content damaged (corrupt, not a database, a failing quick check, another
