@@ -1243,6 +1243,18 @@ const std::vector<AccessCase>& AccessCases() {
              t.Mode(t.File(), 0600);
          },
          [](StoreAccessTest& t) { t.Own(t.File(), PlayerUid(), PlayerGid()); }, false, 404, false},
+        // The data folder given to another user and closed to all: whether the file is even there
+        // is unknown, so nothing was read.
+        {"DataFolderOfAnotherUserModeZero", true, true,
+         [](StoreAccessTest& t) {
+             t.Own(t.Save(), 0, 0);
+             t.Mode(t.Save(), 0);
+         },
+         [](StoreAccessTest& t) {
+             t.Own(t.Save(), PlayerUid(), PlayerGid());
+             t.Mode(t.Save(), 0755);
+         },
+         false, 404, false},
         {"ReadOnlyFile", true, false, [](StoreAccessTest& t) { t.Mode(t.File(), 0444); },
          [](StoreAccessTest& t) { t.Mode(t.File(), 0644); }, true, 404, false},
         {"ReadOnlyFileWithItsLastCommitsInTheWal", true, false,
