@@ -54,6 +54,10 @@ void MarkInUse(const std::vector<Node*>& entries, int index, const char* what) {
 
 void MainController::Awake() {
     ProgressStore& store = Store();
+    // Everything this order changes, from the scene's counters to the order counter, is saved in
+    // one go when it is settled (or when the scene goes): a game killed in between plays the order
+    // again from its start, and never pays it twice.
+    store.BeginHold();
     // 1. instance: set by the instance convention as this controller was created.
     // 2. The gift period starts at the first load ever.
     if (!store.HasKey("StartHour")) store.SetText("StartHour", EncodeLocalTicks(Game().Clock().Now()));
@@ -92,6 +96,8 @@ void MainController::Awake() {
     // 12.
     if (AdIds()) AdIds()->StartAnalytics();
 }
+
+void MainController::OnDestroy() { Store().EndHold(); }
 
 void MainController::Start() {
     ProgressStore& store = Store();

@@ -66,6 +66,8 @@ public:
 
     void Awake() override;
     void Start() override;
+    // The scene goes (next order, retry, skip, close): the order's writes are saved with it.
+    void OnDestroy() override;
     void Update() override;
 
     void CustomerCheck();

@@ -72,6 +72,7 @@ bool NewIngreLock_Obj::SettleOnce() {
     Store().SetFloat("BarValPref", progress.bar);
     Store().SetInt("IngreToUnlock", progress.ingredients);
     Store().SetInt("CakeNum", progress.cakeNum);
+    Store().EndHold();  // the order is served: all it changed is saved together, at this frame's end
     return unlocked_;
 }
 

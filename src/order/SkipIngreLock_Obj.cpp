@@ -59,6 +59,7 @@ Sequence SkipIngreLock_Obj::SkipSequence(int n) {
 
 void SkipIngreLock_Obj::Finish() {
     Store().SetFloat("GiftPercent", 0.0f);
+    Store().EndHold();  // the skipped order is settled: saved together, at this frame's end
     Game().LoadScene("Cake1");
 }
 

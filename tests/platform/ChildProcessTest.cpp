@@ -281,6 +281,7 @@ TEST_F(ReminderTimersTest, EachReminderBecomesATimerThatRunsNotifySendAtItsTime)
     reminders.UseUserTimers({icons, start});
     reminders.Schedule("--help", "It's \"cake\" time; $(boom)", due, "icon_0", "icon_1", "data");
     ASSERT_TRUE(ReapAll());
+    reminders.CollectHelpers();
     const auto calls = Calls("systemd-run");
     ASSERT_EQ(calls.size(), 1u);
     const std::string unit = reminders.All().front().timerUnit;
@@ -301,6 +302,7 @@ TEST_F(ReminderTimersTest, EachReminderBecomesATimerThatRunsNotifySendAtItsTime)
     EXPECT_EQ(reminders.DeliverDue(due, icons), 0);
     EXPECT_TRUE(reminders.All().front().delivered);
     ASSERT_TRUE(ReapAll());
+    reminders.CollectHelpers();
     EXPECT_TRUE(Calls("notify-send").empty());
 }
 
@@ -310,6 +312,7 @@ TEST_F(ReminderTimersTest, ReschedulingCancellingAndDroppingStopTheTimersTheGame
     reminders.UseUserTimers({icons, start});
     for (const char* title : {"one", "two", "three", "four"}) reminders.Schedule(title, "b", due, "icon_0", "icon_1", "");
     ASSERT_TRUE(ReapAll());
+    reminders.CollectHelpers();
     std::vector<std::string> first;
     for (const ScheduledNotification& n : reminders.All()) first.push_back(n.timerUnit);
     ASSERT_EQ(Made(), (std::vector<std::string>(first.begin(), first.end())));
@@ -317,6 +320,7 @@ TEST_F(ReminderTimersTest, ReschedulingCancellingAndDroppingStopTheTimersTheGame
 
     ASSERT_TRUE(reminders.Reschedule(reminders.All()[0].id, later));
     ASSERT_TRUE(ReapAll());
+    reminders.CollectHelpers();
     EXPECT_EQ(Stopped(), (std::vector<std::string>{first[0] + ".timer"}));
     const std::string moved = reminders.All()[0].timerUnit;
     EXPECT_NE(moved, first[0]);
@@ -332,15 +336,18 @@ TEST_F(ReminderTimersTest, ReschedulingCancellingAndDroppingStopTheTimersTheGame
     EXPECT_FALSE(reminders.Cancel(second));
     EXPECT_FALSE(reminders.Reschedule(second, later));
     ASSERT_TRUE(ReapAll());
+    reminders.CollectHelpers();
     EXPECT_EQ(Stopped(), (std::vector<std::string>{first[0] + ".timer", first[1] + ".timer"}));
 
     // The third has come due and was shown by its timer; dropping the pending ones stops only the rest.
     EXPECT_EQ(reminders.DeliverDue(due, icons), 0);
     ASSERT_TRUE(reminders.Reschedule(reminders.All()[0].id, later + 1));  // due again later
     ASSERT_TRUE(ReapAll());
+    reminders.CollectHelpers();
     const std::string last = reminders.All()[0].timerUnit;
     reminders.Initialize(true);
     ASSERT_TRUE(ReapAll());
+    reminders.CollectHelpers();
     std::vector<std::string> stopped = {first[0] + ".timer", first[1] + ".timer", moved + ".timer", last + ".timer"};
     std::sort(stopped.begin(), stopped.end());
     EXPECT_EQ(Stopped(), stopped);
@@ -365,6 +372,7 @@ TEST_F(ReminderTimersTest, ALaterRunRenewsThePendingTimersAndTrustsTheOnesThatCa
         before.Schedule("came due", "b", due, "icon_0", "icon_1", "");
         before.Schedule("to come", "b", later, "icon_0", "icon_1", "");
         ASSERT_TRUE(ReapAll());
+        before.CollectHelpers();
     }
     ASSERT_EQ(Calls("systemd-run").size(), 2u);  // the untimed one was already due: no timer for it
     Notifications reminders;
@@ -374,6 +382,7 @@ TEST_F(ReminderTimersTest, ALaterRunRenewsThePendingTimersAndTrustsTheOnesThatCa
     ASSERT_FALSE(oldUnit.empty());
     reminders.UseUserTimers({icons, due + kTicksPerSecond});
     ASSERT_TRUE(ReapAll());
+    reminders.CollectHelpers();
     EXPECT_FALSE(reminders.All()[0].delivered);
     EXPECT_TRUE(reminders.All()[1].delivered);  // its timer was due before this run
     EXPECT_FALSE(reminders.All()[2].delivered);
@@ -383,9 +392,89 @@ TEST_F(ReminderTimersTest, ALaterRunRenewsThePendingTimersAndTrustsTheOnesThatCa
 
     EXPECT_EQ(reminders.DeliverDue(due + kTicksPerSecond, icons), 1);  // the untimed one, by the window
     ASSERT_TRUE(ReapAll());
+    reminders.CollectHelpers();
     ASSERT_EQ(Calls("notify-send").size(), 1u);
     EXPECT_EQ(Calls("notify-send").front().back(), "b");
     EXPECT_EQ(Calls("notify-send").front().at(Calls("notify-send").front().size() - 2), "untimed");
+}
+
+// A reminder counts as delivered only when notify-send says it showed it, and a timer's name is
+// kept only when systemd-run says it made it. One that failed (no session bus, no user manager,
+// killed) stays pending, in memory and in the file: it is not tried again every second of this
+// run, and the next run shows it.
+TEST_F(ReminderTimersTest, OnlyAHelperThatSucceededMarksAReminderDeliveredOrTimed) {
+    struct Case {
+        const char* what;
+        std::string notifySend;  // what the fake notify-send does after recording its call
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"notify-send shows it", "exit 0", true},
+        {"no session bus: notify-send exits 1", "echo 'Cannot autolaunch D-Bus' >&2; exit 1", false},
+        {"notify-send killed", "kill -9 $$", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = dir / (std::string("progress-") + std::to_string(&c - cases.data()) + ".db");
+        fs::remove_all(calls);
+        fs::create_directories(calls);
+        FakeHelper("notify-send", c.notifySend);
+        {
+            Notifications reminders;
+            ASSERT_TRUE(reminders.Open(file));
+            reminders.Schedule("Warm oven", "Come and bake", due, "icon_0", "icon_1", "");
+            EXPECT_EQ(reminders.DeliverDue(due, icons), 1);
+            EXPECT_FALSE(reminders.All().front().delivered) << "not before notify-send answered";
+            ASSERT_TRUE(ReapAll());
+            EXPECT_EQ(reminders.DeliverDue(due + kTicksPerSecond, icons), 0);
+            EXPECT_EQ(reminders.All().front().delivered, c.shown);
+            EXPECT_EQ(reminders.DeliverDue(due + 2 * kTicksPerSecond, icons), 0) << "not tried again this run";
+            ASSERT_TRUE(ReapAll());
+            EXPECT_EQ(Calls("notify-send").size(), 1u);
+            EXPECT_EQ(GameServices().AnyContains(Channel::Logs, "notify-send could not show 'Warm oven'"), !c.shown);
+        }
+        // The next run, with a notify-send that works, shows what was not shown, and only that.
+        FakeHelper("notify-send", "exit 0");
+        Notifications next;
+        ASSERT_TRUE(next.Open(file));
+        ASSERT_EQ(next.All().size(), 1u);
+        EXPECT_EQ(next.All().front().delivered, c.shown);
+        EXPECT_EQ(next.DeliverDue(due + kTicksPerSecond, icons), c.shown ? 0 : 1);
+        ASSERT_TRUE(ReapAll());
+        next.CollectHelpers();
+        EXPECT_TRUE(next.All().front().delivered);
+    }
+
+    // systemd-run that cannot reach the user manager makes no timer: no name is kept, the rest of
+    // the run makes no more, and the window shows the reminder itself when it is due.
+    FakeHelper("systemd-run", "echo 'Failed to connect to bus' >&2; exit 1");
+    fs::remove_all(calls);
+    fs::create_directories(calls);
+    const fs::path file = dir / "progress-timers.db";
+    {
+        Notifications reminders;
+        ASSERT_TRUE(reminders.Open(file));
+        reminders.UseUserTimers({icons, start});
+        reminders.Schedule("one", "b", due, "icon_0", "icon_1", "");
+        ASSERT_TRUE(ReapAll());
+        EXPECT_EQ(reminders.CollectHelpers(), 0u);
+        EXPECT_TRUE(reminders.All().front().timerUnit.empty());
+        EXPECT_FALSE(reminders.UsesUserTimers());
+        EXPECT_TRUE(GameServices().AnyContains(Channel::Logs, "systemd-run could not make a timer"));
+        reminders.Schedule("two", "b", later, "icon_0", "icon_1", "");
+        EXPECT_EQ(Calls("systemd-run").size(), 1u);
+        EXPECT_EQ(reminders.DeliverDue(due, icons), 1);
+        ASSERT_TRUE(ReapAll());
+        reminders.CollectHelpers();
+        EXPECT_TRUE(reminders.All().front().delivered);
+    }
+    Notifications next;
+    ASSERT_TRUE(next.Open(file));
+    ASSERT_EQ(next.All().size(), 2u);
+    EXPECT_TRUE(next.All()[0].timerUnit.empty());
+    EXPECT_TRUE(next.All()[0].delivered);
+    EXPECT_TRUE(next.All()[1].timerUnit.empty());
+    EXPECT_FALSE(next.All()[1].delivered);
 }
 
 TEST_F(ReminderTimersTest, TimersAreUsedOnlyWhereTheSessionHasAUserManager) {
@@ -427,6 +516,7 @@ TEST_F(ReminderTimersTest, TimersAreUsedOnlyWhereTheSessionHasAUserManager) {
     reminders.Schedule("shown", "b", due, "icon_0", "icon_1", "");
     EXPECT_EQ(reminders.DeliverDue(due, icons), 1);
     ASSERT_TRUE(ReapAll());
+    reminders.CollectHelpers();
     EXPECT_TRUE(Calls("systemd-run").empty());
     EXPECT_TRUE(Calls("systemctl").empty());
     EXPECT_EQ(Calls("notify-send").size(), 1u);

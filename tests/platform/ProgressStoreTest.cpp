@@ -5,6 +5,7 @@
 // place) and checked for being moved aside untouched. A second raw SQLite connection looks at the file
 // from outside. Depends on GoogleTest, SQLite and POSIX (fork, mkdtemp).
 #include "platform/store/ProgressStore.h"
+#include "tests/support/QuotaVfs.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <functional>
 #include <cstdlib>
 #include <chrono>
 #include <cmath>
@@ -869,6 +872,220 @@ TEST(ProgressStoreCounters, AddIntSaturatesAtTheLimits) {
     }
 }
 
+// What one order changes is held and written in one transaction: a process killed in the middle
+// of an order (its hearts paid, the order counter not yet moved) left none of it in the file, and
+// one killed after the order was settled left all of it.
+TEST_F(ProgressStoreTest, AHeldOrderIsSavedWholeOrNotAtAll) {
+    {
+        auto store = MakeStore();
+        ASSERT_TRUE(store->Open(file_).ok);
+        store->SetInt("CakeNum", 34);
+        store->SetInt("HeartsCollect", 401);
+    }
+    // Frames of one order: the scene's counter, its hearts, the bar; the counter moves last.
+    auto order = [](ProgressStore& store, int n, bool settle) {
+        store.BeginHold();
+        store.AddInt("oneTime", 1);
+        store.Commit();
+        for (int heart = 0; heart < 3; ++heart) {
+            store.AddInt("HeartsCollect", 1);
+            store.AddInt("CakeHeart" + std::to_string(n), 1);
+            store.Commit();
+        }
+        store.SetFloat("BarValPref", 0.5f);
+        store.Commit();
+        if (settle) {
+            store.SetInt("CakeNum", n + 1);
+            store.EndHold();
+            store.Commit();
+        }
+    };
+    RunChildUntilKilled([&] {
+        ProgressStore store;
+        store.SetLogger([](const std::string&) {});
+        if (!store.Open(file_).ok) _exit(3);
+        order(store, 34, false);
+        if (!store.HasPendingChanges() || store.CommitNow()) _exit(4);  // held through a focus loss too
+        raise(SIGKILL);
+    });
+    EXPECT_EQ(RawQuery(file_, "SELECT key || '=' || ival FROM kv ORDER BY key"),
+              (std::vector<std::string>{"CakeNum=34", "HeartsCollect=401"}));
+
+    RunChildUntilKilled([&] {
+        ProgressStore store;
+        store.SetLogger([](const std::string&) {});
+        if (!store.Open(file_).ok) _exit(3);
+        order(store, 34, true);
+        order(store, 35, false);
+        raise(SIGKILL);
+    });
+    EXPECT_EQ(RawQuery(file_, "SELECT key || '=' || ival FROM kv WHERE type = 0 ORDER BY key"),
+              (std::vector<std::string>{"CakeHeart34=3", "CakeNum=35", "HeartsCollect=404", "oneTime=1"}));
+
+    // Closing in the middle of an order writes what the game has, as it stands.
+    auto store = MakeStore();
+    ASSERT_TRUE(store->Open(file_).ok);
+    order(*store, 35, false);
+    EXPECT_TRUE(store->Holding());
+    store->Close();
+    EXPECT_FALSE(store->Holding());
+    EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"), std::vector<std::string>{"407"});
+}
+
+// ---- a small disk
+//
+// The data folder on a disk of 256 KiB (a SQLite VFS that refuses to grow the folder's files past
+// that, as a full disk does), shared with the game's other files.
+
+// One order's commits as the game's frames make them: the scene's counters, the stars, the order's
+// own hearts, the hearts flying to the counter, the bars, then the order counter.
+void PlayOrder(ProgressStore& store, int order, const std::function<void()>& afterCommit) {
+    auto frame = [&](const std::function<void()>& change) {
+        change();
+        store.Commit();
+        afterCommit();
+    };
+    frame([&] {
+        store.AddInt("GiftPref", 1);
+        store.AddInt("oneTime", 1);
+        store.AddInt("OnlyOneTime", 1);
+    });
+    for (int star = 0; star < 3; ++star) frame([&] { store.AddInt("HeartsCollect", 1); });
+    const std::string key = "CakeHeart" + std::to_string(order);
+    frame([&] { store.SetInt(key, 0); });
+    for (int heart = 0; heart < 3; ++heart) frame([&] { store.AddInt(key, 1); });
+    for (int heart = 0; heart < 3; ++heart) frame([&] { store.AddInt("HeartsCollect", 1); });
+    frame([&] { store.SetFloat("GiftPercent", static_cast<float>(order % 4) * 0.25f); });
+    frame([&] { store.SetFloat("BarValPref", static_cast<float>(order % 3) / 3.0f); });
+    frame([&] { store.SetInt("CakeNum", order + 1); });
+}
+
+uintmax_t WalBytes(const fs::path& file) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(fs::path(file) += "-wal", error);
+    return error ? 0 : size;
+}
+
+TEST_F(ProgressStoreTest, OnASmallDiskTheLogStaysSmallAndSavingComesBackWhenSpaceReturns) {
+    fs::create_directories(file_.parent_path());
+    testing::QuotaDisk disk(file_.parent_path(), 256 * 1024);
+    WriteBytes(file_.parent_path() / "analytics.jsonl", std::string(120 * 1024, 'a'));  // the game's other files
+    auto store = MakeStore();
+    ASSERT_TRUE(store->Open(file_).ok);
+
+    // 35 orders: the log is cut back as it goes, so it never holds more than a few dozen pages.
+    uintmax_t largestLog = 0;
+    bool allSaved = true;
+    for (int order = 0; order < 35; ++order) {
+        PlayOrder(*store, order, [&] {
+            largestLog = std::max(largestLog, WalBytes(file_));
+            allSaved = allSaved && !store->HasPendingChanges();
+        });
+    }
+    EXPECT_TRUE(allSaved) << "the disk filled up: " << testing::QuotaDisk::Refused() << " writes refused";
+    EXPECT_LE(largestLog, 96u * 1024) << "the write-ahead log grew to " << largestLog << " bytes";
+    EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'CakeNum'"), std::vector<std::string>{"35"});
+    EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"), std::vector<std::string>{"210"});
+    EXPECT_TRUE(store->TakeNotice().empty());
+
+    // The disk fills in the middle of the run, twice. Each time the grown-up gets the notice once,
+    // the changes wait in memory, and they are saved within a retry's time of the space coming back.
+    for (int episode = 0; episode < 2; ++episode) {
+        SCOPED_TRACE("episode " + std::to_string(episode));
+        const fs::path other = file_.parent_path() / "screenshot.png";
+        // Full even when the log is cut back: the space the log holds could otherwise be given back.
+        WriteBytes(other, std::string(256 * 1024 - testing::QuotaDisk::Used() + WalBytes(file_), 'p'));
+        const int refusedBefore = testing::QuotaDisk::Refused();
+        store->AddInt("HeartsCollect", 1);
+        EXPECT_FALSE(store->Commit());
+        EXPECT_GT(testing::QuotaDisk::Refused(), refusedBefore);
+        EXPECT_NE(store->TakeNotice().find("can't save right now"), std::string::npos);
+        for (int frame = 0; frame < 2 * ProgressStore::kRetryEveryCommits; ++frame) {
+            store->AddInt("HeartsCollect", frame % 2 == 0 ? 1 : 0);
+            store->SetInt("BgPref", frame % 7);
+            EXPECT_FALSE(store->Commit());
+        }
+        EXPECT_TRUE(store->TakeNotice().empty()) << "once per time saving stops";
+        EXPECT_TRUE(store->HasPendingChanges());
+
+        fs::remove(other);
+        int frames = 0;
+        while (!store->Commit() && frames < 2 * ProgressStore::kRetryEveryCommits) {
+            ++frames;
+        }
+        EXPECT_LT(frames, ProgressStore::kRetryEveryCommits);
+        EXPECT_FALSE(store->HasPendingChanges());
+        EXPECT_TRUE(LogMentions("works again"));
+        const int32_t hearts = store->GetInt("HeartsCollect");
+        EXPECT_EQ(hearts, 210 + (episode + 1) * (1 + ProgressStore::kRetryEveryCommits));
+        EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"),
+                  std::vector<std::string>{std::to_string(hearts)});
+        EXPECT_TRUE(store->TakeNotice().empty());
+    }
+
+    // Saving fails just before an order starts. What waited from before is saved as soon as space
+    // returns, in the middle of the order; the order's own changes still wait for it to be settled.
+    const fs::path other = file_.parent_path() / "screenshot.png";
+    WriteBytes(other, std::string(256 * 1024 - testing::QuotaDisk::Used() + WalBytes(file_), 'p'));
+    const int32_t before = store->AddInt("HeartsCollect", 5);
+    EXPECT_FALSE(store->Commit());
+    store->BeginHold();
+    store->AddInt("HeartsCollect", 3);
+    store->SetInt("CakeHeart35", 3);
+    fs::remove(other);
+    for (int frame = 0; frame <= ProgressStore::kRetryEveryCommits; ++frame) {
+        store->Commit();
+    }
+    EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"),
+              std::vector<std::string>{std::to_string(before)});
+    EXPECT_TRUE(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'CakeHeart35'").empty());
+    EXPECT_TRUE(store->HasPendingChanges());
+    store->SetInt("CakeNum", 36);
+    store->EndHold();
+    EXPECT_TRUE(store->Commit());
+    EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"),
+              std::vector<std::string>{std::to_string(before + 3)});
+    EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'CakeHeart35'"), std::vector<std::string>{"3"});
+
+    store.reset();
+    EXPECT_FALSE(fs::exists(fs::path(file_) += "-wal")) << "closing moves the log into the file";
+}
+
+// A run killed with a grown log (an older game, or SQLite's own checkpoint that waits for 1000 pages)
+// leaves the disk nearly full, the log holding the space. The next start moves the log into the
+// file and cuts it back, so saving works at once and the killed run's commits are all there.
+TEST_F(ProgressStoreTest, ALogThatFillsTheDiskIsGivenBackWhenTheStoreOpens) {
+    MakeThirtyFiveOrderStore(file_);
+    testing::QuotaDisk disk(file_.parent_path(), 64u << 20);
+    RunChildUntilKilled([this] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file_.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            _exit(3);
+        }
+        for (int i = 0; i < 60; ++i) {
+            sqlite3_exec(db, "UPDATE kv SET ival = ival + 1 WHERE key = 'HeartsCollect'", nullptr, nullptr, nullptr);
+        }
+        raise(SIGKILL);
+    });
+    const uintmax_t grown = WalBytes(file_);
+    ASSERT_GT(grown, 200u * 1024);
+    disk.Resize(testing::QuotaDisk::Used() + 6 * 1024);
+
+    auto store = MakeStore();
+    const auto report = store->Open(file_);
+    ASSERT_TRUE(report.ok) << report.message;
+    EXPECT_TRUE(report.notice.empty());
+    EXPECT_EQ(store->GetInt("HeartsCollect"), 464);
+    EXPECT_LT(WalBytes(file_), grown / 4);
+    bool allSaved = true;
+    for (int order = 35; order < 40; ++order) {
+        PlayOrder(*store, order, [&] { allSaved = allSaved && !store->HasPendingChanges(); });
+    }
+    EXPECT_TRUE(allSaved) << testing::QuotaDisk::Refused() << " writes refused";
+    EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"), std::vector<std::string>{"494"});
+}
+
 // ---- files the player cannot open or write
 //
 // File modes do not stop root, so when the tests run as root the store runs in a child process as
@@ -1026,6 +1243,18 @@ const std::vector<AccessCase>& AccessCases() {
              t.Mode(t.File(), 0600);
          },
          [](StoreAccessTest& t) { t.Own(t.File(), PlayerUid(), PlayerGid()); }, false, 404, false},
+        // The data folder given to another user and closed to all: whether the file is even there
+        // is unknown, so nothing was read.
+        {"DataFolderOfAnotherUserModeZero", true, true,
+         [](StoreAccessTest& t) {
+             t.Own(t.Save(), 0, 0);
+             t.Mode(t.Save(), 0);
+         },
+         [](StoreAccessTest& t) {
+             t.Own(t.Save(), PlayerUid(), PlayerGid());
+             t.Mode(t.Save(), 0755);
+         },
+         false, 404, false},
         {"ReadOnlyFile", true, false, [](StoreAccessTest& t) { t.Mode(t.File(), 0444); },
          [](StoreAccessTest& t) { t.Mode(t.File(), 0644); }, true, 404, false},
         {"ReadOnlyFileWithItsLastCommitsInTheWal", true, false,
@@ -1130,6 +1359,13 @@ TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFi
         Play play;        // what this run does while the file is out of reach
         int32_t orders;   // what the file holds in the end
         int32_t hearts;
+        bool folder = false;  // the mode is the data folder's, not the file's
+    };
+    // One order as the game plays it: the order counter steps and the order's hearts are paid.
+    const Play oneOrder = [](ProgressStore& s) {
+        s.AddInt("CakeNum", 1);
+        s.SetInt("CakeHeart0", 3);
+        s.AddInt("HeartsCollect", 12);
     };
     const std::vector<Case> cases = {
         {"a read-only file made writable: this run's changes land", true, 0444,
@@ -1146,6 +1382,10 @@ TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFi
              s.AddInt("HeartsCollect", 20);
          },
          3, 20},
+        // The player may not even look into the folder: whether the file is there is unknown, so
+        // this run is as blind as with an unreadable file, and the file's progress wins.
+        {"an unreadable data folder with two orders: they are kept", false, 0000, oneOrder, 2, 7, true},
+        {"an unreadable data folder with 35 orders: they are kept", true, 0000, oneOrder, 35, 404, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1160,7 +1400,8 @@ TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFi
         }
         ASSERT_EQ(chown(file_.parent_path().c_str(), PlayerUid(), PlayerGid()), 0);
         ASSERT_EQ(chown(file_.c_str(), PlayerUid(), PlayerGid()), 0);
-        ASSERT_EQ(chmod(file_.c_str(), c.blocked), 0);
+        const fs::path blocked = c.folder ? file_.parent_path() : file_;
+        ASSERT_EQ(chmod(blocked.c_str(), c.blocked), 0);
 
         const PlayerView view = RunAsPlayer(true, [&](PlayerView& seen, std::vector<std::string>& lines) {
             ProgressStore store;
@@ -1173,7 +1414,7 @@ TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFi
             bool saved = false;
             while (!saved && commits < 10 * ProgressStore::kRetryEveryCommits) {
                 saved = store.Commit();
-                if (++commits == 1 && chmod(file_.c_str(), 0644) != 0) {
+                if (++commits == 1 && chmod(blocked.c_str(), c.folder ? 0755 : 0644) != 0) {
                     return;
                 }
             }
@@ -1187,6 +1428,14 @@ TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFi
         EXPECT_EQ(view.cakeNum, c.orders);
         EXPECT_EQ(view.hearts, c.hearts);
         EXPECT_NE(std::string(view.log).find("works again"), std::string::npos) << view.log;
+        if (c.blocked == 0000) {
+            // The log says what happened, and names the file when it can be read again.
+            EXPECT_EQ(std::string(view.log).find("its values were read"), std::string::npos) << view.log;
+            EXPECT_NE(std::string(view.log).find("cannot be read either"), std::string::npos) << view.log;
+            EXPECT_NE(std::string(view.log).find("ProgressStore: \"" + file_.string() + "\" can be read again"),
+                      std::string::npos)
+                << view.log;
+        }
         EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'CakeNum'"),
                   std::vector<std::string>{std::to_string(c.orders)});
         EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"),

@@ -10,10 +10,12 @@
 // the restarts is handled as it comes instead of as the script has it, and not checked:
 // - the greeting popup at the start of an order depends on how often the game scene was loaded:
 //   whichever is shown is closed;
-// - an order cut short has paid some hearts, and may have stepped the ingredient bar (the bar steps
-//   a second before the order counter does), before it is played again: the hearts balance, the bar
-//   and the ingredient count are not checked, and the way out of the unlock popup (to the
-//   ingredient list, or straight on) is the one the popup shows;
+// - an order cut short saved none of what it changed (it is saved in one go when it is settled), so
+//   every restart must find the store exactly as it was between two orders: the order counter, the
+//   hearts, the bars and the ingredient count are compared with what was seen there before. The
+//   script's own checks of the hearts balance, the bar and the ingredient count are left out (the
+//   order's own hearts may differ on a replay, see below), and the way out of the unlock popup (to
+//   the ingredient list, or straight on) is the one the popup shows;
 // - an order's own hearts count a process-wide flag that the previous order may leave set and a
 //   restart clears: they are only checked to be there.
 // Every other check of the script is kept, "CakeNum" among them.
@@ -44,6 +46,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -182,6 +185,16 @@ bool Passed(const std::string& answer) { return answer == "{\"ok\":true}"; }
 int StoreInt(GameSession& game, const std::string& key) {
     const Json answer = Json::parse(game.Ask("store " + key), nullptr, false);
     return answer.is_object() && answer["value"].is_number_integer() ? answer["value"].get<int>() : 0;
+}
+
+// What one served order changes, as the store holds it between two orders: the order counter,
+// the hearts, the bars and the ingredient count, as the driver answers them.
+std::string OrderState(GameSession& game) {
+    std::string state;
+    for (const char* key : {"CakeNum", "HeartsCollect", "BarValPref", "GiftPercent", "IngreToUnlock"}) {
+        state += game.Ask(std::string("store ") + key) + " ";
+    }
+    return state;
 }
 
 bool Shown(GameSession& game, const std::string& ref) {
@@ -406,12 +419,15 @@ TEST_F(StoreInGameTest, StoreHeldByAnotherProgramShowsTheProgressAndTellsTheGrow
     EXPECT_TRUE(Passed(game.Ask("expect scene == Cake1")));
     EXPECT_FALSE(Shown(game, "/DontDestroyOnLoad/ScreenNotice/Strip")) << "the notice goes after a while";
 
-    // The other program lets go; leaving the game saves what it did meanwhile.
+    // The other program lets go. An order is in play, and what it changed is saved in one go with
+    // the rest of it, so leaving the app for a moment does not write half of it; closing the game
+    // saves what it did meanwhile.
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_TRUE(Passed(game.Ask("focus lost")));
-    EXPECT_EQ(Query(File(), "SELECT ival FROM kv WHERE key = 'oneTime'"), std::vector<std::string>{"1"});
+    EXPECT_TRUE(Query(File(), "SELECT ival FROM kv WHERE key = 'oneTime'").empty());
     EXPECT_EQ(game.Finish(), 0) << Errors();
+    EXPECT_EQ(Query(File(), "SELECT ival FROM kv WHERE key = 'oneTime'"), std::vector<std::string>{"1"});
     EXPECT_FALSE(fs::exists(data_ / "progress.db.corrupt-1"));
     EXPECT_EQ(Query(File(), "SELECT ival FROM kv WHERE key = 'CakeNum'"), std::vector<std::string>{"12"});
 }
@@ -443,6 +459,7 @@ TEST_F(StoreInGameTest, KilledAtFiftyRandomMomentsTheStoreHoldsAndEveryOrderIsSe
 
     const auto start = std::chrono::steady_clock::now();
     int cakeNum = 0;  // the most the store was ever seen to hold
+    std::map<int, std::string> between;  // the store between order n - 1 and order n, by n
     int killed = 0;
     int starts = 0;
     std::vector<std::string> failures;
@@ -478,6 +495,15 @@ TEST_F(StoreInGameTest, KilledAtFiftyRandomMomentsTheStoreHoldsAndEveryOrderIsSe
             failures.push_back("CakeNum went back from " + std::to_string(cakeNum) + " to " + std::to_string(stored));
         }
         cakeNum = std::max(cakeNum, stored);
+        // An order's changes are saved together: a restart finds the store exactly as it was
+        // between two orders, never with an order half paid (which the replay would pay again).
+        const std::string state = OrderState(game);
+        if (const auto seen = between.find(stored); seen == between.end()) {
+            between[stored] = state;
+        } else if (seen->second != state) {
+            failures.push_back("start " + std::to_string(starts) + " found order " + std::to_string(stored) +
+                               " half saved: " + state + "against " + seen->second);
+        }
 
         bool wasKilled = false;
         auto killAfter = [&](const std::string& command, int delayUs) {
@@ -521,6 +547,7 @@ TEST_F(StoreInGameTest, KilledAtFiftyRandomMomentsTheStoreHoldsAndEveryOrderIsSe
             }
             if (!wasKilled && failures.empty()) {
                 cakeNum = order + 1;  // the section checked "CakeNum" itself
+                between.try_emplace(cakeNum, OrderState(game));  // the next order's scene has loaded
             }
         }
         if (wasKilled) {

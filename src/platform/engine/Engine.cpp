@@ -210,7 +210,11 @@ void Engine::Frame(const FrameInput& input, float realDt) {
     CommitStore();
 }
 
-void Engine::CommitStore() { store_.Commit(); }
+void Engine::CommitStore() {
+    store_.Commit();
+    // Saving that stops working during play (a full disk) gets the same calm notice as at the start.
+    if (const std::string notice = store_.TakeNotice(); !notice.empty()) ShowScreenNotice(*this, notice);
+}
 
 void Engine::ForEachLive(const std::function<void(Component*)>& fn) {
     const size_t n = live_.size();
@@ -984,6 +988,7 @@ void Engine::SetFocus(bool focused) {
     if (!focused) store_.CommitNow();
     for (Component* c : ActiveComponents(false)) c->OnApplicationFocus(focused);
     if (!focused) store_.CommitNow();  // what the focus handlers wrote is kept too
+    if (const std::string notice = store_.TakeNotice(); !notice.empty()) ShowScreenNotice(*this, notice);
 }
 
 }  // namespace cs

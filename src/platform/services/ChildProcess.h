@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,13 @@ bool SpawnHelper(const std::vector<std::string>& argv);
 // Collects every helper started by SpawnHelper that has exited, without blocking. Returns how
 // many are still running.
 size_t ReapFinishedChildren();
+
+// Starts a helper as SpawnHelper does and keeps its exit status, for a caller that must know
+// whether it did its work. Returns its id, or -1 when it could not be started.
+long StartWatchedHelper(const std::vector<std::string>& argv);
+
+// What a watched helper said, without blocking: nothing while it runs; its exit status once it
+// has ended (0: it did its work), or -1 when it died of a signal. Told once, then forgotten.
+std::optional<int> TakeHelperResult(long id);
 
 }  // namespace cs

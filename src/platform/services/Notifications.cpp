@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -16,6 +17,12 @@
 namespace cs {
 
 Notifications::~Notifications() {
+    // A timer being made as the game closes: its answer is worth a short wait, or the next run
+    // would not know the timer and show the reminder a second time.
+    for (int waited = 0; !asked_.empty() && waited < 200; ++waited) {
+        if (CollectHelpers() == 0) break;
+        ::usleep(5000);
+    }
     if (db_) sqlite3_close(db_);
 }
 
@@ -79,7 +86,7 @@ void Notifications::Initialize(bool cancelPending) {
 
 void Notifications::Save(ScheduledNotification& n) {
     if (!db_) {
-        n.id = nextMemoryId_++;
+        if (n.id == 0) n.id = nextMemoryId_++;
         return;
     }
     sqlite3_stmt* st = nullptr;
@@ -125,25 +132,66 @@ std::vector<std::string> Notifications::NotifySendArgs(const ScheduledNotificati
 }
 
 int Notifications::DeliverDue(int64_t nowUtcTicks, const std::filesystem::path& iconDir) {
+    CollectHelpers();
     int shown = 0;
     for (ScheduledNotification& n : items_) {
         if (n.delivered || n.dueUtcTicks > nowUtcTicks) continue;
+        const bool waiting = std::any_of(asked_.begin(), asked_.end(), [&](const Asked& a) { return a.id == n.id; });
+        if (waiting || std::find(failedThisRun_.begin(), failedThisRun_.end(), n.id) != failedThisRun_.end()) continue;
         if (!n.timerUnit.empty()) {
             // Its timer shows it on the desktop at this moment; showing it here too would be twice.
             n.delivered = true;
             Save(n);
             continue;
         }
-        if (!SpawnHelper(NotifySendArgs(n, iconDir))) {
+        const long helper = StartWatchedHelper(NotifySendArgs(n, iconDir));
+        if (helper < 0) {
             if (!serviceMissingLogged_) Log("reminders: no desktop notification service (notify-send); kept for later");
             serviceMissingLogged_ = true;
             return shown;
         }
-        n.delivered = true;
-        Save(n);
+        asked_.push_back({helper, n.id, {}});
         ++shown;
     }
     return shown;
+}
+
+size_t Notifications::CollectHelpers() {
+    std::erase_if(asked_, [this](const Asked& a) {
+        const std::optional<int> result = TakeHelperResult(a.helper);
+        if (!result) return false;
+        ScheduledNotification* n = FindPending(a.id);
+        if (a.unit.empty()) {
+            if (n && *result == 0) {
+                n->delivered = true;
+                Save(*n);
+            } else if (n) {
+                if (!showFailureLogged_)
+                    Log("reminders: notify-send could not show '" + n->title + "' (exit " + std::to_string(*result) +
+                        "); kept for the next run");
+                showFailureLogged_ = true;
+                failedThisRun_.push_back(a.id);
+            }
+            return true;
+        }
+        // A timer: kept with its reminder only when systemd-run made it, and only when the reminder
+        // still wants it (StopTimer marks one it moved or cancelled meanwhile); one made but no longer
+        // wanted is stopped.
+        if (*result != 0) {
+            if (!timerFailureLogged_)
+                Log("reminders: systemd-run could not make a timer (exit " + std::to_string(*result) +
+                    "); reminders are shown while the game runs");
+            timerFailureLogged_ = true;
+            timers_ = false;
+        } else if (n && n->timerUnit.empty()) {
+            n->timerUnit = a.unit;
+            Save(*n);
+        } else {
+            SpawnHelper({"systemctl", "--user", "--quiet", "stop", a.unit + ".timer"});
+        }
+        return true;
+    });
+    return asked_.size();
 }
 
 ScheduledNotification* Notifications::FindPending(int64_t id) {
@@ -217,15 +265,19 @@ void Notifications::MakeTimer(ScheduledNotification& n) {
                                      "--quiet", "--"};
     const std::vector<std::string> show = NotifySendArgs(n, timerIconDir_);
     argv.insert(argv.end(), show.begin(), show.end());
-    if (!SpawnHelper(argv)) {
+    const long helper = StartWatchedHelper(argv);
+    if (helper < 0) {
         Log("reminders: systemd-run could not be started; reminders are shown while the game runs");
         timers_ = false;
         return;
     }
-    n.timerUnit = unit;
+    asked_.push_back({helper, n.id, unit});  // its name is kept once systemd-run says it made it
 }
 
 void Notifications::StopTimer(ScheduledNotification& n) {
+    // A timer still being made is no longer wanted: it is stopped once made (CollectHelpers).
+    for (Asked& a : asked_)
+        if (a.id == n.id && !a.unit.empty()) a.id = -a.id - 1;
     if (n.timerUnit.empty()) return;
     // Stopping a timer that has already gone (the session ended) fails harmlessly. A run without
     // timers (headless) starts nothing and only forgets it: the window shows the reminder itself.

@@ -13,6 +13,12 @@
 // counts as delivered, so the window never shows it twice. Transient timers end with the desktop
 // session: each window run makes its pending reminders' timers afresh. Both helpers are started
 // from an argument vector, never a shell; headless runs neither make nor stop timers.
+//
+// A helper's word is what counts: a reminder is delivered only once notify-send exited 0, and a
+// timer's name is kept only once systemd-run did. Neither is waited for in a frame: their answers
+// are collected on later frames (CollectHelpers, which DeliverDue calls first). notify-send that
+// fails (no session bus) leaves the reminder for the next run; systemd-run that fails (no user
+// manager) leaves it to the window, as without timers.
 #pragma once
 
 #include <cstdint>
@@ -71,8 +77,12 @@ public:
     // socket ($XDG_RUNTIME_DIR/systemd/private) is there.
     static bool UserTimersAvailable();
     const std::vector<ScheduledNotification>& All() const { return items_; }
-    // Shows every due reminder on the desktop (window runs only). Returns how many were shown.
+    // Hands every due reminder to the desktop (window runs only). Returns how many were handed
+    // over; each counts as delivered once notify-send says it showed it.
     int DeliverDue(int64_t nowUtcTicks, const std::filesystem::path& iconDir);
+    // Takes the answers of the helpers that have finished: delivered reminders and made timers are
+    // saved as such, failures kept for later. Returns how many helpers are still to answer.
+    size_t CollectHelpers();
     // Whether a stored icon name names a file inside the icon folder: not empty, no separator,
     // not "." or "..", no NUL. A name from the database is data and may say anything.
     static bool IsPlainIconName(const std::string& name);
@@ -83,6 +93,16 @@ private:
     void MakeTimer(ScheduledNotification& n);
     void StopTimer(ScheduledNotification& n);
     ScheduledNotification* FindPending(int64_t id);
+    // A helper started for a reminder, whose answer is still to come.
+    struct Asked {
+        long helper = -1;
+        int64_t id = 0;          // the reminder
+        std::string unit;        // a timer being made; empty: the reminder being shown
+    };
+    std::vector<Asked> asked_;
+    std::vector<int64_t> failedThisRun_;  // shown without success: kept for the next run
+    bool timerFailureLogged_ = false;
+    bool showFailureLogged_ = false;
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
     bool timers_ = false;

@@ -13,6 +13,8 @@
 // fsync at every commit (it syncs at checkpoints); the only extra exposure is that a power cut may roll
 // back the last few commits, still without corruption. FULL would buy that back with an fsync on the
 // main thread in every frame that changed a value, which the game cannot afford and does not need.
+// The log is cut back to nothing (checkpoint TRUNCATE) every kCheckpointPages pages, at every open and
+// when a write finds the disk full, so it never takes a small disk's space from the file.
 //
 // Trouble is sorted by what SQLite says. Only SQLITE_CORRUPT, SQLITE_NOTADB, a failing quick check or a
 // layout that is not ours mean the file itself is bad; every other failure (permissions, a read-only
@@ -99,6 +101,18 @@ ProgressStore::Probe ProgressStore::OpenConnection(const fs::path& file) {
         Log("ProgressStore: " + Quoted(file) + " cannot use a write-ahead log (journal mode " + text +
             "); using a rollback journal");
     }
+    // The log is kept small by hand (see WriteChanges): SQLite's own checkpoint waits for 1000 pages
+    // and never gives the space back.
+    const std::string limit = "PRAGMA journal_size_limit = " + std::to_string(kJournalSizeLimit);
+    SingleValue(db_, limit.c_str(), text, number);
+    walPages_ = 0;
+    sqlite3_wal_hook(
+        db_,
+        [](void* self, sqlite3*, const char*, int pages) {
+            static_cast<ProgressStore*>(self)->walPages_ = pages;
+            return SQLITE_OK;
+        },
+        this);
     // A new file gets its table; an existing one is only asked for the write lock, so that a file
     // someone else holds locked is found out here, once, and not at every frame's commit.
     const std::string setup = std::string(wal ? "PRAGMA synchronous = NORMAL;" : "PRAGMA synchronous = FULL;") +
@@ -124,7 +138,22 @@ ProgressStore::Probe ProgressStore::OpenConnection(const fs::path& file) {
                     std::string("the table has another layout: ") + sqlite3_errmsg(db_));
     }
     probe.verdict = Verdict::Usable;
+    // A log left by a killed run (or one that filled the disk) goes into the file now, and its
+    // space is given back. Failing here only leaves it for a later commit.
+    if (wal) {
+        Checkpoint();
+    }
     return probe;
+}
+
+bool ProgressStore::Checkpoint() {
+    int logPages = 0;
+    int copied = 0;
+    if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copied) != SQLITE_OK) {
+        return false;
+    }
+    walPages_ = 0;
+    return true;
 }
 
 bool ProgressStore::LoadRows(Rows& rows, std::string& reason, int& code) {
@@ -158,13 +187,19 @@ void ProgressStore::Adopt(Rows& rows) {
         blind_ = false;
         const int32_t fileOrders = OrdersServed(rows);
         const int32_t ourOrders = OrdersServed(values_);
+        const std::string readAgain = "ProgressStore: " + Quoted(file_.empty() ? wanted_ : file_) + " can be read again; ";
+        if (ourOrders > fileOrders || rows.empty()) {
+            Log(readAgain + "this run's progress (" + std::to_string(ourOrders) + " orders) is more than its (" +
+                std::to_string(fileOrders) + ") and is saved over it; its other values are kept");
+        }
         if (ourOrders <= fileOrders && !rows.empty()) {
             int replaced = 0;
             for (auto& [key, value] : rows) {
                 replaced += dirty_.erase(key) > 0 ? 1 : 0;
+                beforeHold_.erase(key);
                 values_[key] = std::move(value);
             }
-            Log("ProgressStore: " + Quoted(wanted_) + " can be read again; its progress (" +
+            Log(readAgain + "its progress (" +
                 std::to_string(fileOrders) + " orders) is kept over this run's (" + std::to_string(ourOrders) +
                 "), which changed " + std::to_string(replaced) + " of its values");
             return;
@@ -241,7 +276,13 @@ void ProgressStore::Attach(OpenReport& report, bool retry) {
         std::string why = probe.reason;
         bool read = probe.canRead && LoadRows(rows, why, code);
         CloseConnection(false);
-        if (!read && !fs::exists(file, error)) {
+        // Only a file that is surely not there has nothing to read. A folder this user may not
+        // look into answers "permission denied" instead, and whatever it holds is unknown.
+        // (status sets the error for a missing file too, so the type tells the two apart.)
+        const auto there = fs::status(file, error);
+        if (!read && there.type() == fs::file_type::none) {
+            why += "; cannot look into its folder: " + error.message();
+        } else if (!read && there.type() == fs::file_type::not_found) {
             read = true;  // there is nothing to read yet, so nothing this run does can hide progress
         } else if (!read) {
             rows.clear();
@@ -292,7 +333,7 @@ void ProgressStore::Attach(OpenReport& report, bool retry) {
     report.movedAside = PathText(aside);
     // From here on the salvaged values are the only copy: they wait to be committed to the fresh file.
     for (const auto& [key, value] : salvage.values) {
-        dirty_.insert(key);
+        MarkUnsaved(key);
     }
     for (const char* sidecar : {"-wal", "-journal"}) {
         // An empty one was only made by opening the damaged file here; it carries nothing. One that
@@ -375,8 +416,8 @@ int ProgressStore::RestoreFromAsides(const fs::path& skip) {
     }
     const int restored = static_cast<int>(bestRows.size());
     for (auto& [key, value] : bestRows) {
-        dirty_.insert(key);
         values_[key] = std::move(value);
+        MarkUnsaved(key);
     }
     Log("ProgressStore: " + Quoted(bestPath) + " holds more progress (" + std::to_string(best) + " orders) than " +
         Quoted(file_) + " (" + std::to_string(ours) + "); took back its " + std::to_string(restored) + " values");
@@ -474,8 +515,17 @@ std::vector<std::pair<std::string, StoreValue>> ProgressStore::All() const {
     return {values_.begin(), values_.end()};
 }
 
+void ProgressStore::MarkUnsaved(const std::string& key) {
+    dirty_.insert(key);
+    if (holding_) {
+        beforeHold_[key] = values_.find(key)->second;  // not the order's: saved without waiting for it
+    }
+}
+
 bool ProgressStore::WriteChanges() {
-    if (dirty_.empty() || db_ == nullptr) {
+    // While an order is held, only what was waiting from before it is written, as it was then.
+    const bool held = holding_;
+    if (dirty_.empty() || db_ == nullptr || (held && beforeHold_.empty())) {
         return dirty_.empty();
     }
     auto fail = [this](const std::string& what) {
@@ -484,12 +534,20 @@ bool ProgressStore::WriteChanges() {
         if (sqlite3_get_autocommit(db_) == 0) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         }
+        if (lastCommitError_.empty()) {
+            notice_ = kNoticeCannotSave;  // saving worked until now: the grown-up hears of it
+        }
         if (reason != lastCommitError_) {
             Log("ProgressStore: cannot save " + std::to_string(dirty_.size()) + " changes to " + Quoted(file_) +
                 " (" + reason + "); they are kept and retried");
             lastCommitError_ = reason;
         }
         retryIn_ = kRetryEveryCommits;
+        const bool firstFull = !diskFull_ && (code & 0xff) == SQLITE_FULL;
+        diskFull_ = (code & 0xff) == SQLITE_FULL;
+        if (firstFull && Checkpoint()) {
+            return WriteChanges();  // the log's space was given back: once more at once
+        }
         if (IsDamage(code) && !setAsideOnWrite_) {
             // The file passed its checks on opening but its pages fail now: retrying would lose the
             // whole session. Set it aside and salvage it as any damaged file, then save afresh.
@@ -505,11 +563,21 @@ bool ProgressStore::WriteChanges() {
         return false;
     };
 
+    // While the disk is full, the log may be what holds the space: moving it into the file first
+    // gives that back, so saving comes back as soon as the disk has a little room.
+    if (diskFull_) {
+        Checkpoint();
+    }
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return fail("cannot begin");
     }
-    for (const std::string& key : dirty_) {
-        const StoreValue& value = values_.find(key)->second;
+    Rows now;
+    if (!held) {
+        for (const std::string& key : dirty_) {
+            now.emplace(key, values_.find(key)->second);
+        }
+    }
+    for (const auto& [key, value] : held ? beforeHold_ : now) {
         sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         sqlite3_bind_int(upsert_, 2, TypeCode(value.type));
         switch (value.type) {
@@ -532,16 +600,49 @@ bool ProgressStore::WriteChanges() {
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return fail("cannot commit");
     }
-    dirty_.clear();
+    if (held) {
+        for (const auto& [key, value] : beforeHold_) {
+            if (SameValue(values_.find(key)->second, value)) {
+                dirty_.erase(key);
+            }
+        }
+    } else {
+        dirty_.clear();
+    }
+    beforeHold_.clear();
     retryIn_ = 0;
+    diskFull_ = false;
+    if (walPages_ >= kCheckpointPages) {
+        Checkpoint();
+    }
     if (!lastCommitError_.empty()) {
         Log("ProgressStore: saving to " + Quoted(file_) + " works again");
         lastCommitError_.clear();
     }
-    return true;
+    return dirty_.empty();
+}
+
+void ProgressStore::BeginHold() {
+    if (holding_) {
+        return;
+    }
+    // Changes still waiting from before (saving failed, or the file is out of reach) are not the
+    // order's: they keep being retried as they stand now.
+    holding_ = true;
+    for (const std::string& key : dirty_) {
+        beforeHold_[key] = values_.find(key)->second;
+    }
+}
+
+void ProgressStore::EndHold() {
+    holding_ = false;
+    beforeHold_.clear();  // everything waiting is written together now
 }
 
 bool ProgressStore::Commit() {
+    if (holding_ && beforeHold_.empty()) {
+        return dirty_.empty();
+    }
     if (db_ == nullptr && wanted_.empty()) {
         return true;  // no file asked for: the changes wait in memory for Open
     }
@@ -555,6 +656,9 @@ bool ProgressStore::Commit() {
 }
 
 bool ProgressStore::CommitNow() {
+    if (holding_ && beforeHold_.empty()) {
+        return dirty_.empty();
+    }
     if (db_ == nullptr && wanted_.empty()) {
         return true;
     }
@@ -571,6 +675,7 @@ bool ProgressStore::HasPendingChanges() const {
 }
 
 void ProgressStore::Close() {
+    EndHold();
     if (db_ == nullptr && wanted_.empty()) {
         return;
     }
@@ -589,6 +694,10 @@ void ProgressStore::Close() {
 
 const fs::path& ProgressStore::File() const {
     return file_;
+}
+
+std::string ProgressStore::TakeNotice() {
+    return std::exchange(notice_, std::string());
 }
 
 }  // namespace cs

@@ -3,7 +3,8 @@
 // Keys are case-sensitive byte strings (any text, quotes and unicode included). A key holds one value of
 // one type: a 32-bit int, a 32-bit float or a text; writing another type under a key replaces it. Reads
 // are served from memory and see every write at once; writes are collected and land on disk together
-// when Commit runs (the engine calls it at the end of every frame and on pause and close). Nothing is
+// when Commit runs (the engine calls it at the end of every frame and on pause and close), unless the
+// game holds them for one transaction (BeginHold: an order in play). Nothing is
 // ever deleted. Counters grow through AddInt, which stops at the 32-bit limits instead of wrapping.
 //
 // Reading a key that is absent, or that holds another type than the one asked for, returns the
@@ -92,7 +93,8 @@ public:
     // - The file cannot be written (read-only file or folder, another program's lock): its values are
     //   read (from a scratch copy outside the data folder when SQLite cannot read it in place), the
     //   report says readOnly, and the changes wait in memory until a later Commit can write them.
-    // - The file cannot be read at all (no permission): the store starts empty and waits in the same
+    // - The file cannot be read at all (no permission on it, or on its folder, so that whether it is
+    //   there at all is unknown): the store starts empty and waits in the same
     //   way. Its first changes never overwrite progress they did not see: when the file can be read
     //   again, its values win unless this run has served more orders ("CakeNum").
     // - SQLite reports the content damaged (corrupt, not a database, a failing quick check, another
@@ -129,10 +131,24 @@ public:
     // The same, but tries at once (focus loss, close): the moment to catch a file that came back.
     bool CommitNow();
     bool HasPendingChanges() const;
+
+    // Holds every write from now until EndHold, so that what one order changes (the order counter,
+    // its hearts, the bars, the counters of its scene) lands in one transaction: a run killed in
+    // between has saved none of it and plays the order again from its start, never paying it twice.
+    // Commit and CommitNow keep the changes waiting meanwhile (HasPendingChanges says so); Close
+    // ends the hold and writes them, as a closing game leaves things as they stand. Holding twice
+    // is holding once.
+    void BeginHold();
+    // Ends the hold; the next Commit writes everything it kept, in one transaction.
+    void EndHold();
+    bool Holding() const { return holding_; }
     // Commits and closes the file. Values stay readable and writable in memory afterwards.
     void Close();
     // The file open for writing, or an empty path when none is.
     const std::filesystem::path& File() const;
+    // The grown-up's notice when saving stopped working during the run (a full disk, a file taken
+    // away), once each time it stops; empty otherwise. Open's report carries the one at the start.
+    std::string TakeNotice();
 
     // About five seconds of frames at 60 per second.
     static constexpr int kRetryEveryCommits = 300;
@@ -158,7 +174,11 @@ private:
     // Takes back the values of the moved-aside file with the most progress, when it has more.
     int RestoreFromAsides(const std::filesystem::path& skip);
     bool WriteChanges();
+    // Copies the write-ahead log into the file and cuts it to nothing; false when SQLite could not.
+    bool Checkpoint();
     void Put(std::string_view key, StoreValue value);
+    // A value that must reach the file (salvaged, taken back) and is no order's to hold.
+    void MarkUnsaved(const std::string& key);
     void Log(const std::string& line) const;
 
     Rows values_ = {};
@@ -173,6 +193,11 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     Logger logger_ = {};
     std::string lastCommitError_ = {};
+    std::string notice_ = {};            // for TakeNotice
+    int walPages_ = 0;                   // pages in the write-ahead log after the last commit
+    bool diskFull_ = false;              // the last write failed for want of space
+    bool holding_ = false;               // BeginHold: commits wait for EndHold
+    Rows beforeHold_ = {};               // changes waiting from before the hold, as they were then
 };
 
 }  // namespace cs

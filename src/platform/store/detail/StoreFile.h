@@ -23,6 +23,12 @@ inline constexpr int kLayoutVersion = 1;
 // same file holds one; the frame must not stall for long behind it.
 inline constexpr int kBusyTimeoutMs = 250;
 inline constexpr int kMaxAsideNumber = 9999;
+// The write-ahead log is copied into the file and cut back to nothing once it holds this many pages
+// (64 KiB of 4 KiB pages): a frame's commit adds two or three, so the log never grows far, and a
+// small or nearly full disk keeps its space for the file itself.
+inline constexpr int kCheckpointPages = 16;
+// Should a checkpoint be cut short (another connection reading), SQLite still trims the log to this.
+inline constexpr int64_t kJournalSizeLimit = 64 * 1024;
 // Moved-aside files read again at every open, newest first; older ones are left alone.
 inline constexpr size_t kMaxAsidesRead = 16;
 inline constexpr size_t kHeaderSize = 100;
