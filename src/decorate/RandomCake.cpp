@@ -325,6 +325,18 @@ void RandCakeObj::DressDesign() {
     put(GridChocoCube, "GridChocoCube", fullChoco);
     put(GridSticks, "GridSticks", topping);
 
+    // Each layer that pours lands topped with its own cream.
+    if (!TopDripImgs.empty()) {
+        const auto drip = [&faults](SpriteRenderer* layer, const Choice<SpriteRef>& from) {
+            Node* dripNode = layer ? layer->node->Find("Drip") : nullptr;
+            auto* art = dripNode ? dripNode->Get<SpriteRenderer>() : nullptr;
+            const SpriteRef* sprite = faults.Entry(from);
+            if (art && sprite) art->sprite = *sprite;
+        };
+        drip(TopLayer_Sp, Choice<SpriteRef>{TopDripImgs, "TopDripImgs", TopLayer_Num});
+        drip(TopLayer2_Sp, Choice<SpriteRef>{TopDripImgs, "TopDripImgs", TopLayer2_Num});
+    }
+
     // The pouring splash takes the colour of the top layer chosen: [0] TopItem, [1] TopItem2.
     const Color* orderedTint = faults.Entry(Choice<Color>{TopColors, "TopColors", TopLayer_Num});
     const Color* decoyTint = faults.Entry(Choice<Color>{TopColors, "TopColors", TopLayer2_Num});
@@ -404,6 +416,7 @@ void RandCakeObj::Describe(FieldSet<RandCakeObj>& f) {
     f.Bind("CreamBaseColors", &RandCakeObj::CreamBaseColors);
     f.Bind("CreamFrontColors", &RandCakeObj::CreamFrontColors);
     f.Bind("TopColors", &RandCakeObj::TopColors);
+    f.Bind("TopDripImgs", &RandCakeObj::TopDripImgs);
     StepController::DescribeShared(f, kPolicy);
 }
 
