@@ -416,8 +416,9 @@ void RandCakeObj::Describe(FieldSet<RandCakeObj>& f) {
     f.Bind("CreamBaseColors", &RandCakeObj::CreamBaseColors);
     f.Bind("CreamFrontColors", &RandCakeObj::CreamFrontColors);
     f.Bind("TopColors", &RandCakeObj::TopColors);
-    f.Bind("TopDripImgs", &RandCakeObj::TopDripImgs);
     StepController::DescribeShared(f, kPolicy);
+    // Ours, after the shared fields: the drip each top-layer choice wears.
+    f.Bind("TopDripImgs", &RandCakeObj::TopDripImgs);
 }
 
 }  // namespace cs
