@@ -53,6 +53,24 @@ void PaintBrush::SwitchSurface(PaintSurface* surface, bool on) {
     if (auto* col = surface->node->Get<Collider2D>()) col->SetEnabled(on);
 }
 
+namespace {
+Node* TaggedBelow(Node* n, const char* tag) {
+    for (const auto& child : n->Children()) {
+        if (child->tag == tag) return child.get();
+        if (Node* found = TaggedBelow(child.get(), tag)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+Vec3 PaintBrush::TipOffset() const {
+    const Node* tip = TaggedBelow(node, "Brushing");
+    if (!tip) return {};
+    const Vec3 at = node->Position();
+    const Vec3 t = tip->Position();
+    return {at.x - t.x, at.y - t.y, 0.0f};
+}
+
 void PaintBrush::Update() {
     StepController* c = policy_.controller();
     if (!c) return;
@@ -66,11 +84,15 @@ void PaintBrush::Update() {
 void PaintBrush::Press(StepController& c) {
     const Vec2 pointer = PointerWorld();
     const Vec3 at = node->Position();
-    offset = {at.x - pointer.x, at.y - pointer.y, at.z};
     // A jump home still running would land on its home spot in the middle of this stroke.
     KillTween(jump_);
     KillTween(pulse_);
     node->SetLocalScale(Scal);
+    // The tip goes under the finger at once: the first dab is where the child touched.
+    offset = TipOffset();
+    offset.z = at.z;
+    node->SetPosition({pointer.x + offset.x, pointer.y + offset.y, at.z});
+    Cpos = node->Position();
     HideGhosts(c.AllReferenceImgs, false);
     if (!policy_.paintsFreely) c.PressBool = true;
     SetOrder(node, 50);
@@ -83,6 +105,8 @@ void PaintBrush::Press(StepController& c) {
 void PaintBrush::Hold(StepController& c) {
     const Vec2 pointer = PointerWorld();
     const Vec3 at = node->Position();
+    const Vec3 tip = TipOffset();  // the lean turns the tip about the brush: follow with the tip
+    offset = {tip.x, tip.y, offset.z};
     const float f = std::clamp(Time().deltaTime * 15.0f, 0.0f, 1.0f);
     const Vec3 next{at.x + (pointer.x + offset.x - at.x) * f, at.y + (pointer.y + offset.y - at.y) * f, at.z};
     node->SetPosition(next);
