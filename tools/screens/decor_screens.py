@@ -62,7 +62,7 @@ CLEAR = "#ffffff00"
 
 def ghost(name, sprite, pos, scale=1.0, order=11, child=None):
     kids = [node("Shine", pos=child, comps=[spr("sparkle", order + 1, CLEAR), fader()])] if child else None
-    return node("P" + name, pos=pos, scale=scale, comps=[spr(sprite, order, CLEAR), fader()], children=kids)
+    return node("P" + name, pos=pos, scale=scale, tag="Hint", comps=[spr(sprite, order, CLEAR), fader()], children=kids)
 
 def pieces(sprite, offsets, piece_scale=1.0, order=12, popped=False):
     # A topping target shows at 0.2: its pieces are authored five times larger. They pop in one
@@ -502,7 +502,7 @@ def screen(f):
                   node("Plate", pos=[0, -2.55], comps=[spr("plate_0", 1)]),
                   my_cake] + world_extra + ([cube_ring] if cube_ring else []) + brushes + [tray, pour(f.get("pour_color", "#ffffff"))] \
                  + failure_bits(cream_color) + foil_offer(f, foil_paths, foil_paths2) + [confetti(), node("EatingCake", active=False),
-                                                node("IdleHand", active=False, comps=[spr("hand_hint", 70)])]
+                                                node("IdleHand", active=False, tag="Hint", comps=[spr("hand_hint", 70)])]
     if sample:
         # Invisible marks along one stroke over each surface: the automated scripts brush along them.
         def path(name, xs, ys, dy):
