@@ -2,6 +2,7 @@
 #include "decorate/PaintBrush.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/MainController.h"
 #include "decorate/DecorShared.h"
@@ -63,6 +64,18 @@ Node* TaggedBelow(Node* n, const char* tag) {
 }
 }  // namespace
 
+void PaintBrush::PaintAll(PaintSurface& surface) {
+    const auto* art = surface.node->Get<SpriteRenderer>();
+    if (!art || !art->sprite) return;
+    const Vec3 at = surface.node->Position();
+    const Vec2 scale = surface.node->LossyScale();
+    const float halfW = 0.5f * art->sprite.asset->width / 100.0f * std::abs(scale.x);
+    const float halfH = 0.5f * art->sprite.asset->height / 100.0f * std::abs(scale.y);
+    const float step = std::max(0.05f, surface.brushRadius);
+    for (float y = at.y - halfH; y <= at.y + halfH + step; y += step)
+        surface.PaintStroke({at.x - halfW, y}, {at.x + halfW, y});
+}
+
 Vec3 PaintBrush::TipOffset() const {
     const Node* tip = TaggedBelow(node, "Brushing");
     if (!tip) return {};
@@ -118,6 +131,14 @@ void PaintBrush::Hold(StepController& c) {
     if (!surface) return;
     const float percentage = surface->Percentage();
     if (c.FillBar) c.FillBar->fillAmount = percentage / 101.0f;
+    if (policy_.finishesAt > 0.0f && percentage >= policy_.finishesAt) {
+        // Done: the whole cream shows, as on the screens that paint with masks, and the bar is
+        // full, so its stars are the child's.
+        PaintAll(*surface);
+        if (c.FillBar) c.FillBar->fillAmount = 1.0f;
+        c.NextBtn_Click();  // switches this brush off
+        return;
+    }
     const bool showing = showNext_ && showNext_->IsActive();
     if (percentage > 60.0f && c.NextBtn && c.NextBtn->LocalScale().x < 1.0f && !showing)
         showNext_ = Tweens::Scale(c.NextBtn, Vec3{1.0f, 1.0f, 1.0f}, 0.3f);

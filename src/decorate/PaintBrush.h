@@ -29,6 +29,9 @@ struct PaintPolicy {
     bool ghostFirstChild = true;
     bool stopsCreamSound = true;    // at release
     bool paintsFreely = false;      // enables a free-draw surface while pressed, instead of PressBool
+    // Free-draw: the step completes by itself once this share (percent) of the surface is painted,
+    // as with the next button; what is left then is specks a child cannot find. 0: only the button.
+    float finishesAt = 0.0f;
 };
 
 class PaintBrush : public Behaviour {
@@ -64,6 +67,8 @@ private:
     // The free-draw surface this brush paints on: BaseLayer for "BaseBrush", FaceCream for "CreamBrush".
     PaintSurface* Surface(StepController& c) const;
     void SwitchSurface(PaintSurface* surface, bool on);
+    // Paints the whole of a free-draw surface (a step that completed by itself).
+    static void PaintAll(PaintSurface& surface);
     // Brush position minus its painting tip's, as the brush stands now (its lean turns the tip).
     Vec3 TipOffset() const;
 
