@@ -228,6 +228,12 @@ void MainController::RandomCustomer_Coming() {
     Store().SetInt("CustPref", *index);
 }
 
+void MainController::NextCustomer_Coming() {
+    if (nextCustomerChosen_) return;
+    nextCustomerChosen_ = true;
+    RandomCustomer_Coming();
+}
+
 void MainController::TaskParShow() {
     if (!TaskParticles.empty()) {
         ParticleSystem* p = TaskParticles[static_cast<size_t>(Rand().Range(0, static_cast<int>(TaskParticles.size())))];

@@ -72,6 +72,10 @@ public:
 
     void CustomerCheck();
     void RandomCustomer_Coming();
+    // The next order's customer, chosen once per order: the first call of an order that has ended
+    // draws it (RandomCustomer_Coming), every later one keeps it, so the unlock popup, the
+    // ingredient list and the skip all name the customer who then comes.
+    void NextCustomer_Coming();
     int TimeLeft() const;
     static std::string TimeFormat(int temp);
     void TaskParShow();
@@ -148,6 +152,8 @@ public:
     }
 
 private:
+    bool nextCustomerChosen_ = false;  // this order has drawn the next order's customer
+
     Sequence HideLetsPlay();
     bool AnyLockedOvenOrPlate() const;
     void ShowPopup(Node* popup, Node* hide1, Node* hide2);

@@ -73,12 +73,32 @@ void CakeRecipe::DressCake(StepController& screen) {
     SetSprite(cake->Find("PCreamBrush"), Icing);
     SetSprite(At(screen.TopLayer, 0), TopLayer);
     SetSprite(At(screen.TopLayer, 1), Decoy);
-    for (Node* layer : screen.TopLayer)
-        if (layer) SetSprite(layer->Find("Drip"), Icing);
+    DressLayerCreams(screen);
     SetSprite(cake->Find("PTopItem"), TopLayer);
     SetSprite(cake->Find("PTopItem2"), Decoy);
     SetBrush(At(screen.DraggableObs, 0), CreamBrushArt, CreamColor);
     SetBrush(At(screen.DraggableObs, 1), IcingBrushArt, IcingColor);
+}
+
+void CakeRecipe::DressLayerCreams(StepController& screen) {
+    for (size_t i = 0; i < screen.TopLayer.size(); ++i) {
+        Node* layer = screen.TopLayer[i];
+        auto* art = layer ? layer->Get<SpriteRenderer>() : nullptr;
+        if (!art || !art->sprite) continue;
+        const RecipeLayerCream* cream = nullptr;
+        for (const RecipeLayerCream& entry : LayerCreams)
+            if (entry.Layer == art->sprite) cream = &entry;
+        if (!cream) {
+            if (!LayerCreams.empty())
+                Log("CakeRecipe: '" + node->name + "' has no cream for the top layer '" + art->sprite.Name() + "'");
+            continue;
+        }
+        SetSprite(layer->Find("Drip"), cream->Drip);
+        if (cream->Pour.a > 0.0f) {
+            if (screen.SplashColors.size() <= i) screen.SplashColors.resize(i + 1, cream->Pour);
+            screen.SplashColors[i] = cream->Pour;
+        }
+    }
 }
 
 void CakeRecipe::DressTray(StepController& screen) {

@@ -34,6 +34,21 @@ struct RecipeTopping {
     }
 };
 
+// The cream a top layer wears, by the layer's art: the drip poured over it (the "Drip" child of a
+// layer that pours) and the pouring splash's colour. A layer lands topped with its own cream, the
+// one the tray item and the order card show, whatever the cake's icing is.
+struct RecipeLayerCream {
+    SpriteRef Layer;
+    SpriteRef Drip;
+    Color Pour{0, 0, 0, 0};
+
+    static void Describe(FieldSet<RecipeLayerCream>& f) {
+        f.Bind("Layer", &RecipeLayerCream::Layer);
+        f.Bind("Drip", &RecipeLayerCream::Drip);
+        f.Bind("Pour", &RecipeLayerCream::Pour);
+    }
+};
+
 class CakeRecipe : public Behaviour {
 public:
     SpriteRef Cream;
@@ -48,6 +63,7 @@ public:
     std::vector<std::string> NoTraps;  // trap items taken off the tray
     Vec2 Shape{1.0f, 1.0f};            // the cake's width and height, as a scale
     Node* OrderCard = nullptr;
+    std::vector<RecipeLayerCream> LayerCreams;  // the family's table, every top-layer art
 
     void Awake() override;
 
@@ -64,12 +80,14 @@ public:
         f.Bind("NoTraps", &CakeRecipe::NoTraps);
         f.Bind("Shape", &CakeRecipe::Shape);
         f.Bind("OrderCard", &CakeRecipe::OrderCard);
+        f.Bind("LayerCreams", &CakeRecipe::LayerCreams);
     }
 
 private:
     void DressCake(StepController& screen);
     void DressTray(StepController& screen);
     void DressCard();
+    void DressLayerCreams(StepController& screen);
 
     SpriteRef cardTopping_;  // the first topping dressed on the tray: the one the card shows
 };

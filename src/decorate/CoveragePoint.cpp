@@ -47,11 +47,35 @@ void CoveragePoint::OnTriggerStay(Collider2D& other) {
             HappyFace();
         }
     }
-    if (c->MaskCount >= CompletionCount(policy_, points)) Complete(*c);
+    if (c->MaskCount >= CompletionCount(policy_, points) ||
+        (c->MaskCount >= policy_.nextFrom && NothingLeftToFind(MaksCols, policy_.neighbourReach)))
+        Complete(*c);
+}
+
+bool CoveragePoint::NothingLeftToFind(const Node* points, float reach) {
+    if (!points || reach <= 0.0f) return false;
+    const float reach2 = reach * reach;
+    for (const auto& left : points->Children()) {
+        if (!left->ActiveSelf()) continue;
+        const Vec3 at = left->LocalPosition();
+        int neighbours = 0;
+        for (const auto& other : points->Children()) {
+            if (other == left) continue;
+            const Vec3 p = other->LocalPosition();
+            const float dx = p.x - at.x, dy = p.y - at.y;
+            if (dx * dx + dy * dy >= reach2) continue;
+            if (other->ActiveSelf()) return false;  // an unpainted patch of two or more: findable
+            ++neighbours;
+        }
+        if (neighbours == 0) return false;  // a point on its own is all the paint there is to find
+    }
+    return true;
 }
 
 void CoveragePoint::Complete(StepController& c) {
     c.PressBool = false;
+    // Done is a full bar, however the step got there, so the bar's stars are the child's.
+    if (c.FillBar) Tweens::Fill(c.FillBar, 1.0f, 0.2f);
     if (c.NextBtn) c.NextBtn->SetLocalScale({0.0f, 0.0f, 0.0f});
     for (const SpriteField& s : policy_.unmasks) {
         SpriteRenderer* sprite = s.member ? this->*s.member : nullptr;

@@ -2,8 +2,10 @@
 // overlaps it with the finger down, it counts once: it leaves a sprite mask piece under the brush
 // (so the cream, drawn only inside masks, shows there), raises the controller's MaskCount and the
 // fill bar, shows the next button within a fixed range of counts, and deactivates itself. When
-// nearly every point has been counted the step completes by itself: the whole sprite shows, the
-// masks and points go, and the controller advances; a base cream completed so is a perfect cream.
+// nearly every point has been counted, or every point left is a hole inside paint (too small a
+// spot for a child to find), the step completes by itself: the whole sprite shows, the fill bar
+// is full, the masks and points go, and the controller advances; a base cream completed so is a
+// perfect cream.
 //
 // One implementation serves the ten coverage classes of Families.h; each one's CoveragePolicy
 // holds its thresholds, its mask scale and which sprites it unmasks.
@@ -38,6 +40,12 @@ struct CoveragePolicy {
     int completeAt = -5;          // completes at this count ...
     bool relativeToPoints = true; // ... counted from the number of points
     bool sound = true;            // plays CreamSound while counting
+    // Points nearer each other than this, in the points' own space, are neighbours (the screens'
+    // grids are 0.43 to 0.9 apart, so a point's neighbours are the points round it). A point left
+    // unpainted whose neighbours are all painted is a hole inside paint, a spot too small for a
+    // child to find: once at least nextFrom points are painted and every point left is such a
+    // hole, the step completes by itself, as at completeAt. 0: only completeAt.
+    float neighbourReach = 0.95f;
     std::array<SpriteField, 2> unmasks{};
 };
 
@@ -72,6 +80,9 @@ public:
         f.State("Pos", &CoveragePoint::Pos);
         f.State("oo", &CoveragePoint::oo);
     }
+
+    // Every point of `points` still unpainted has neighbours (nearer than `reach`), all painted.
+    static bool NothingLeftToFind(const Node* points, float reach);
 
 private:
     void Complete(StepController& c);

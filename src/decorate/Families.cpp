@@ -178,7 +178,13 @@ const PaintPolicy RandCakePaint::kPolicy{
 
 const PaintPolicy DoubleCakePaint::kPolicy = PlainBrush(InstanceOf<Cake1Obj>);
 const PaintPolicy Cake0Paint::kPolicy = PlainBrush(InstanceOf<Cake0Obj>);
-const PaintPolicy CakeSamplePaint::kPolicy = PlainBrush(InstanceOf<CakeSampleObj>, true);
+// The free-painting screen finishes a step by itself at 94 % painted: what is left is slivers
+// along the edges that a child cannot find (docs/decorating.md).
+const PaintPolicy CakeSamplePaint::kPolicy = [] {
+    PaintPolicy p = PlainBrush(InstanceOf<CakeSampleObj>, true);
+    p.finishesAt = 94.0f;
+    return p;
+}();
 
 // ---------------------------------------------------------------- coverage points
 

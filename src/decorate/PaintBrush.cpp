@@ -2,6 +2,7 @@
 #include "decorate/PaintBrush.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/MainController.h"
 #include "decorate/DecorShared.h"
@@ -53,6 +54,36 @@ void PaintBrush::SwitchSurface(PaintSurface* surface, bool on) {
     if (auto* col = surface->node->Get<Collider2D>()) col->SetEnabled(on);
 }
 
+namespace {
+Node* TaggedBelow(Node* n, const char* tag) {
+    for (const auto& child : n->Children()) {
+        if (child->tag == tag) return child.get();
+        if (Node* found = TaggedBelow(child.get(), tag)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void PaintBrush::PaintAll(PaintSurface& surface) {
+    const auto* art = surface.node->Get<SpriteRenderer>();
+    if (!art || !art->sprite) return;
+    const Vec3 at = surface.node->Position();
+    const Vec2 scale = surface.node->LossyScale();
+    const float halfW = 0.5f * art->sprite.asset->width / 100.0f * std::abs(scale.x);
+    const float halfH = 0.5f * art->sprite.asset->height / 100.0f * std::abs(scale.y);
+    const float step = std::max(0.05f, surface.brushRadius);
+    for (float y = at.y - halfH; y <= at.y + halfH + step; y += step)
+        surface.PaintStroke({at.x - halfW, y}, {at.x + halfW, y});
+}
+
+Vec3 PaintBrush::TipOffset() const {
+    const Node* tip = TaggedBelow(node, "Brushing");
+    if (!tip) return {};
+    const Vec3 at = node->Position();
+    const Vec3 t = tip->Position();
+    return {at.x - t.x, at.y - t.y, 0.0f};
+}
+
 void PaintBrush::Update() {
     StepController* c = policy_.controller();
     if (!c) return;
@@ -66,11 +97,15 @@ void PaintBrush::Update() {
 void PaintBrush::Press(StepController& c) {
     const Vec2 pointer = PointerWorld();
     const Vec3 at = node->Position();
-    offset = {at.x - pointer.x, at.y - pointer.y, at.z};
     // A jump home still running would land on its home spot in the middle of this stroke.
     KillTween(jump_);
     KillTween(pulse_);
     node->SetLocalScale(Scal);
+    // The tip goes under the finger at once: the first dab is where the child touched.
+    offset = TipOffset();
+    offset.z = at.z;
+    node->SetPosition({pointer.x + offset.x, pointer.y + offset.y, at.z});
+    Cpos = node->Position();
     HideGhosts(c.AllReferenceImgs, false);
     if (!policy_.paintsFreely) c.PressBool = true;
     SetOrder(node, 50);
@@ -83,6 +118,8 @@ void PaintBrush::Press(StepController& c) {
 void PaintBrush::Hold(StepController& c) {
     const Vec2 pointer = PointerWorld();
     const Vec3 at = node->Position();
+    const Vec3 tip = TipOffset();  // the lean turns the tip about the brush: follow with the tip
+    offset = {tip.x, tip.y, offset.z};
     const float f = std::clamp(Time().deltaTime * 15.0f, 0.0f, 1.0f);
     const Vec3 next{at.x + (pointer.x + offset.x - at.x) * f, at.y + (pointer.y + offset.y - at.y) * f, at.z};
     node->SetPosition(next);
@@ -94,6 +131,14 @@ void PaintBrush::Hold(StepController& c) {
     if (!surface) return;
     const float percentage = surface->Percentage();
     if (c.FillBar) c.FillBar->fillAmount = percentage / 101.0f;
+    if (policy_.finishesAt > 0.0f && percentage >= policy_.finishesAt) {
+        // Done: the whole cream shows, as on the screens that paint with masks, and the bar is
+        // full, so its stars are the child's.
+        PaintAll(*surface);
+        if (c.FillBar) c.FillBar->fillAmount = 1.0f;
+        c.NextBtn_Click();  // switches this brush off
+        return;
+    }
     const bool showing = showNext_ && showNext_->IsActive();
     if (percentage > 60.0f && c.NextBtn && c.NextBtn->LocalScale().x < 1.0f && !showing)
         showNext_ = Tweens::Scale(c.NextBtn, Vec3{1.0f, 1.0f, 1.0f}, 0.3f);

@@ -1,7 +1,9 @@
 // The brush of a painting step ("BaseBrush" for the base cream, "CreamBrush" for the icing). A
-// press anywhere on the screen grabs it; it keeps its distance to the finger, trails it smoothly
-// (15 x the frame time per frame), leans right when moving right and left when moving left, and
-// jumps home when the finger lifts. Its first child holds its particles; an object tagged
+// press anywhere on the screen grabs it and puts its painting tip (the object tagged "Brushing")
+// under the finger at once, so it paints where the child touches, not on the way from its home
+// spot; while held it trails the finger smoothly (15 x the frame time per frame) with the tip as
+// the point that follows, leans right when moving right and left when moving left, and jumps home
+// when the finger lifts. Its first child holds its particles; an object tagged
 // "Brushing" below it carries the trigger collider the coverage points (or free-draw surfaces)
 // react to.
 //
@@ -27,6 +29,9 @@ struct PaintPolicy {
     bool ghostFirstChild = true;
     bool stopsCreamSound = true;    // at release
     bool paintsFreely = false;      // enables a free-draw surface while pressed, instead of PressBool
+    // Free-draw: the step completes by itself once this share (percent) of the surface is painted,
+    // as with the next button; what is left then is specks a child cannot find. 0: only the button.
+    float finishesAt = 0.0f;
 };
 
 class PaintBrush : public Behaviour {
@@ -62,6 +67,10 @@ private:
     // The free-draw surface this brush paints on: BaseLayer for "BaseBrush", FaceCream for "CreamBrush".
     PaintSurface* Surface(StepController& c) const;
     void SwitchSurface(PaintSurface* surface, bool on);
+    // Paints the whole of a free-draw surface (a step that completed by itself).
+    static void PaintAll(PaintSurface& surface);
+    // Brush position minus its painting tip's, as the brush stands now (its lean turns the tip).
+    Vec3 TipOffset() const;
 
     const PaintPolicy& policy_;
     TweenRef pulse_;

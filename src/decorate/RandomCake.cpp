@@ -325,6 +325,18 @@ void RandCakeObj::DressDesign() {
     put(GridChocoCube, "GridChocoCube", fullChoco);
     put(GridSticks, "GridSticks", topping);
 
+    // Each layer that pours lands topped with its own cream.
+    if (!TopDripImgs.empty()) {
+        const auto drip = [&faults](SpriteRenderer* layer, const Choice<SpriteRef>& from) {
+            Node* dripNode = layer ? layer->node->Find("Drip") : nullptr;
+            auto* art = dripNode ? dripNode->Get<SpriteRenderer>() : nullptr;
+            const SpriteRef* sprite = faults.Entry(from);
+            if (art && sprite) art->sprite = *sprite;
+        };
+        drip(TopLayer_Sp, Choice<SpriteRef>{TopDripImgs, "TopDripImgs", TopLayer_Num});
+        drip(TopLayer2_Sp, Choice<SpriteRef>{TopDripImgs, "TopDripImgs", TopLayer2_Num});
+    }
+
     // The pouring splash takes the colour of the top layer chosen: [0] TopItem, [1] TopItem2.
     const Color* orderedTint = faults.Entry(Choice<Color>{TopColors, "TopColors", TopLayer_Num});
     const Color* decoyTint = faults.Entry(Choice<Color>{TopColors, "TopColors", TopLayer2_Num});
@@ -405,6 +417,8 @@ void RandCakeObj::Describe(FieldSet<RandCakeObj>& f) {
     f.Bind("CreamFrontColors", &RandCakeObj::CreamFrontColors);
     f.Bind("TopColors", &RandCakeObj::TopColors);
     StepController::DescribeShared(f, kPolicy);
+    // Ours, after the shared fields: the drip each top-layer choice wears.
+    f.Bind("TopDripImgs", &RandCakeObj::TopDripImgs);
 }
 
 }  // namespace cs

@@ -165,6 +165,9 @@ public:
     std::vector<Color> CreamBaseColors;
     std::vector<Color> CreamFrontColors;
     std::vector<Color> TopColors;
+    // The drip of each top-layer choice (same indexing as TopLayerImgs): a layer that pours lands
+    // topped with its own cream, on its "Drip" child. Empty: the drips keep what they show.
+    std::vector<SpriteRef> TopDripImgs;
 
     // MatchToppings' anchored position by Toppings_Num, in UI units; a topping beyond the table
     // keeps the authored position.

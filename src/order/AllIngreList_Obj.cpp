@@ -23,7 +23,7 @@ void AllIngreList_Obj::OnEnable() {
     opened_ = true;
     if (AdIds() && !again) AdIds()->ReportEventAM("Cake " + std::to_string(Store().GetInt("CakeNum")), "Complete");
     serve::FadeBackdrop(node, 1.0f, 0.02f);
-    if (MainController::instance && !again) MainController::instance->RandomCustomer_Coming();
+    if (MainController::instance && !again) MainController::instance->NextCustomer_Coming();
     serve::ShowCustomerFace(CustImg, 0);
     // 5. - 6.
     if (FillBar) FillBar->fillAmount = kStartFill;

@@ -1,6 +1,9 @@
 // The eating cake and the camera shake of its bites; see EatingCake.h.
 #include "order/EatingCake.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ads/AssignAdIds_ZK.h"
 #include "order/OrderComp_Obj.h"
 #include "order/ServeShared.h"
@@ -55,12 +58,42 @@ void EatingCake::OnEnable() {
     if (Cake) CollectSprites(Cake, CakeSp);
     for (SpriteRenderer* s : CakeSp) s->maskInteraction = MaskInteraction::VisibleOutsideMask;
     for (Node* n : ToFalseObj) serve::SetActive(n, false);
+    FitBitesToCake();
     // A cake that was eaten before in this scene had its collider switched off by the last bite.
     if (auto* collider = node->Get<Collider2D>()) collider->SetEnabled(true);
     // A cake inside a screen template cannot name the scene's camera: it takes the main camera's.
     if (!cameraShake)
         if (const Camera* camera = Camera::Main()) cameraShake = camera->node->Get<CameraShake>();
     if (AdIds()) AdIds()->CallingAdsThroughAssignIds(Adspref::Menu, false);
+}
+
+void EatingCake::FitBitesToCake() {
+    if (fitted_) return;
+    fitted_ = true;
+    // The top of what is shown of the cake, in world units.
+    bool any = false;
+    float cakeTop = 0.0f;
+    for (const SpriteRenderer* s : CakeSp) {
+        if (!s->sprite || !s->node->ActiveInHierarchy()) continue;
+        const float top = s->node->Position().y + 0.5f * s->sprite.asset->height / 100.0f * std::abs(s->node->LossyScale().y);
+        cakeTop = any ? std::max(cakeTop, top) : top;
+        any = true;
+    }
+    if (!any) return;
+    constexpr float kMargin = 0.3f;
+    for (Node* bite : EatingBites) {
+        const SpriteMask* mask = bite ? bite->Get<SpriteMask>() : nullptr;
+        if (!mask || !mask->sprite) continue;
+        const float height = mask->sprite.asset->height / 100.0f * std::abs(bite->LossyScale().y);
+        const float bottom = bite->Position().y - 0.5f * height;
+        const float wanted = cakeTop + kMargin - bottom;
+        if (height <= 0.0f || wanted <= height) continue;
+        const float parentScale = bite->Parent() ? std::abs(bite->Parent()->LossyScale().y) : 1.0f;
+        const Vec3 scale = bite->LocalScale();
+        const Vec3 at = bite->LocalPosition();
+        bite->SetLocalScale({scale.x, scale.y * wanted / height, scale.z});
+        bite->SetLocalPosition({at.x, at.y + 0.5f * (wanted - height) / (parentScale > 0.0f ? parentScale : 1.0f), at.z});
+    }
 }
 
 void EatingCake::OnPointerClick(const PointerEvent&) { Tap(); }

@@ -80,6 +80,10 @@ public:
 private:
     Sequence AllowNextBite();
     Sequence PutAway();
+    // Stretches the bite masks upwards, when the cake stands taller than they reach (toppings on
+    // a tall or two-tier cake), so that the bites take the toppings with the cake.
+    void FitBitesToCake();
+    bool fitted_ = false;
 };
 
 }  // namespace cs

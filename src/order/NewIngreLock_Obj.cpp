@@ -28,7 +28,7 @@ void NewIngreLock_Obj::OnEnable() {
     }
     // 1. - 2.
     serve::FadeBackdrop(node, 1.0f, 0.02f);
-    if (MainController::instance && !again) MainController::instance->RandomCustomer_Coming();
+    if (MainController::instance && !again) MainController::instance->NextCustomer_Coming();
     serve::ShowCustomerFace(CustImg, 0);
     // 3. A bar outside 0..1 (an edited save, or a skip's overshoot) starts from its end.
     const float stored = Store().GetFloat("BarValPref");

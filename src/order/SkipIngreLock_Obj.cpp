@@ -30,7 +30,7 @@ void SkipIngreLock_Obj::SkipCalculate() {
     }
     skipping_ = true;
     serve::FadeBackdrop(node, 1.0f, 0.02f);
-    if (MainController::instance) MainController::instance->RandomCustomer_Coming();
+    if (MainController::instance) MainController::instance->NextCustomer_Coming();
     const int n = Store().GetInt("CakeNum");
     if (IsActiveAndEnabled()) {
         StartSequence(SkipSequence(n));

@@ -4,9 +4,11 @@
 #include "promo/GeneralScript.h"
 
 #include <fstream>
+#include <functional>
 
 #include "ads/AssignAdIds_ZK.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Particles.h"
 #include "platform/render/Capture.h"
 #include "promo/CrossPromoDescriptor.h"
 
@@ -42,12 +44,56 @@ void GeneralScript::TakeScreenShot(Node* objectToTempHide, Node* objectToShowOnS
     StartSequence(CaptureSequence(objectToTempHide, objectToShowOnScreenShot));
 }
 
+namespace {
+
+void EachHint(Node* n, bool shown, const std::function<void(Node*)>& visit) {
+    const bool here = shown && n->ActiveSelf();
+    if (n->tag == "Hint") {
+        if (here) visit(n);
+        return;  // what is under a hint is the hint's
+    }
+    for (const auto& child : n->Children()) EachHint(child.get(), here, visit);
+}
+
+void EachHint(const std::function<void(Node*)>& visit) {
+    for (Scene* scene : Game().LoadedScenes())
+        for (const auto& root : scene->Roots()) EachHint(root.get(), true, visit);
+}
+
+void EachGraphic(Node* n, const std::function<void(Component*)>& visit) {
+    for (const auto& c : n->Components())
+        if (dynamic_cast<Graphic*>(c.get()) || dynamic_cast<ParticleSystem*>(c.get())) visit(c.get());
+    for (const auto& child : n->Children()) EachGraphic(child.get(), visit);
+}
+
+// Switches off the drawing of every hint that shows and returns what it switched off. The capture
+// draws at once, between HideHints and ShowHints, so nothing else runs in between.
+std::vector<Component*> HideHints() {
+    std::vector<Component*> hidden;
+    EachHint([&](Node* hint) {
+        EachGraphic(hint, [&](Component* c) {
+            if (!c->Enabled() || c->IsDestroyed()) return;
+            c->SetEnabled(false);
+            hidden.push_back(c);
+        });
+    });
+    return hidden;
+}
+
+void ShowHints(const std::vector<Component*>& hidden) {
+    for (Component* c : hidden) c->SetEnabled(true);
+}
+
+}  // namespace
+
 Sequence GeneralScript::CaptureSequence(Node* objectToTempHide, Node* objectToShowOnScreenShot) {
     if (objectToTempHide) objectToTempHide->SetActive(false);
     if (objectToShowOnScreenShot) objectToShowOnScreenShot->SetActive(true);
     co_await EndOfFrame();
+    const std::vector<Component*> hints = HideHints();
     std::string error;
     if (!CaptureScreen(Game(), textureToSave, error)) Log("share: cannot capture the screen: " + error);
+    ShowHints(hints);
     co_await EndOfFrame();
     if (objectToTempHide) objectToTempHide->SetActive(true);
     if (objectToShowOnScreenShot) objectToShowOnScreenShot->SetActive(false);

@@ -5,6 +5,10 @@
 // ShareScreenScript_ZK is the behaviour a share button calls. GeneralScript also carries the
 // advert layer's exception hooks, which do nothing: failures of outside services are never shown.
 //
+// The picture is of the cake, not of the game's help: every hint or tutorial overlay that shows
+// (an object tagged "Hint", such as the hand that says "tap the cake") is left out of the capture,
+// for those two frames only; what the child sees on the screen is untouched.
+//
 // The stamp has no leading zeros, so two moments can share a name (1 November vs 11 January) and
 // two shares in one second write one file; the second replaces the first here, and the share
 // sheet keeps both copies apart. Without a data folder nothing is written. Time comes from the

@@ -41,7 +41,11 @@ std::vector<std::string> FiveOrders() {
 // app schedules the reminders).
 const std::set<std::string> kAdvertKeys = {"BannerID",        "InterstitialID", "RewardedAdID", "AppopenID",
                                            "BigbannerAdID",   "BannerStatus",   "BigBannerStatus", "StartDate",
-                                           "StartHour",       "NotificationSent"};
+                                           "StartHour",       "NotificationSent",
+                                           // The next customer is a draw from the game's one random
+                                           // generator, which the particles of the frames spent
+                                           // closing adverts move on: who comes is luck either way.
+                                           "CustPref"};
 
 class Player {
 public:

@@ -24,6 +24,9 @@ namespace {
 
 constexpr Color kAuthoredSparkles{0.2f, 0.3f, 0.4f, 1.0f};
 constexpr Vec2 kAuthoredBox{0.5f, 0.5f};
+constexpr Color kTopPour{1.0f, 0.5f, 0.7f, 1.0f};
+constexpr Color kDecoyPour{0.5f, 0.3f, 0.2f, 1.0f};
+constexpr Color kOtherPour{0.1f, 0.9f, 0.1f, 1.0f};
 
 std::string Shows(const Node* n) {
     if (const auto* sprite = n->Get<SpriteRenderer>()) return sprite->sprite.Name();
@@ -163,6 +166,9 @@ protected:
         recipe->IcingBrushArt = Sprite("icingBrush");
         recipe->Toppings = {{"Cherry", Sprite("cherry", 64.0f, 48.0f)}, {"Candle", Sprite("candle", 30.0f, 90.0f)}};
         recipe->Shape = {1.2f, 0.8f};
+        recipe->LayerCreams = {{Sprite("other"), Sprite("otherDrip"), kOtherPour},
+                               {recipe->TopLayer, Sprite("topDrip"), kTopPour},
+                               {recipe->Decoy, Sprite("decoyDrip"), kDecoyPour}};
     }
 
     Node* At(const std::string& path) const { return screen->Find(path); }
@@ -201,9 +207,9 @@ TEST_F(CakeRecipeScreen, EveryPlaceShowsTheRecipeValueOfItsChoiceAndNothingElseC
         {"World/MyCake/PCherry", "cherry"},
         {"World/MyCake/PCandle", "candle"},
         {"World/MyCake/TopLayer0", "top"},
-        {"World/MyCake/TopLayer0/Drip", "icing"},
+        {"World/MyCake/TopLayer0/Drip", "topDrip"},  // each layer's own cream, not the cake's icing
         {"World/MyCake/TopLayer1", "decoy"},
-        {"World/MyCake/TopLayer1/Drip", "icing"},
+        {"World/MyCake/TopLayer1/Drip", "decoyDrip"},
         {"World/MyCake/CherryObj/Piece0/Art", "cherry"},
         {"World/MyCake/CherryObj/Piece1/Art", "cherry"},
         {"World/MyCake/CandleObj/Piece0", "candle"},
@@ -228,7 +234,21 @@ TEST_F(CakeRecipeScreen, EveryPlaceShowsTheRecipeValueOfItsChoiceAndNothingElseC
         EXPECT_EQ(Shows(n), it == shows.end() ? "authored" : it->second) << path;
     });
     EXPECT_EQ(Cake()->LocalScale(), (Vec3{1.2f, 0.8f, 1.0f}));
+    // The pouring splash of each layer is its own cream too.
+    EXPECT_EQ(controller->SplashColors, (std::vector<Color>{kTopPour, kDecoyPour}));
     EXPECT_FALSE(Logged("CakeRecipe"));
+}
+
+TEST_F(CakeRecipeScreen, ALayerMissingFromTheCreamTableKeepsItsDripAndSplashWithALogLine) {
+    Build();
+    FillRecipe();
+    recipe->LayerCreams.pop_back();  // the decoy has no cream
+    controller->SplashColors = {kOtherPour, kOtherPour};
+    Open();
+    EXPECT_EQ(Shows(At("World/MyCake/TopLayer0/Drip")), "topDrip");
+    EXPECT_EQ(Shows(At("World/MyCake/TopLayer1/Drip")), "authored");
+    EXPECT_EQ(controller->SplashColors, (std::vector<Color>{kTopPour, kOtherPour}));
+    EXPECT_TRUE(Logged("has no cream for the top layer 'decoy'"));
 }
 
 TEST_F(CakeRecipeScreen, AnEmptyRecipeKeepsTheAuthoredScreen) {

@@ -3,6 +3,9 @@
 // completed step leaves behind, and the points that must count nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "DecorTestSupport.h"
 #include "app/GameManager.h"
 #include "decorate/Families.h"
@@ -91,6 +94,98 @@ TEST_P(DecorCoverage, NextButtonFillAndSelfCompletion) {
         EXPECT_EQ(c->CakeCream->node->Get<PolygonCollider2D>(), nullptr);
         EXPECT_TRUE(c->FrontIcing->node->ActiveInHierarchy());
     }
+}
+
+// Points nearer each other than this are neighbours (the families' reach).
+constexpr float kNeighbourReach = 0.95f;
+
+bool Neighbours(const Node* a, const Node* b) {
+    const Vec3 p = a->LocalPosition(), q = b->LocalPosition();
+    const float dx = p.x - q.x, dy = p.y - q.y;
+    return a != b && dx * dx + dy * dy < kNeighbourReach * kNeighbourReach;
+}
+
+// Holes a child's strokes leave: single points whose neighbours are all painted. Left unpainted
+// in number enough that the family's own count is never reached, they finish the step by
+// themselves, with everything a completed step gives (a perfect base cream, a full bar).
+TEST_P(DecorCoverage, HolesInsidePaintFinishTheStepBeforeItsCount) {
+    const Thresholds& t = GetParam();
+    Open(t.screen);
+    StepController* c = ControllerOf(t.screen);
+    ASSERT_NE(c, nullptr);
+    GameManager::Instance().perfectCream = false;
+    if (t.step == 1) {
+        c->NextBtn_Click();
+        Run(0.4f);
+    }
+    Node* cols = t.step == 0 ? c->CreamMaksCols : c->IcingMaksCols;
+    std::vector<Node*> points;
+    for (const auto& p : cols->Children()) points.push_back(p.get());
+    // Holes chosen apart from each other, each with neighbours, from the middle of the list out.
+    const size_t wanted = static_cast<size_t>(t.points - t.completeAt + 1);
+    std::vector<Node*> holes;
+    for (size_t k = 0; k < points.size() && holes.size() < wanted; ++k) {
+        Node* p = points[(k * 7 + points.size() / 2) % points.size()];
+        bool apart = true, hasNeighbour = false;
+        for (Node* q : points) {
+            if (!Neighbours(p, q)) continue;
+            hasNeighbour = true;
+            if (std::find(holes.begin(), holes.end(), q) != holes.end() || q == p) apart = false;
+        }
+        if (apart && hasNeighbour && std::find(holes.begin(), holes.end(), p) == holes.end()) holes.push_back(p);
+    }
+    ASSERT_EQ(holes.size(), wanted) << "the screen's points leave room for that many holes";
+    ASSERT_GE(t.points - static_cast<int>(wanted), t.nextAt);
+    Node* probe = MakeProbe();
+    Finger(true);
+    int paintedWhenDone = -1;
+    for (Node* p : points) {
+        if (std::find(holes.begin(), holes.end(), p) != holes.end()) continue;
+        const int before = c->MaskCount;
+        probe->SetPosition(p->Position());
+        for (int frame = 0; frame < 6 && c->MaskCount == before && c->count == t.step; ++frame) Run(1.0f / 60.0f);
+        probe->SetPosition({40.0f, 40.0f, 0.0f});
+        Run(1.0f / 60.0f);
+        if (c->count != t.step) {
+            paintedWhenDone = before + 1;
+            break;
+        }
+    }
+    // At the last point painted, or at one before when the last one left is a hole of its own.
+    EXPECT_LE(paintedWhenDone, t.points - static_cast<int>(wanted));
+    EXPECT_GE(paintedWhenDone, t.points - static_cast<int>(wanted) - 1);
+    EXPECT_GE(paintedWhenDone, t.nextAt);
+    EXPECT_LT(paintedWhenDone, t.completeAt);
+    EXPECT_EQ(c->count, t.step + 1);
+    EXPECT_EQ(GameManager::Instance().perfectCream, t.perfect);
+    Run(0.25f);
+    EXPECT_EQ(c->FillBar->fillAmount, 1.0f);  // done is a full bar, so its stars are the child's
+    SpriteRenderer* sprite = t.step == 0 ? c->CakeCream : c->FrontIcing;
+    EXPECT_EQ(sprite->maskInteraction, MaskInteraction::None);
+}
+
+// Holes alone do not finish a step that is barely painted: a checkerboard of the icing's 12
+// points leaves only holes after 6, yet the step goes on until the count that shows the next
+// button (9), and finishes there, with holes still left.
+TEST_F(DecorLabTest, HolesFinishAStepOnlyFromTheCountThatShowsTheNextButton) {
+    Open(testing::kCake1);
+    StepController* c = Cake1Obj::instance;
+    c->NextBtn_Click();
+    Run(0.4f);
+    ASSERT_EQ(c->count, 1);
+    Node* cols = c->IcingMaksCols;
+    ASSERT_EQ(cols->ChildCount(), 12u);
+    Node* probe = MakeProbe();
+    for (size_t i : {0, 2, 4, 6, 8, 10}) Touch(probe, cols->Child(i));  // a checkerboard of the 6 x 2 rows
+    ASSERT_EQ(c->MaskCount, 6);
+    EXPECT_TRUE(CoveragePoint::NothingLeftToFind(cols, kNeighbourReach));
+    Run(0.5f);
+    EXPECT_EQ(c->count, 1);
+    Touch(probe, cols->Child(1));
+    Touch(probe, cols->Child(3));
+    EXPECT_EQ(c->count, 1);
+    Touch(probe, cols->Child(5));
+    EXPECT_EQ(c->count, 2) << "9 points, and what is left is holes: done";
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DecorCoverage, ::testing::ValuesIn(kThresholds),

@@ -1,10 +1,13 @@
 // The share's names: the moment's stamp without leading zeros, and the share sheet's free name in
-// the pictures folder that never replaces a picture already copied there.
+// the pictures folder that never replaces a picture already copied there. The shared picture
+// leaves out the hints (objects tagged "Hint", whatever is under them) and nothing else, and the
+// screen keeps showing them.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "platform/device/ShareSheet.h"
+#include "platform/render/Capture.h"
 #include "promo/GeneralScript.h"
 #include "tests/platform/EngineTestSupport.h"
 
@@ -38,6 +41,60 @@ TEST(ShareSheetTest, AFreeNameNeverReplacesAPictureAlreadyThere) {
     WriteFile(folder / "TempImages2026111_1000 (2).png", "second");
     EXPECT_EQ(ShareSheet::FreeName(folder, "TempImages2026111_1000.png"), folder / "TempImages2026111_1000 (3).png");
     std::filesystem::remove_all(folder);
+}
+
+class SharedPicture : public EngineTest {
+protected:
+    Node* Square(const char* name, Vec2 at, uint32_t rgb, Node* parent = nullptr) {
+        Node* n = engine->CreateNode(name, parent);
+        n->SetLocalPosition({at.x, at.y, 0.0f});
+        n->SetLocalScale({1.5f, 1.5f, 1.0f});
+        auto* sr = n->Add<SpriteRenderer>();
+        sr->sprite.asset = engine->GetAssets().FindSprite("draw_square");
+        sr->color = {((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f, 1.0f};
+        sr->order = 5;
+        return n;
+    }
+    RgbaImage Render() {
+        OffscreenScreen screen(engine->ScreenWidth(), engine->ScreenHeight());
+        RgbaImage img;
+        EXPECT_TRUE(screen.Render(*engine, img)) << screen.Error();
+        return img;
+    }
+};
+
+TEST_F(SharedPicture, LeavesOutEveryHintThatShowsAndTheScreenKeepsThem) {
+    engine->SetScreenSize(270, 480);
+    ASSERT_TRUE(engine->LoadScene("Drawing")) << engine->lastLoadError;
+    Frames(2);
+    for (const char* root : {"World", "Canvas", "Overlay"})
+        if (Node* n = engine->ActiveScene()->FindPath(root)) n->SetActive(false);
+    Node* sharer = engine->CreateNode("Sharer");
+    auto* share = sharer->Add<GeneralScript>();
+    Square("Cake", {-0.6f, 0.0f}, 0xF2545B);
+    Node* hand = Square("Hand", {0.6f, 0.0f}, 0x6EC6F5);
+    hand->tag = "Hint";
+    Square("Finger", {0.0f, 0.6f}, 0x2F86B8, hand);  // under the hint: the hint's own
+    Node* ghost = Square("Ghost", {0.0f, -0.9f}, 0xB78CF0);
+    ghost->tag = "Hint";
+    ghost->SetActive(false);  // a hint that does not show stays as it is
+    Frames(1);
+    ASSERT_NE(share->node, nullptr);
+
+    hand->SetActive(false);
+    const RgbaImage withoutHints = Render();
+    hand->SetActive(true);
+    const RgbaImage onScreen = Render();
+    ASSERT_NE(onScreen.pixels, withoutHints.pixels) << "the hand shows on the screen";
+
+    share->TakeScreenShot(nullptr, nullptr);
+    Frames(3);
+    ASSERT_FALSE(share->textureToSave.Empty());
+    EXPECT_EQ(share->textureToSave.pixels, withoutHints.pixels) << "the picture is the cake without the hand";
+    EXPECT_TRUE(hand->Get<SpriteRenderer>()->Enabled());
+    EXPECT_TRUE(hand->Child(0)->Get<SpriteRenderer>()->Enabled());
+    EXPECT_FALSE(ghost->ActiveSelf());
+    EXPECT_EQ(Render().pixels, onScreen.pixels) << "the child still sees the hand";
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ CLEAR = "#ffffff00"
 
 def ghost(name, sprite, pos, scale=1.0, order=11, child=None):
     kids = [node("Shine", pos=child, comps=[spr("sparkle", order + 1, CLEAR), fader()])] if child else None
-    return node("P" + name, pos=pos, scale=scale, comps=[spr(sprite, order, CLEAR), fader()], children=kids)
+    return node("P" + name, pos=pos, scale=scale, tag="Hint", comps=[spr(sprite, order, CLEAR), fader()], children=kids)
 
 def pieces(sprite, offsets, piece_scale=1.0, order=12, popped=False):
     # A topping target shows at 0.2: its pieces are authored five times larger. They pop in one
@@ -405,9 +405,9 @@ def screen(f):
     ts = f.get("top_scale", 1.0)
     rnd = f.get("random", False)
     two = bool(f.get("tier2"))
-    cake_kids.append(toplayer("TopLayer0", f["layers"][0], f["animated"][0], ty, ts, f["icing"],
+    cake_kids.append(toplayer("TopLayer0", f["layers"][0], f["animated"][0], ty, ts, drip_of(f["layers"][0]),
                               random_layer_parts(two, True) if rnd else None))
-    cake_kids.append(toplayer("TopLayer1", f["layers"][1], f["animated"][1], ty, ts, f["icing"],
+    cake_kids.append(toplayer("TopLayer1", f["layers"][1], f["animated"][1], ty, ts, drip_of(f["layers"][1]),
                               random_layer_parts(two, False) if rnd else None))
     cake_kids.append(node("DisCheck", pos=[0, 0.6]))
     # ghosts: where things go
@@ -502,7 +502,7 @@ def screen(f):
                   node("Plate", pos=[0, -2.55], comps=[spr("plate_0", 1)]),
                   my_cake] + world_extra + ([cube_ring] if cube_ring else []) + brushes + [tray, pour(f.get("pour_color", "#ffffff"))] \
                  + failure_bits(cream_color) + foil_offer(f, foil_paths, foil_paths2) + [confetti(), node("EatingCake", active=False),
-                                                node("IdleHand", active=False, comps=[spr("hand_hint", 70)])]
+                                                node("IdleHand", active=False, tag="Hint", comps=[spr("hand_hint", 70)])]
     if sample:
         # Invisible marks along one stroke over each surface: the automated scripts brush along them.
         def path(name, xs, ys, dy):
@@ -534,7 +534,7 @@ def screen(f):
             "DraggableObs": ["World/BaseBrush", "World/CreamBrush"], "NextBtn": "Canvas/NextBtn",
             "AllReferenceImgs": ghost_paths, "_Grid": "World/Tray", "Cont1": "World/Tray/Cont1", "Cont2": "World/Tray/Cont2",
             "Bar": "Canvas/Bar", "TopLayer": [f"{cake}/TopLayer0", f"{cake}/TopLayer1"], "SplashAnim": "World/SplashAnim",
-            "FillBar": "Canvas/Bar/Fill", "MyCake": cake, "SplashColors": f["splash_colors"], "SplahAnim": "World/SplahAnim",
+            "FillBar": "Canvas/Bar/Fill", "MyCake": cake, "SplashColors": [LAYER_CREAMS[LAYERS.index(l)] for l in f["layers"]], "SplahAnim": "World/SplahAnim",
             "ScreenSplash": "World/ScreenSplash", "ScreenSplash_Drops": [f"World/Drops/Drop{i}" for i in range(3)],
             "MainPanel": "Canvas/MainPanel", "OrderComPop": "Canvas/MainPanel/OrderComPop", "OrderCheckPop": "Canvas/MainPanel/OrderCheckPop",
             "ConfettiPAr": "World/Confetti", "BgImage": "World/Background", "BgSps": [f"kitchen_bg_{i}" for i in range(11)],
@@ -564,7 +564,8 @@ def screen(f):
         design.update({k: v for k, v in ctrl.items() if k != "type"})
         comps = [dict({"type": C}, **design), comps[1]]
     else:
-        comps.append({"type": "CakeRecipe", "OrderCard": "Canvas/OrderCard"})
+        comps.append({"type": "CakeRecipe", "OrderCard": "Canvas/OrderCard",
+                      "LayerCreams": [{"Layer": l, "Drip": d, "Pour": c} for l, d, c in zip(LAYERS, LAYER_DRIPS, LAYER_CREAMS)]})
     return {"root": node(root, comps=comps, children=[world, canvas])}
 
 
@@ -582,6 +583,12 @@ TOPPERS = [f"topper_{i}" for i in range(6)]
 TOPPINGS = [f"topping_{i}" for i in range(13)]
 # The cream on each top layer (its first fill is the sponge): the splash takes this colour.
 LAYER_CREAMS = ["#FF8FB1", "#FFF4DC", "#8B5A3C", "#7ED9A6", "#FF8FB1", "#B78CF0"]
+# The drip poured over each top layer that pours: its own cream, never the cake's icing (the mint
+# layer has no icing of its colour, so it has its own drip).
+LAYER_DRIPS = ["icing_0", "icing_2", "icing_1", "drip_mint", "icing_0", "icing_5"]
+
+def drip_of(layer):
+    return LAYER_DRIPS[LAYERS.index(layer)]
 CHOCOS = ["choco_cube", "choco_cube_1", "choco_cube_2", "choco_cube_3"]
 
 def random_design(f, cake):
@@ -617,7 +624,7 @@ def random_design(f, cake):
               "PBaseBrushImg": f"{cake}/PBaseBrush", "PCreamBrushImg": f"{cake}/PCreamBrush", "PTopItemImg": f"{cake}/PTopItem",
               "PSticksImg": f"{cake}/PSticks", "PTopItem2Img": f"{cake}/PTopItem2", "PChocoCubeImg": f"{cake}/PChocoCube",
               "CreamBaseColors": [fill_of(c) for c in CREAMS], "CreamFrontColors": [fill_of(c) for c in ICINGS],
-              "TopColors": LAYER_CREAMS})
+              "TopColors": LAYER_CREAMS, "TopDripImgs": LAYER_DRIPS})
     return d
 
 
@@ -662,12 +669,12 @@ FAMILIES = [
          icing_mask="FrontIcing1Mask", cream="cream_0", icing="icing_1", bg="kitchen_bg_1", layers=["toplayer_1", "toplayer_3"],
          animated=[True, False], cream_points=cream_grid(), icing_points=icing_grid(), footers=True, cube_ring=True,
          toppings=[CHERRY, CHOCO, SPRINKLE, FOOT2], traps=["Mixer", "MixerBomb", "TimerBomb"], left=False,
-         splash_colors=["#FFF4DC", "#8B5A3C"], cream_color="#FF8FB1", pour_color="#FFF4DC"),
+         cream_color="#FF8FB1", pour_color="#FFF4DC"),
     dict(file="decor_unicorn", root="DecorUnicorn", ctrl="UnicornCake1Obj", drag="UnicornCake1Drag", paint="UnicornCake1Paint",
          cream_mask="UnicornCream1Mask", icing_mask="UnicornFrontIcing1Mask", cream="cream_5", icing="icing_0", bg="kitchen_bg_4",
          layers=["toplayer_5", "toplayer_0"], animated=[True, False], cream_points=cream_grid(), icing_points=icing_grid(),
          toppings=[HORN, TWO_CANDLES, FOOT, STRAWBERRY], traps=["Mixer", "MixerBomb", "TimerBomb"],
-         splash_colors=["#B78CF0", "#FF8FB1"], cream_color="#B78CF0"),
+         cream_color="#B78CF0"),
     # The random cake: single-tier and two-tier. Everything these rows name is the look before the
     # design dresses the screen from its draws.
     dict(file="decor_rand", root="DecorRand", ctrl="RandCakeObj", drag="RandCakeDrag", paint="RandCakePaint", cream_mask="RandCreamMask",
@@ -676,7 +683,7 @@ FAMILIES = [
          animated=[True, False], cream_points=cream_grid(), icing_points=icing_grid(), hearts=True, left=True,
          cream_extra=[{"type": "ColDetect", "SetColor": "#7ED9A6", "Prefa": "template:decor_cream_blob"}],
          toppings=[STICKS, RANDOM_CUBES], traps=["Mixer", "MixerBomb", "TimerBomb"],
-         splash_colors=["#FF8FB1", "#8B5A3C"], cream_color="#7ED9A6"),
+         cream_color="#7ED9A6"),
     dict(file="decor_rand_double", root="DecorRandDouble", ctrl="RandCakeObj", drag="RandCakeDrag", paint="RandCakePaint",
          cream_mask="RandCreamMask", icing_mask="RandFrontIcingMask1", cream="cream_2", icing="icing_4", bg="kitchen_bg_3",
          layers=["toplayer_0", "toplayer_1"], tray_layers=["topper_0", "topper_1"], layer_tray_scale=0.8, random=True,
@@ -684,24 +691,24 @@ FAMILIES = [
          cream_points=DOUBLE_CREAM, icing_points=DOUBLE_ICING, hearts=True, left=True,
          cream_extra=[{"type": "ColDetect", "SetColor": "#FFF4DC", "Prefa": "template:decor_cream_blob"}],
          toppings=[dict(STICKS, at=[0, 1.05], ghost=[0, 1.05]), RANDOM_CUBES], traps=["Mixer", "MixerBomb", "TimerBomb"],
-         splash_colors=["#FFF4DC", "#6EC6F5"], cream_color="#FFF4DC"),
+         cream_color="#FFF4DC"),
     dict(file="decor_cake0", root="DecorCake0", ctrl="Cake0Obj", drag="Cake0Drag", paint="Cake0Paint", cream_mask="Cream0Mask",
          icing_mask="FrontIcing0Mask", cream="cream_1", icing="icing_3", bg="kitchen_bg_8", layers=["toplayer_0", "toplayer_2"],
          animated=[True, True], ghost_child=False,
          cream_points=grid(frange(-2.5, 0.5, 11), [0.85, 0.2, -0.5, -1.2]),
          icing_points=grid(frange(-2.45, 0.7, 8), [0.55, 0.0, -0.55]), hearts=True, left=True, splash_btn=True,
-         toppings=[CHERRY, STRAWBERRY, CHOCO], traps=["Mixer"], splash_colors=["#FFD84D", "#FF8FB1"], cream_color="#8B5A3C"),
+         toppings=[CHERRY, STRAWBERRY, CHOCO], traps=["Mixer"], cream_color="#8B5A3C"),
     dict(file="decor_double", root="DecorDouble", ctrl="Cake1Obj", drag="DoubleCakeDrag", paint="DoubleCakePaint",
          cream_mask="DoubleCreamMask", icing_mask="DoubleFrontIcingMask", cream="cream_2", icing="icing_4", bg="kitchen_bg_2",
          layers=["toplayer_1", "toplayer_5"], animated=[True, False], ghost_child=False, tier2=True, top_y=3.35, top_scale=0.62,
          cream_points=DOUBLE_CREAM, icing_points=DOUBLE_ICING,
          toppings=[dict(CHERRY, at=[0, 4.1], ghost=[0, 4.1]), dict(CANDLE, at=[0, 4.5], ghost=[0, 4.5]), FOOT],
          traps=["Mixer", "MixerBomb"], traps_on_tray=True,
-         splash_colors=["#FFF4DC", "#6EC6F5"], cream_color="#FFF4DC"),
+         cream_color="#FFF4DC"),
     dict(file="decor_sample", root="DecorSample", ctrl="CakeSampleObj", drag="CakeSampleDrag", paint="CakeSamplePaint", sample=True,
          cream="cream_4", icing="icing_5", bg="kitchen_bg_9", layers=["toplayer_3", "toplayer_4"], animated=[True, True], ghost_child=False,
          hearts=True, splash_btn=True,
-         toppings=[CHERRY, STRAWBERRY, CANDLE, SPRINKLE], traps=["Mixer"], splash_colors=["#6EC6F5", "#FFD84D"], cream_color="#6EC6F5"),
+         toppings=[CHERRY, STRAWBERRY, CANDLE, SPRINKLE], traps=["Mixer"], cream_color="#6EC6F5"),
 ]
 
 class Writer:
