@@ -86,6 +86,14 @@ void PlateOvenUnlockObj::MarkInUse(const std::vector<Node*>& items, int index) {
         if (items[i]) serve::SetActive(items[i]->Child(1), static_cast<int>(i) == index);
 }
 
+// The chosen item bounces once, also when it was already the one in use: a tap always answers.
+void PlateOvenUnlockObj::PulseChosen(Node* item) {
+    if (!item) return;
+    Tweens::Kill(item, true);
+    const Vec3 rest = item->LocalScale();
+    Tweens::Scale(item, {rest.x * 1.12f, rest.y * 1.12f, rest.z}, 0.12f)->SetLoops(2, LoopType::Yoyo);
+}
+
 void PlateOvenUnlockObj::OnEnable() {
     unlocking_ = false;
     closing_ = false;
@@ -233,6 +241,7 @@ void PlateOvenUnlockObj::OnOvenClick(int i) {
     if (i != 0) GameManager::Instance().UnlockOven = true;
     Store().SetInt("OvenUsePref", i);
     MarkInUse(AllOvenImgs, i);
+    PulseChosen(AllOvenImgs[static_cast<size_t>(i)]);
     serve::SetActive(OvenNotify, false);
     if (OvenApply) OvenApply->OvenApply();
     Vibration::Vibrate(50);
@@ -246,6 +255,7 @@ void PlateOvenUnlockObj::OnPlateClick(int i) {
     if (i != 0) GameManager::Instance().UnlockPlate = true;
     Store().SetInt("PlateUsePref", i);
     MarkInUse(AllCakePlateImgs, i);
+    PulseChosen(AllCakePlateImgs[static_cast<size_t>(i)]);
     serve::SetActive(PlateNotify, false);
     Vibration::Vibrate(50);
 }

@@ -162,6 +162,7 @@ private:
     void RefreshButtons();
     void MendStoredIndex(const char* key, const std::vector<Node*>& items);
     void MarkInUse(const std::vector<Node*>& items, int index);
+    static void PulseChosen(Node* item);
     bool unlocking_ = false;
     bool closing_ = false;
     bool paying_ = false;

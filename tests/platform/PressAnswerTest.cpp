@@ -2,6 +2,8 @@
 // (drawn smaller from the press's own frame; held in while a button or trigger is held), and a
 // button tap that played no sound of its own gets the scene's soft tap, in the same frame. What
 // takes no touch (a plain picture, a switched-off button) stays still and silent.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
@@ -130,6 +132,41 @@ TEST_F(PressAnswerTest, ATouchLetGoElsewhereIsNoTapAndAnotherPressMovesTheDip) {
     Pointer(engine->ScreenPointOf(fire), true);
     EXPECT_FLOAT_EQ(engine->PressScale(*fire), kPressed);
     EXPECT_FLOAT_EQ(engine->PressScale(*plain), 1.0f) << "one dip at a time";
+}
+
+// A button that slides on under a finger that stays put (a sheet still springing in) is still
+// tapped; a finger that moves off a button lets it go without a click, as ever.
+TEST_F(PressAnswerTest, AStillFingerTapsWhatItPressedEvenWhenThatSlidOn) {
+    struct Case {
+        const char* what;
+        Vec2 buttonMoves;   // how far the button slides between the press and the release
+        Vec2 fingerMoves;   // how far the finger moves
+        bool dings;
+    };
+    const Case cases[] = {
+        {"the button slides out from under a still finger", {0.0f, 400.0f}, {0.0f, 0.0f}, true},
+        {"a still finger on a still button", {0.0f, 0.0f}, {0.0f, 0.0f}, true},
+        {"the finger moves off the button", {0.0f, 0.0f}, {0.0f, 400.0f}, false},
+        {"both move apart", {0.0f, 400.0f}, {400.0f, 0.0f}, false},
+    };
+    Node* loud = Find("Canvas/Loud");
+    const Vec2 home = loud->AnchoredPosition();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loud->SetAnchoredPosition(home);
+        Frames(1);
+        const Vec2 at = engine->ScreenPointOf(loud);
+        const size_t before = Sounds();
+        Pointer(at, true);
+        loud->SetAnchoredPosition({home.x + c.buttonMoves.x, home.y + c.buttonMoves.y});
+        const Vec2 to{at.x + c.fingerMoves.x, at.y + c.fingerMoves.y};
+        Pointer(to, true);
+        Pointer(to, false);
+        Frames(1);
+        const std::vector<std::string> sounds = SoundsSince(before);
+        const bool dinged = std::find(sounds.begin(), sounds.end(), "play ding") != sounds.end();
+        EXPECT_EQ(dinged, c.dings);
+    }
 }
 
 }  // namespace

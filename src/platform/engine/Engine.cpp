@@ -333,7 +333,12 @@ void Engine::DispatchPointer() {
         const bool wasButton = button && button->IsActiveAndEnabled() && button->interactable;
         send(target, &Component::OnPointerUp, ev);
         // A press a cover came up over is let go as a finger leaving the screen: never a click.
-        const bool clicked = !pressCancelled_ && !target->IsDestroyed() && HitTest(input_.pointer) == target;
+        // A finger that did not move taps what it pressed, also when that slid on under it (a sheet
+        // still springing in): a child pressed it, and a moving button must not swallow the tap.
+        const float slop = 0.012f * static_cast<float>(std::min(ScreenWidth(), ScreenHeight()));
+        const float dx = input_.pointer.x - pressedAt_.x, dy = input_.pointer.y - pressedAt_.y;
+        const bool stayed = dx * dx + dy * dy <= slop * slop;
+        const bool clicked = !pressCancelled_ && !target->IsDestroyed() && (stayed || HitTest(input_.pointer) == target);
         if (clicked) send(target, &Component::OnPointerClick, ev);
         EndPressAnswer(target, clicked, wasButton);
         return;
@@ -341,6 +346,7 @@ void Engine::DispatchPointer() {
     if (pointerDownThisFrame_) {
         pressed_ = HitTest(input_.pointer);
         pressedId_ = pressed_ ? pressed_->Id() : 0;
+        pressedAt_ = input_.pointer;
         StartPressAnswer(pressed_);
         send(pressed_, &Component::OnPointerDown, ev);
         return;

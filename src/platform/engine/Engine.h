@@ -331,6 +331,7 @@ private:
     bool pointerUpThisFrame_ = false;
     Node* pressed_ = nullptr;
     uint64_t pressedId_ = 0;
+    Vec2 pressedAt_{};  // where the pointer went down on pressed_
     // Screen covers: the shown ones in the order they showed; whether the press under way is a
     // cover's (it began over one, or one came up during it; until the finger lifts); whether a
     // game press was let go this frame because a cover came up; whether a cover took the back key.
