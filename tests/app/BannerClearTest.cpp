@@ -138,10 +138,8 @@ TEST_P(BannerClearTest, NothingToSeeOrPressIsUnderTheBanner) {
     ExpectClear("the random two-tier tray", {"RandCakeObj._Grid", "RandCakeObj.Cont2/Mixer", "RandCakeObj.MyCake"});
 }
 
-// Phones of 9:16, 9:18 and 9:19.5 and a 10:16 tablet. (A 3:4 tablet is left out: there the oven
-// screen is taller than the canvas and its mould reaches the screen's bottom edge with or without
-// a banner, which is a layout of its own to mend.)
-INSTANTIATE_TEST_SUITE_P(Sizes, BannerClearTest, ::testing::Values("360x640", "360x720", "360x780", "800x1280"),
+// Phones of 9:16, 9:18 and 9:19.5, a 3:4 tablet and a 10:16 one.
+INSTANTIATE_TEST_SUITE_P(Sizes, BannerClearTest, ::testing::Values("360x640", "360x720", "360x780", "480x640", "800x1280"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              name[name.find('x')] = '_';

@@ -3,6 +3,8 @@
 // while a wholeScreen canvas (the adverts') still covers the whole screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EngineTestSupport.h"
 #include "platform/engine/Components.h"
 #include "platform/render/Renderer.h"
@@ -29,6 +31,7 @@ protected:
         bottomButton->Add<Button>();
         adCanvas = MakeCanvas("Ads", true);
         adCanvas->Get<Canvas>()->sortingOrder = 30000;
+        adCanvas->Get<Canvas>()->expand = false;  // sized as the house network's adverts are
         adStrip = MakeBottomChild(adCanvas, "Strip");
         sprite = engine->CreateNode("Sprite");
         sprite->SetLocalPosition({0.0f, -9.0f, 0.0f});
@@ -85,7 +88,10 @@ TEST_F(PlayAreaTest, TheGameLaysOutBetweenTheBandsOnEveryScreenSize) {
         // The game's canvas starts at the band; the adverts' canvas at the screen's edge.
         EXPECT_NEAR(BottomOf(bottomButton), area.y, 0.05f);
         EXPECT_NEAR(BottomOf(adStrip), 0.0f, 0.05f);
-        EXPECT_NEAR(gameCanvas->Get<Canvas>()->ScaleFactor(), CanvasScaleFactor({area.w, area.h}, {1080, 1920}, 0.5f), 1e-4f);
+        // The game's canvas keeps the whole 1080 x 1920 layout inside the play area.
+        EXPECT_NEAR(gameCanvas->Get<Canvas>()->ScaleFactor(), std::min(area.w / 1080.0f, area.h / 1920.0f), 1e-4f);
+        // A band of the advert canvas's height is exactly the band kept free.
+        EXPECT_NEAR(adCanvas->Get<Canvas>()->ScaleFactor(), scale, 1e-4f);
         // The camera's view fills the play area exactly: its lowest world row is the band's edge.
         const Vec2 bottomCentre = camera->WorldToScreen({0.0f, -camera->orthographicSize});
         const Vec2 topCentre = camera->WorldToScreen({0.0f, camera->orthographicSize});

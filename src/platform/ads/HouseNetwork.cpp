@@ -377,6 +377,7 @@ struct HouseNetwork::Core {
         Canvas* canvas = root->Add<Canvas>();
         canvas->sortingOrder = kOverlaySortingOrder;
         canvas->wholeScreen = true;  // a banner sits in the band the game keeps free
+        canvas->expand = false;      // adverts are sized as a phone's points, not laid out
         engine.KeepAcrossLoads(root);
     }
 

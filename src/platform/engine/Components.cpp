@@ -66,6 +66,7 @@ Rect Canvas::Area() const {
 
 float Canvas::ScaleFactor() const {
     const Rect area = Area();
+    if (expand) return std::min(std::max(area.w, 1.0f) / referenceResolution.x, std::max(area.h, 1.0f) / referenceResolution.y);
     return CanvasScaleFactor({area.w, area.h}, referenceResolution, matchWidthOrHeight);
 }
 
@@ -74,7 +75,7 @@ void Canvas::LateUpdate() {
     if (!node->IsUi()) node->MakeUi();
     const Rect area = Area();
     const Vec2 centre = area.Center();
-    const float scale = CanvasScaleFactor({area.w, area.h}, referenceResolution, matchWidthOrHeight);
+    const float scale = ScaleFactor();
     UiRect* r = node->Rect();
     r->anchorMin = r->anchorMax = r->pivot = {0.5f, 0.5f};
     r->sizeDelta = {area.w / scale, area.h / scale};

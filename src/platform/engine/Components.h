@@ -166,6 +166,10 @@ float CanvasScaleFactor(Vec2 area, Vec2 reference, float matchWidthOrHeight);
 class Canvas : public Component {
 public:
     Vec2 referenceResolution{1080.0f, 1920.0f};
+    // The whole reference rectangle stays inside the area (the smaller of the width and height
+    // ratios), so a screen laid out for 9:16 loses nothing on a wider or a narrower one. False:
+    // the ratios are blended by matchWidthOrHeight (the adverts, sized like a phone's points).
+    bool expand = true;
     float matchWidthOrHeight = 0.5f;
     int sortingOrder = 0;
     bool behindWorld = false;  // drawn below the world's sprites (a backdrop), and touched after them
@@ -178,6 +182,7 @@ public:
 
     static void Describe(FieldSet<Canvas>& f) {
         f.Bind("referenceResolution", &Canvas::referenceResolution);
+        f.Bind("expand", &Canvas::expand);
         f.Bind("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
         f.Bind("sortingOrder", &Canvas::sortingOrder);
         f.Bind("behindWorld", &Canvas::behindWorld);
