@@ -337,6 +337,7 @@ TEST_F(AdLayerTest, TheBannersBandIsKeptFreeWhileTheGameAsksForTheBanner) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.position));
+        engine.reset();  // one engine at a time
         Start([&](AssignAdIds_ZK& a) {
             a.adsPosition = c.position;
             a.bannerType = c.type;
@@ -357,9 +358,11 @@ TEST_F(AdLayerTest, TheBannersBandIsKeptFreeWhileTheGameAsksForTheBanner) {
         ids->ShowBanner();
         EXPECT_EQ(engine->ReservedBand(c.edge), 0.0f) << "banners off: no band";
     }
+    engine.reset();
     Start([](AssignAdIds_ZK& a) { a.adsPosition = ads::AdPosition::Center; });
     ids->ShowBanner();
     EXPECT_EQ(engine->ReservedBand(Edge::Bottom) + engine->ReservedBand(Edge::Top), 0.0f) << "a centred banner takes no band";
+    engine.reset();
     Start();
     StartBoth();
     network.LastBanner()->OnFailedToLoad({ads::kErrorNoFill, ""});
