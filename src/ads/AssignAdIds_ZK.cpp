@@ -145,8 +145,32 @@ void AssignAdIds_ZK::UpdateAdIds() {
 
 // ---- banner operations: the second network's banner view ----
 
+ads::BannerSize BannerSizeOf(BannerType type) {
+    if (type == BannerType::Simple_Banner) return ads::BannerSize::Standard;
+    if (type == BannerType::Adaptive_Banner) return ads::BannerSize::AdaptiveFullWidth;
+    return ads::BannerSize::Smart;
+}
+
+void KeepBannerBand(ads::AdPosition position, ads::BannerSize size, bool shown) {
+    using P = ads::AdPosition;
+    if (position == P::Center) return;
+    const bool bottom = position == P::Bottom || position == P::BottomLeft || position == P::BottomRight;
+    Game().ReserveScreenBand(bottom ? Engine::ScreenEdge::Bottom : Engine::ScreenEdge::Top,
+                             shown ? ads::BannerReferenceSize(size).y : 0.0f);
+}
+
+namespace {
+// The band of the configured banner follows what the game asks of it, not whether an advert has
+// loaded yet: the screens are laid out once, and do not jump under a child's finger when a
+// banner arrives (offline, the band stays empty).
+void KeepConfiguredBand(const AssignAdIds_ZK& ids, bool shown) {
+    KeepBannerBand(ids.adsPosition, BannerSizeOf(ids.bannerType), shown);
+}
+}  // namespace
+
 void AssignAdIds_ZK::ShowBanner() {
     GameServices().Record(Channel::Ads, "ShowBanner", {{"call", std::string("ShowBanner")}});
+    KeepConfiguredBand(*this, showBanner == ShowBannerEnum::showBanner);
     IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
     if (!quarn) return;
     Guarded("ShowBanner", [&] {
@@ -161,6 +185,7 @@ void AssignAdIds_ZK::ShowBanner() {
 
 void AssignAdIds_ZK::HideBanner() {
     GameServices().Record(Channel::Ads, "HideBanner", {{"call", std::string("HideBanner")}});
+    KeepConfiguredBand(*this, false);
     IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
     if (!quarn || !IntitializeQuarnAds_ZK::bannerView) return;
     Guarded("HideBanner", [&] {
@@ -170,6 +195,7 @@ void AssignAdIds_ZK::HideBanner() {
 }
 
 void AssignAdIds_ZK::RequestBanner() {
+    if (showBanner == ShowBannerEnum::showBanner) KeepConfiguredBand(*this, true);
     IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
     if (!quarn || showBanner != ShowBannerEnum::showBanner) return;
     Guarded("RequestBanner", [&] {
@@ -179,10 +205,12 @@ void AssignAdIds_ZK::RequestBanner() {
 }
 
 void AssignAdIds_ZK::ShowMyBanner() {
+    KeepConfiguredBand(*this, true);
     if (IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance) Guarded("ShowMyBanner", [&] { quarn->RequestBanner(); });
 }
 
 void AssignAdIds_ZK::DestoryBanner() {
+    KeepConfiguredBand(*this, false);
     IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
     if (quarn && IntitializeQuarnAds_ZK::bannerView) Guarded("DestoryBanner", [&] { quarn->DestoryBanner(); });
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/AdNetworkSdk.h"
 #include "platform/ads/AdTypes.h"
 #include "platform/engine/Components.h"
 #include "platform/services/WallClock.h"
@@ -102,5 +103,14 @@ private:
 
 // The holder of the running game; null only in a scene set up without one.
 AssignAdIds_ZK* AdIds();
+
+// The second network's banner size for a configured banner type.
+ads::BannerSize BannerSizeOf(BannerType type);
+
+// A banner at `position` of `size` sits in a band along that edge of the screen; while it is
+// meant to show, the game keeps the band free of its own screens (Engine::ReserveScreenBand), so
+// nothing a child must see or press is under it. `shown` false gives the band back. A banner in
+// the middle of the screen takes no band (the game never places one there).
+void KeepBannerBand(ads::AdPosition position, ads::BannerSize size, bool shown);
 
 }  // namespace cs

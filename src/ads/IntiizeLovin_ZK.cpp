@@ -200,18 +200,22 @@ void IntiizeLovin_ZK::InitializeBannerAds() {
         sdk.SetBannerListener(std::move(l));
         sdk.CreateBanner(unit, ads::AdPosition::Top);
         sdk.SetBannerBackgroundColor(unit, Color{0.0f, 0.0f, 0.0f, 1.0f});
+        KeepBannerBand(ads::AdPosition::Top, ads::BannerSize::Standard, true);  // the SDK shows it as it loads
     });
 }
 
 void IntiizeLovin_ZK::ShowBanner() {
+    KeepBannerBand(ads::AdPosition::Top, ads::BannerSize::Standard, true);
     Guarded("IntiizeLovin_ZK.ShowBanner", [&] { MediationSdkInUse().ShowBanner(Unit(&AssignAdIds_ZK::BannerAdUnitId)); });
 }
 
 void IntiizeLovin_ZK::HideBanner() {
+    KeepBannerBand(ads::AdPosition::Top, ads::BannerSize::Standard, false);
     Guarded("IntiizeLovin_ZK.HideBanner", [&] { MediationSdkInUse().HideBanner(Unit(&AssignAdIds_ZK::BannerAdUnitId)); });
 }
 
 void IntiizeLovin_ZK::DestroyBanner() {
+    KeepBannerBand(ads::AdPosition::Top, ads::BannerSize::Standard, false);
     Guarded("IntiizeLovin_ZK.DestroyBanner", [&] { MediationSdkInUse().DestroyBanner(Unit(&AssignAdIds_ZK::BannerAdUnitId)); });
 }
 

@@ -134,10 +134,7 @@ void IntitializeQuarnAds_ZK::RequestBanner() {
         const std::string unit = QuarnUnitFor(kQuarnBanner);
         Retire(bannerView);
         if (IntiizeLovin_ZK::instance) IntiizeLovin_ZK::instance->HideBanner();
-        ads::BannerSize size = ads::BannerSize::Smart;
-        const BannerType type = AdIds() ? AdIds()->bannerType : BannerType::Simple_Banner;
-        if (type == BannerType::Simple_Banner) size = ads::BannerSize::Standard;
-        else if (type == BannerType::Adaptive_Banner) size = ads::BannerSize::AdaptiveFullWidth;
+        const ads::BannerSize size = BannerSizeOf(AdIds() ? AdIds()->bannerType : BannerType::Simple_Banner);
         bannerView = NetworkSdkInUse().CreateBannerView(unit, size, AdIds() ? AdIds()->adsPosition : ads::AdPosition::Top);
         if (!bannerView) {
             Log("Exception in requestion banner with msseage the network made no banner view");

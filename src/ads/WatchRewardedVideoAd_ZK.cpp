@@ -99,21 +99,21 @@ void WatchRewardedVideoAd_ZK::CallRewardedAdPerLovin() {
         return;
     }
     Label("QuarnRewardedFailed");
-    Fail("Sorry,No Video Available");
+    Fail("Sorry,No Video Available", "toast_no_video");
 }
 
 void WatchRewardedVideoAd_ZK::QuarnAd() {
     IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
     if (quarn && quarn->HasRewardedAvaiable()) quarn->ShowRewardedAd();
-    else Fail("Sorry,No Video Available");
+    else Fail("Sorry,No Video Available", "toast_no_video");
 }
 
-void WatchRewardedVideoAd_ZK::Fail(const std::string& toast) {
+void WatchRewardedVideoAd_ZK::Fail(const std::string& toast, const std::string& picture) {
     if (Node* requester = CallBackObject()) {
         requester->SendMessage("NoVideoAvailable");
         SendResult("RewardedVideoFailed");
     }
-    Toast::Show(toast, Toast::Length::Long);
+    Toast::Show(toast, Toast::Length::Long, picture);
 }
 
 void WatchRewardedVideoAd_ZK::SetCallBackObject(Node* requester) {

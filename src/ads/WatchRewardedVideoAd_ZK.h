@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    static void Fail(const std::string& toast);
+    static void Fail(const std::string& toast, const std::string& picture = {});  // picture: a sprite for the toast
 
     static inline Node* callBackObject_ = nullptr;
     static inline uint64_t callBackId_ = 0;

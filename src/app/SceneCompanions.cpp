@@ -33,16 +33,29 @@ void SoundController::offObjct() {
     if (object1) object1->SetActive(false);
 }
 
-bool CamRez::IsTall(int screenWidth, int screenHeight) {
-    const float aspect = static_cast<float>(screenWidth) / static_cast<float>(screenHeight);
-    // Two decimals, halves to even (nearbyint under the default rounding mode).
-    const double rounded = std::nearbyint(static_cast<double>(aspect) * 100.0) / 100.0;
-    return static_cast<float>(rounded) <= 0.49f;
+float CamRez::FittedSize(float editorSize, float areaWidth, float areaHeight) {
+    constexpr float kLaidOutAspect = 9.0f / 16.0f;
+    const float aspect = areaHeight > 0.0f ? areaWidth / areaHeight : kLaidOutAspect;
+    return aspect < kLaidOutAspect ? editorSize * kLaidOutAspect / aspect : editorSize;
 }
 
+namespace {
+Camera* CameraOf(const Node* node) {
+    if (Camera* own = node ? node->Get<Camera>() : nullptr) return own;
+    return Camera::Main();
+}
+}  // namespace
+
 void CamRez::Awake() {
-    if (!IsTall(Game().ScreenWidth(), Game().ScreenHeight())) return;
-    if (Camera* cam = Camera::Main()) cam->orthographicSize = 7.69f;
+    if (Camera* cam = CameraOf(node)) editorSize = cam->orthographicSize;
+    LateUpdate();
+}
+
+void CamRez::LateUpdate() {
+    Camera* cam = CameraOf(node);
+    if (!cam || editorSize <= 0.0f) return;
+    const Rect area = Game().PlayArea();
+    cam->orthographicSize = FittedSize(editorSize, area.w, area.h);
 }
 
 }  // namespace cs

@@ -42,12 +42,20 @@ public:
     }
 };
 
-// Fits the camera to tall screens (9:19.5 and taller get an orthographic size of 7.69).
+// Fits the camera to narrow screens. The scenes are laid out for 9:16 (at the editor's size, 10.8
+// by 19.2 units); on a narrower play area (a tall phone, a screen less the banner's band) the
+// orthographic size grows just enough to keep that whole width in view, so nothing at the sides
+// is cut off; a wider area keeps the editor's size. It follows the play area every frame.
 class CamRez : public Behaviour {
 public:
+    float editorSize = 0.0f;  // state: the camera's size as the scene set it
+
     void Awake() override;
-    // The rule on its own: the aspect rounded to two decimals, halves to even.
-    static bool IsTall(int screenWidth, int screenHeight);
+    void LateUpdate() override;
+    // The rule on its own: the size that keeps the 9:16 width of `editorSize` in an area of w x h.
+    static float FittedSize(float editorSize, float areaWidth, float areaHeight);
+
+    static void Describe(FieldSet<CamRez>& f) { f.State("editorSize", &CamRez::editorSize); }
 };
 
 }  // namespace cs

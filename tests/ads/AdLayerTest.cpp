@@ -318,6 +318,61 @@ TEST_F(AdLayerTest, BannerCallsFollowTheTableOfViewAndSwitch) {
     EXPECT_TRUE(first.deleted) << "a retired view is freed on the next frame";
 }
 
+// The game keeps the configured banner's band free from the first ShowBanner, before any SDK has
+// started or any banner has loaded (screens do not jump when it arrives), and gives it back when
+// it hides the banner or banners are switched off. The mediation fallback banner sits at the top.
+TEST_F(AdLayerTest, TheBannersBandIsKeptFreeWhileTheGameAsksForTheBanner) {
+    using Edge = Engine::ScreenEdge;
+    struct Case {
+        ads::AdPosition position;
+        BannerType type;
+        Edge edge;
+        float height;
+    };
+    const Case cases[] = {
+        {ads::AdPosition::Bottom, BannerType::Simple_Banner, Edge::Bottom, 150.0f},
+        {ads::AdPosition::BottomRight, BannerType::Smart_Banner, Edge::Bottom, 165.0f},
+        {ads::AdPosition::Top, BannerType::Adaptive_Banner, Edge::Top, 165.0f},
+        {ads::AdPosition::TopLeft, BannerType::Simple_Banner, Edge::Top, 150.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.position));
+        engine.reset();  // one engine at a time
+        Start([&](AssignAdIds_ZK& a) {
+            a.adsPosition = c.position;
+            a.bannerType = c.type;
+        });
+        const Edge other = c.edge == Edge::Bottom ? Edge::Top : Edge::Bottom;
+        EXPECT_EQ(engine->ReservedBand(c.edge), 0.0f) << "nothing asked for yet";
+        ids->ShowBanner();
+        EXPECT_EQ(engine->ReservedBand(c.edge), c.height) << "kept free before the SDK starts";
+        EXPECT_EQ(engine->ReservedBand(other), 0.0f);
+        StartBoth();
+        ids->ShowBanner();
+        EXPECT_EQ(engine->ReservedBand(c.edge), c.height);
+        ids->HideBanner();
+        EXPECT_EQ(engine->ReservedBand(c.edge), 0.0f);
+        ids->RequestBanner();
+        EXPECT_EQ(engine->ReservedBand(c.edge), c.height);
+        ids->showBanner = ShowBannerEnum::hideBanner;
+        ids->ShowBanner();
+        EXPECT_EQ(engine->ReservedBand(c.edge), 0.0f) << "banners off: no band";
+    }
+    engine.reset();
+    Start([](AssignAdIds_ZK& a) { a.adsPosition = ads::AdPosition::Center; });
+    ids->ShowBanner();
+    EXPECT_EQ(engine->ReservedBand(Edge::Bottom) + engine->ReservedBand(Edge::Top), 0.0f) << "a centred banner takes no band";
+    engine.reset();
+    Start();
+    StartBoth();
+    network.LastBanner()->OnFailedToLoad({ads::kErrorNoFill, ""});
+    network.LastBanner()->OnFailedToLoad({ads::kErrorNoFill, ""});
+    ASSERT_EQ(mediation.journal.Count("create banner m-banner"), 1);
+    EXPECT_EQ(engine->ReservedBand(Edge::Top), 150.0f) << "the mediation fallback banner shows at the top";
+    lovin->HideBanner();
+    EXPECT_EQ(engine->ReservedBand(Edge::Top), 0.0f);
+}
+
 TEST_F(AdLayerTest, BannerUnitsMoveOnThenFallBackToTheMediationBanner) {
     Start();
     StartBoth();

@@ -28,21 +28,26 @@ TEST(MainControllerRules, TimeFormatShowsHoursMinutesSeconds) {
     EXPECT_EQ(MainController::TimeFormat(59), "00:00:59");
 }
 
-TEST(MainControllerRules, TallScreensAreThoseWhoseAspectRoundsToAtMostPointFortyNine) {
+// The camera keeps the 9:16 width of the scenes in view: narrower areas (tall phones, a screen less
+// the banner's band) widen it in proportion, 9:16 and wider keep the editor's size.
+TEST(MainControllerRules, TheCameraKeepsTheLaidOutWidthOnNarrowScreens) {
     struct Case {
-        int w, h;
-        bool tall;
+        float w, h;
+        float size;
     };
     const Case cases[] = {
-        {1080, 1920, false},  // 9:16
-        {1080, 2160, false},  // 9:18 is exactly 0.5
-        {1080, 2340, true},   // 9:19.5
-        {1080, 2400, true},   // 9:20
-        {490, 1000, true},    // exactly 0.49
-        {4949, 10000, true},  // 0.4949 rounds to 0.49
-        {4951, 10000, false}, // 0.4951 rounds to 0.50
+        {1080, 1920, 9.6f},            // 9:16 as laid out
+        {1536, 2048, 9.6f},            // 3:4 tablet: wider, unchanged
+        {1080, 2160, 10.8f},           // 9:18
+        {1080, 2340, 11.7f},           // 9:19.5
+        {1080, 1770, 9.6f},            // 9:16 less the banner's band: wider than 9:16
+        {1080, 2160 - 155.3f, 10.02f}, // 9:18 less the band
     };
-    for (const Case& c : cases) EXPECT_EQ(CamRez::IsTall(c.w, c.h), c.tall) << c.w << "x" << c.h;
+    for (const Case& c : cases) {
+        const float fitted = CamRez::FittedSize(9.6f, c.w, c.h);
+        EXPECT_NEAR(fitted, c.size, 0.01f) << c.w << "x" << c.h;
+        EXPECT_GE(2.0f * fitted * c.w / c.h, 10.8f - 1e-3f) << "the whole laid-out width shows";
+    }
 }
 
 }  // namespace

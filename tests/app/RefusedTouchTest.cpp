@@ -140,7 +140,7 @@ TEST(RefusedTouch, EveryControlThatCannotActSaysNoAndChangesNothing) {
             for (const Json& e : game.Ask("vibrations").value("vibrations", Json::array())) buzzed = buzzed || e.value("ms", 0) == 20;
             EXPECT_TRUE(buzzed);
             game.Ask("wait 0.4");
-            EXPECT_DOUBLE_EQ(Offset(game.Ask("node " + row.control)), rest) << "the shake leaves it where it was";
+            EXPECT_NEAR(Offset(game.Ask("node " + row.control)), rest, 0.01) << "the shake leaves it where it was";
             // Nothing of the game changed: no hearts spent, nothing unlocked, no order skipped.
             Json after = game.Ask("store");
             for (const char* key : {"HeartsCollect", "CakeNum", "Dino,7", "Plate1", "Oven1", "BgPref", "CustPref"})

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/ads/AdTypes.h"
+#include "platform/engine/Math.h"
 
 namespace cs::ads {
 
@@ -73,6 +74,18 @@ enum class BannerSize {
     Smart,              // full width, height by screen
     AdaptiveFullWidth,  // anchored adaptive, full width of the current orientation
 };
+
+// The size a banner takes on the screen, in reference pixels of the 1080 x 1920 portrait canvas
+// (a phone draws 320 x 50 points at three pixels a point; full-width banners are a little taller).
+constexpr Vec2 BannerReferenceSize(BannerSize size) {
+    switch (size) {
+        case BannerSize::Standard: return {960, 150};
+        case BannerSize::MediumRectangle: return {900, 750};
+        case BannerSize::Smart:
+        case BannerSize::AdaptiveFullWidth: return {1080, 165};
+    }
+    return {960, 150};
+}
 
 enum class ScreenOrientation { Portrait, Landscape };
 

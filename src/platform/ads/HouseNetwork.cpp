@@ -436,6 +436,8 @@ struct HouseNetwork::Core {
         root->MakeUi();
         Canvas* canvas = root->Add<Canvas>();
         canvas->sortingOrder = kOverlaySortingOrder;
+        canvas->wholeScreen = true;  // a banner sits in the band the game keeps free
+        canvas->expand = false;      // adverts are sized as a phone's points, not laid out
         engine.KeepAcrossLoads(root);
     }
 
@@ -489,21 +491,10 @@ struct HouseNetwork::Core {
         }
     }
 
-    // Reference pixels of the 1080 x 1920 canvas: a phone draws 320 x 50 points at three pixels each.
-    static Vec2 SizeOf(BannerSize size) {
-        switch (size) {
-            case BannerSize::Standard: return {960, 150};
-            case BannerSize::MediumRectangle: return {900, 750};
-            case BannerSize::Smart:
-            case BannerSize::AdaptiveFullWidth: return {1080, 165};
-        }
-        return {960, 150};
-    }
-
     void BuildBanner(uint64_t id, const Banner& b) {
         Vec2 anchor;
         Anchor(b.position, anchor);
-        const Vec2 size = SizeOf(b.size);
+        const Vec2 size = BannerReferenceSize(b.size);
         Node* n = Ui("Banner " + std::to_string(id), root, anchor, anchor, anchor, {}, size);
         built.push_back(n);
         Picture(n, "ad_banner_back", b.background, true)->preserveAspect = false;  // the card fills its size

@@ -35,18 +35,18 @@ constexpr int kToastSortingOrder = 40000;
 // time: the no-internet gate stops game time, and its toast must still go.
 class ToastFade final : public Component {
 public:
-    void Restart(float seconds, Image* strip, Text* label) {
+    TextStrip parts;  // the strip, its label and its picture
+
+    void Restart(float seconds) {
         shown_ = seconds;
         left_ = seconds + Toast::kFadeSeconds;
-        strip_ = strip;
-        label_ = label;
-        stripAlpha_ = strip->color.a;
+        if (parts.strip && stripAlpha_ < 0.0f) stripAlpha_ = parts.strip->color.a;
         Apply(1.0f);
     }
     void Update() override {
         left_ -= Engine::Current().Time().unscaledDeltaTime;
         if (left_ <= 0.0f) {
-            if (strip_ && strip_->node->ActiveSelf()) strip_->node->SetActive(false);
+            if (parts.strip && parts.strip->node->ActiveSelf()) parts.strip->node->SetActive(false);
             return;
         }
         const float fading = left_ < Toast::kFadeSeconds ? left_ / Toast::kFadeSeconds : 1.0f;
@@ -55,53 +55,49 @@ public:
 
 private:
     void Apply(float share) {
-        if (strip_) strip_->color.a = stripAlpha_ * share;
-        if (label_) label_->color.a = share;
+        if (parts.strip) parts.strip->color.a = stripAlpha_ * share;
+        if (parts.label) parts.label->color.a = share;
+        if (parts.icon) parts.icon->color.a = share;
     }
     float shown_ = 0.0f;
     float left_ = 0.0f;
-    float stripAlpha_ = 1.0f;
-    Image* strip_ = nullptr;
-    Text* label_ = nullptr;
+    float stripAlpha_ = -1.0f;  // the strip's own alpha, read at the first toast
 };
 
-// The one toast root of the app, made at the first toast and kept across scene loads.
-Node* ToastRoot(Engine& engine, Image*& strip, Text*& label) {
-    Node* root = engine.FindByName("ToastRoot");
-    if (!root) {
-        UiRect stripRect;
-        stripRect.anchorMin = {0.5f, 0.09f};
-        stripRect.anchorMax = {0.5f, 0.09f};
-        stripRect.pivot = {0.5f, 0.0f};
-        stripRect.sizeDelta = {860.0f, 150.0f};
-        const TextStrip toast = MakeTextStrip(engine, "ToastRoot", kToastSortingOrder, stripRect, {-80.0f, -30.0f}, 44.0f);
-        if (const SpriteAsset* asset = engine.GetAssets().FindSprite("toast_strip")) toast.strip->sprite = SpriteRef{asset};
-        toast.strip->color = {1.0f, 1.0f, 1.0f, 0.92f};
-        toast.label->color = {1.0f, 1.0f, 1.0f, 1.0f};
-        root = toast.root;
-        root->Add<ToastFade>();
-    }
-    Node* stripNode = root->Children().empty() ? nullptr : root->Children().front().get();
-    strip = stripNode ? stripNode->Get<Image>() : nullptr;
-    Node* line = stripNode && !stripNode->Children().empty() ? stripNode->Children().front().get() : nullptr;
-    label = line ? line->Get<Text>() : nullptr;
-    return root;
+// The one toast root of the app, made at the first toast and kept across scene loads. It sits a
+// fixed height above the bottom of the play area (clear of the banner's band), where the cards of
+// the device (the saved-picture card) leave it room.
+ToastFade* ToastRoot(Engine& engine) {
+    if (Node* root = engine.FindByName("ToastRoot"))
+        if (ToastFade* fade = root->Get<ToastFade>()) return fade;
+    UiRect stripRect;
+    stripRect.anchorMin = {0.5f, 0.0f};
+    stripRect.anchorMax = {0.5f, 0.0f};
+    stripRect.pivot = {0.5f, 0.0f};
+    stripRect.anchoredPosition = {0.0f, Toast::kBottom};
+    stripRect.sizeDelta = {860.0f, Toast::kHeight};
+    const TextStrip toast = MakeTextStrip(engine, "ToastRoot", kToastSortingOrder, stripRect, {-80.0f, -30.0f}, 44.0f, 110.0f);
+    if (const SpriteAsset* asset = engine.GetAssets().FindSprite("toast_strip")) toast.strip->sprite = SpriteRef{asset};
+    toast.strip->color = {1.0f, 1.0f, 1.0f, 0.92f};
+    toast.label->color = {1.0f, 1.0f, 1.0f, 1.0f};
+    ToastFade* fade = toast.root->Add<ToastFade>();
+    fade->parts = toast;
+    return fade;
 }
 
 }  // namespace
 
-void Toast::Show(const std::string& text, Length length) {
+void Toast::Show(const std::string& text, Length length, const std::string& picture) {
     GameServices().Record(Channel::Toasts, text,
                           {{"text", text}, {"length", std::string(length == Length::Long ? "long" : "short")}});
     if (!Engine::HasCurrent()) return;
     Engine& engine = Engine::Current();
-    Image* strip = nullptr;
-    Text* label = nullptr;
-    Node* root = ToastRoot(engine, strip, label);
-    if (!strip || !label) return;
-    label->text = text;
-    strip->node->SetActive(true);
-    if (auto* fade = root->Get<ToastFade>()) fade->Restart(length == Length::Long ? kLongSeconds : kShortSeconds, strip, label);
+    ToastFade* fade = ToastRoot(engine);
+    if (!fade || !fade->parts.strip || !fade->parts.label) return;
+    fade->parts.label->text = text;
+    SetStripIcon(fade->parts, picture.empty() ? nullptr : engine.GetAssets().FindSprite(picture));
+    fade->parts.strip->node->SetActive(true);
+    fade->Restart(length == Length::Long ? kLongSeconds : kShortSeconds);
 }
 
 }  // namespace cs

@@ -28,7 +28,13 @@ struct Toast {
     static constexpr float kLongSeconds = 3.5f;
     static constexpr float kShortSeconds = 2.0f;
     static constexpr float kFadeSeconds = 0.4f;
-    static void Show(const std::string& text, Length length = Length::Long);
+    // Where the strip sits: its bottom this high above the bottom of the play area, this tall
+    // (reference pixels). Cards of the device stand clear above it.
+    static constexpr float kBottom = 170.0f;
+    static constexpr float kHeight = 150.0f;
+    // `picture`, a sprite's name, goes at the strip's left end: what the line says, for a child
+    // who cannot read it. None: the line alone.
+    static void Show(const std::string& text, Length length = Length::Long, const std::string& picture = {});
 };
 
 }  // namespace cs

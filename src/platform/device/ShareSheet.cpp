@@ -38,7 +38,8 @@ void ShowSavedCard(const fs::path& folder) {
     root->Add<Canvas>()->sortingOrder = 900;  // above the game, below the grown-up gate
     auto* card = root->Add<ShareSavedCard>();
     card->folder = folder.string();
-    Node* sheet = MakeUi("Sheet", root, {0.5f, 0.0f}, {0, 330}, {900, 360});
+    // Above the toast that says the same (its strip ends kBottom + kHeight up), never under it.
+    Node* sheet = MakeUi("Sheet", root, {0.5f, 0.0f}, {0, Toast::kBottom + Toast::kHeight + 30.0f + 180.0f}, {900, 360});
     AddImage(sheet, "panel_sheet", {1, 1, 1, 1});
     AddText(MakeUi("Label", sheet, {0.5f, 0.5f}, {0, 90}, {760, 110}), "Saved to Pictures", 60, {0.48f, 0.24f, 0.36f, 1});
     Node* open = MakeUi("OpenFolder", sheet, {0.5f, 0.5f}, {0, -70}, {460, 130});
@@ -100,7 +101,7 @@ void ShareRequest::Share() {
         ++saved;
     }
     if (saved == 0) return;
-    Toast::Show("Saved to Pictures");
+    Toast::Show("Saved to Pictures", Toast::Length::Long, "toast_saved");
     ShowSavedCard(folder);
 }
 

@@ -55,23 +55,35 @@ void ScreenCover::OnDisable() { Engine::Current().RemoveScreenCover(this); }
 void ActiveSwitch::Activate() { (target ? target : node)->SetActive(true); }
 void ActiveSwitch::Deactivate() { (target ? target : node)->SetActive(false); }
 
-float Canvas::ScaleFactor() const {
-    const Engine& e = Engine::Current();
-    const float logW = std::log2(static_cast<float>(e.ScreenWidth()) / referenceResolution.x);
-    const float logH = std::log2(static_cast<float>(e.ScreenHeight()) / referenceResolution.y);
+float CanvasScaleFactor(Vec2 area, Vec2 reference, float matchWidthOrHeight) {
+    const float logW = std::log2(std::max(area.x, 1.0f) / reference.x);
+    const float logH = std::log2(std::max(area.y, 1.0f) / reference.y);
     return std::exp2(Lerp(logW, logH, matchWidthOrHeight));
+}
+
+Rect Canvas::Area() const {
+    const Engine& e = Engine::Current();
+    if (wholeScreen) return Rect{0.0f, 0.0f, static_cast<float>(e.ScreenWidth()), static_cast<float>(e.ScreenHeight())};
+    return e.PlayArea();
+}
+
+float Canvas::ScaleFactor() const {
+    const Rect area = Area();
+    if (expand) return std::min(std::max(area.w, 1.0f) / referenceResolution.x, std::max(area.h, 1.0f) / referenceResolution.y);
+    return CanvasScaleFactor({area.w, area.h}, referenceResolution, matchWidthOrHeight);
 }
 
 void Canvas::LateUpdate() {
     if (!node) return;
     if (!node->IsUi()) node->MakeUi();
-    const Engine& e = Engine::Current();
+    const Rect area = Area();
+    const Vec2 centre = area.Center();
     const float scale = ScaleFactor();
     UiRect* r = node->Rect();
     r->anchorMin = r->anchorMax = r->pivot = {0.5f, 0.5f};
-    r->sizeDelta = {static_cast<float>(e.ScreenWidth()) / scale, static_cast<float>(e.ScreenHeight()) / scale};
+    r->sizeDelta = {area.w / scale, area.h / scale};
     if (!node->Parent()) {
-        node->SetLocalPosition({e.ScreenWidth() * 0.5f, e.ScreenHeight() * 0.5f, 0.0f});
+        node->SetLocalPosition({centre.x, centre.y, 0.0f});
         node->SetLocalScale({scale, scale, 1.0f});
         node->SetLocalRotation(0.0f);
     } else if (!node->Parent()->IsUi()) {
@@ -79,7 +91,7 @@ void Canvas::LateUpdate() {
         // whatever the world object's transform.
         const Affine parent = node->Parent()->WorldMatrix();
         const Vec2 parentScale = parent.LossyScale();
-        const Vec2 local = parent.Inverse().Apply({e.ScreenWidth() * 0.5f, e.ScreenHeight() * 0.5f});
+        const Vec2 local = parent.Inverse().Apply(centre);
         node->SetLocalPosition({local.x, local.y, 0.0f});
         node->SetLocalScale({parentScale.x != 0.0f ? scale / parentScale.x : scale,
                              parentScale.y != 0.0f ? scale / parentScale.y : scale, 1.0f});
@@ -94,21 +106,21 @@ Camera* Camera::Main() {
 }
 
 float Camera::PixelsPerUnit() const {
-    return static_cast<float>(Engine::Current().ScreenHeight()) / (2.0f * std::max(orthographicSize, 0.001f));
+    return Engine::Current().PlayArea().h / (2.0f * std::max(orthographicSize, 0.001f));
 }
 
 Vec2 Camera::ScreenToWorld(Vec2 screen) const {
-    const Engine& e = Engine::Current();
+    const Vec2 centre = Engine::Current().PlayArea().Center();
     const Vec3 p = node ? node->Position() : Vec3{};
     const float ppu = PixelsPerUnit();
-    return {p.x + (screen.x - e.ScreenWidth() * 0.5f) / ppu, p.y + (screen.y - e.ScreenHeight() * 0.5f) / ppu};
+    return {p.x + (screen.x - centre.x) / ppu, p.y + (screen.y - centre.y) / ppu};
 }
 
 Vec2 Camera::WorldToScreen(Vec2 world) const {
-    const Engine& e = Engine::Current();
+    const Vec2 centre = Engine::Current().PlayArea().Center();
     const Vec3 p = node ? node->Position() : Vec3{};
     const float ppu = PixelsPerUnit();
-    return {(world.x - p.x) * ppu + e.ScreenWidth() * 0.5f, (world.y - p.y) * ppu + e.ScreenHeight() * 0.5f};
+    return {(world.x - p.x) * ppu + centre.x, (world.y - p.y) * ppu + centre.y};
 }
 
 void RegisterEngineComponents() {

@@ -160,20 +160,34 @@ public:
 
 // The root of a UI tree. Lays its rectangle over the whole screen, scaled from the reference
 // resolution so that the authored layout keeps its proportions (matching width and height halfway).
+// How much a canvas of `reference` size scales on an `area` of screen pixels: width and height
+// ratios blended on a log scale by `matchWidthOrHeight` (0 width, 1 height).
+float CanvasScaleFactor(Vec2 area, Vec2 reference, float matchWidthOrHeight);
+
 class Canvas : public Component {
 public:
     Vec2 referenceResolution{1080.0f, 1920.0f};
+    // The whole reference rectangle stays inside the area (the smaller of the width and height
+    // ratios), so a screen laid out for 9:16 loses nothing on a wider or a narrower one. False:
+    // the ratios are blended by matchWidthOrHeight (the adverts, sized like a phone's points).
+    bool expand = true;
     float matchWidthOrHeight = 0.5f;
     int sortingOrder = 0;
     bool behindWorld = false;  // drawn below the world's sprites (a backdrop), and touched after them
+    // Lays out on the whole screen, over the bands the game keeps free (Engine::PlayArea): for
+    // what belongs there or above everything (adverts, toasts, notices). Otherwise the play area.
+    bool wholeScreen = false;
 
     float ScaleFactor() const;
+    Rect Area() const;  // the screen pixels it lays out on
 
     static void Describe(FieldSet<Canvas>& f) {
         f.Bind("referenceResolution", &Canvas::referenceResolution);
+        f.Bind("expand", &Canvas::expand);
         f.Bind("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
         f.Bind("sortingOrder", &Canvas::sortingOrder);
         f.Bind("behindWorld", &Canvas::behindWorld);
+        f.Bind("wholeScreen", &Canvas::wholeScreen);
     }
     void LateUpdate() override;  // keeps the root rectangle on the screen
     void Awake() override { LateUpdate(); }
@@ -195,6 +209,7 @@ public:
 };
 
 // The orthographic camera: its node's position is the centre of the view, `size` half its height.
+// The view is the engine's play area (the screen less the bands kept free for a banner).
 class Camera : public Component {
 public:
     float orthographicSize = 9.6f;

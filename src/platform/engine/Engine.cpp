@@ -151,6 +151,34 @@ void Engine::SetScreenSize(int w, int h) {
     config_.screenHeight = std::max(1, h);
 }
 
+void Engine::ReserveScreenBand(ScreenEdge edge, float referencePixels) {
+    (edge == ScreenEdge::Bottom ? reservedBottom_ : reservedTop_) = std::max(0.0f, referencePixels);
+}
+
+bool Engine::InReservedBand(Vec2 screen) const {
+    if (reservedBottom_ <= 0.0f && reservedTop_ <= 0.0f) return false;
+    const Rect area = PlayArea();
+    const bool acrossScreen = screen.x >= 0.0f && screen.x <= static_cast<float>(ScreenWidth());
+    return acrossScreen && ((screen.y >= 0.0f && screen.y < area.y) ||
+                            (screen.y > area.y + area.h && screen.y <= static_cast<float>(ScreenHeight())));
+}
+
+Rect Engine::PlayArea() const {
+    const float w = static_cast<float>(ScreenWidth());
+    const float h = static_cast<float>(ScreenHeight());
+    const float scale = CanvasScaleFactor({w, h}, {1080.0f, 1920.0f}, 0.5f);
+    float bottom = reservedBottom_ * scale;
+    float top = reservedTop_ * scale;
+    // Bands never take more than half the screen: the game stays playable on a tiny window.
+    const float most = h * 0.5f;
+    if (bottom + top > most) {
+        const float shrink = most / (bottom + top);
+        bottom *= shrink;
+        top *= shrink;
+    }
+    return Rect{0.0f, bottom, w, h - bottom - top};
+}
+
 void Engine::LoadBuildList() {
     const std::filesystem::path file = config_.contentDir / "scenes" / "build.json";
     std::error_code ec;
@@ -432,6 +460,8 @@ void Engine::CollectHits(Node* node, Vec2 screen, std::vector<std::pair<std::pai
     if (const Canvas* canvas = node->Get<Canvas>()) {
         if (!canvas->Enabled()) return;  // a switched-off canvas shows nothing, so it takes no touches
         if (canvas->behindWorld != behindWorld) return;
+        // Outside the play area (a band kept free for a banner) the game's canvases show nothing.
+        if (!canvas->wholeScreen && canvasOrder == kNotInCanvas && InReservedBand(screen)) return;
         canvasOrder = canvas->sortingOrder;
     }
     ++counter;
@@ -471,7 +501,7 @@ Node* Engine::TopmostAt(Vec2 screen) const {
         return top->second;  // a plain image still blocks what is behind it
     };
     if (Node* hit = uiHit(false)) return hit;
-    if (const Camera* cam = Camera::Main()) {
+    if (const Camera* cam = Camera::Main(); cam && !InReservedBand(screen)) {
         const Vec2 world = cam->ScreenToWorld(screen);
         Node* best = nullptr;
         int bestOrder = 0;

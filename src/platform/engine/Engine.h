@@ -176,6 +176,19 @@ public:
     int ScreenWidth() const { return config_.screenWidth; }
     int ScreenHeight() const { return config_.screenHeight; }
     void SetScreenSize(int w, int h);
+    // Bands along the bottom and top edges of the screen that the game keeps free, in reference
+    // pixels of the 1080 x 1920 canvas (scaled as a canvas of that reference scales): a banner
+    // advert sits there. The cameras and the canvases of the scenes lay themselves out in the
+    // play area between the bands, as they would on a shorter screen, so nothing of the game is
+    // under the banner; a wholeScreen canvas (the adverts' own) still covers it all. 0 frees it.
+    enum class ScreenEdge { Bottom, Top };
+    void ReserveScreenBand(ScreenEdge edge, float referencePixels);
+    float ReservedBand(ScreenEdge edge) const { return edge == ScreenEdge::Bottom ? reservedBottom_ : reservedTop_; }
+    // The play area, in screen pixels from the bottom left: the whole screen less the bands.
+    Rect PlayArea() const;
+    // A point of the screen inside a reserved band: the game's own canvases and world take no
+    // touches there (what shows there is the banner's).
+    bool InReservedBand(Vec2 screen) const;
     float masterVolume = 1.0f;
 
     // --- facilities of the rooms above the engine (the advert networks) ---
@@ -292,6 +305,8 @@ private:
     void LoadBuildList();
 
     EngineConfig config_;
+    float reservedBottom_ = 0.0f;  // reference pixels
+    float reservedTop_ = 0.0f;
     std::shared_ptr<WallClock> clock_;
     std::shared_ptr<Reachability> network_;
     std::shared_ptr<RemoteSettings> remote_;

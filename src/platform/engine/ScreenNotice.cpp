@@ -27,9 +27,16 @@ private:
 
 }  // namespace
 
+namespace {
+// Room between the picture and the line, and between the picture and the strip's rounded end.
+constexpr float kIconGap = 24.0f;
+}  // namespace
+
 TextStrip MakeTextStrip(Engine& engine, const std::string& rootName, int sortingOrder, const UiRect& stripRect, Vec2 textInset,
-                        float fontSize) {
+                        float fontSize, float iconSize) {
     TextStrip made;
+    made.textInset = textInset;
+    made.iconSize = iconSize;
     made.root = engine.CreateNode(rootName);
     engine.KeepAcrossLoads(made.root);
     made.root->MakeUi();
@@ -47,7 +54,34 @@ TextStrip MakeTextStrip(Engine& engine, const std::string& rootName, int sorting
     made.label = line->Add<Text>();
     made.label->fontSize = fontSize;
     made.label->raycastTarget = false;
+    if (iconSize > 0.0f) {
+        UiRect iconRect;
+        iconRect.anchorMin = iconRect.anchorMax = {0.0f, 0.5f};
+        iconRect.pivot = {0.0f, 0.5f};
+        iconRect.anchoredPosition = {-textInset.x * 0.5f, 0.0f};
+        iconRect.sizeDelta = {iconSize, iconSize};
+        Node* icon = engine.CreateNode("Icon", strip);
+        icon->MakeUi(iconRect);
+        made.icon = icon->Add<Image>();
+        made.icon->preserveAspect = true;
+        made.icon->raycastTarget = false;
+        icon->SetActive(false);
+    }
     return made;
+}
+
+void SetStripIcon(const TextStrip& strip, const SpriteAsset* sprite) {
+    if (!strip.label || !strip.label->node) return;
+    const bool shown = strip.icon && sprite;
+    if (strip.icon) {
+        strip.icon->sprite = SpriteRef{sprite};
+        strip.icon->node->SetActive(shown);
+    }
+    // The line keeps its inset on the right; on the left it starts after the picture.
+    UiRect* r = strip.label->node->Rect();
+    const float room = shown ? strip.iconSize + kIconGap : 0.0f;
+    r->sizeDelta = {strip.textInset.x - room, strip.textInset.y};
+    r->anchoredPosition = {room * 0.5f, 0.0f};
 }
 
 void ShowScreenNotice(Engine& engine, const std::string& text, float seconds) {

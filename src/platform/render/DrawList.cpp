@@ -41,6 +41,10 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
         if (!canvas->Enabled()) state.hidden = true;  // a disabled canvas hides its whole tree
         state.sortingOrder = canvas->sortingOrder;
         state.behindWorld = canvas->behindWorld;
+        if (playClipped && !canvas->wholeScreen && !state.inCanvas) {
+            state.clipped = true;
+            state.clip = playArea;
+        }
         if (!state.inCanvas) state.scale = std::fabs(world.LossyScale().y);
         state.inCanvas = true;
     }
@@ -89,6 +93,8 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
             item.world = world;
             if (!n->IsUi()) {
                 item.sortKey = particles->order;
+                item.clipped = playClipped;
+                item.clip = playArea;
                 this->world.push_back(item);
             } else if (state.inCanvas && !state.hidden) {
                 item.ui = true;
@@ -110,6 +116,8 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
         if (kind == DrawKind::Sprite) {
             if (!static_cast<const SpriteRenderer*>(g)->sprite) continue;
             item.sortKey = g->order;
+            item.clipped = playClipped;
+            item.clip = playArea;
             this->world.push_back(item);
         } else {
             if (!state.inCanvas || state.hidden || !n->IsUi()) continue;
@@ -127,6 +135,8 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
 
 void SceneWalk::Run(const Engine& e) {
     engine = &e;
+    playArea = e.PlayArea();
+    playClipped = playArea.h < static_cast<float>(e.ScreenHeight());
     for (Scene* s : e.LoadedScenes())
         for (const auto& root : s->Roots()) Visit(root.get(), nullptr, {});
     auto bySortKey = [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; };
@@ -136,9 +146,12 @@ void SceneWalk::Run(const Engine& e) {
 }
 
 Affine CameraToScreen(const Camera& cam, const Engine& engine) {
-    const float ppu = static_cast<float>(engine.ScreenHeight()) / (2.0f * std::max(cam.orthographicSize, 0.001f));
+    // The camera's view is the play area (the screen less the bands kept free for a banner).
+    const Rect area = engine.PlayArea();
+    const Vec2 centre = area.Center();
+    const float ppu = area.h / (2.0f * std::max(cam.orthographicSize, 0.001f));
     const Vec3 p = cam.node ? cam.node->Position() : Vec3{};
-    return Affine{ppu, 0.0f, 0.0f, ppu, engine.ScreenWidth() * 0.5f - p.x * ppu, engine.ScreenHeight() * 0.5f - p.y * ppu};
+    return Affine{ppu, 0.0f, 0.0f, ppu, centre.x - p.x * ppu, centre.y - p.y * ppu};
 }
 
 }  // namespace renderdetail

@@ -771,6 +771,7 @@ struct Renderer::Impl {
         if (cam) {
             const Affine camAffine = CameraAffine(*cam, engine);
             for (const DrawItem& item : walk.world) {
+                ClipFor(item);
                 if (item.kind == DrawKind::Particles) DrawParticles(item, &camAffine);
                 else DrawSprite(item, camAffine);
             }

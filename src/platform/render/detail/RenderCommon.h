@@ -146,6 +146,10 @@ struct SceneWalk {
     void Run(const Engine& engine);
 
     const Engine* engine = nullptr;  // of the running walk: a pressed node's dip
+    // The play area when bands of the screen are kept free (a banner's): the world and every
+    // canvas but a wholeScreen one show only inside it, as on a shorter screen.
+    bool playClipped = false;
+    Rect playArea;
 };
 
 // World units to screen pixels (y up) through a camera: 100 reference pixels a unit at 1920 high.
