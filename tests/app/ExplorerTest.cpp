@@ -326,7 +326,19 @@ private:
             std::vector<std::string>{"--headless", "--script", "-", "--scene", "Cake1", "--data-dir", (g_.dir / "save").string(),
                                      "--seed", std::to_string(gameSeed)},
             g_.dir / "stderr.txt");
+        // A grown-up turned adverts off (CAKESHOP_EXPLORER_ADVERTS=off): every rewarded button pays
+        // at its tap or hides, and the bot hunts the screens that leaves. Set before the first frame
+        // of play, in every game of the seed (the replays too), so no trail needs it.
+        if (AdvertsOff()) Ask("set AdvertsPref int 1");
         ReadGameState();
+    }
+
+    // What every game of the seed played before its trail.
+    static std::string Preamble() { return AdvertsOff() ? "set AdvertsPref int 1\n" : ""; }
+
+    static bool AdvertsOff() {
+        const char* adverts = std::getenv("CAKESHOP_EXPLORER_ADVERTS");
+        return adverts && std::string(adverts) == "off";
     }
 
     static void Close(Game& game) {
@@ -868,7 +880,7 @@ private:
         } else {
             out << "replay it: " << CAKESHOP_BINARY << " --headless --script TRAIL --scene Cake1 --data-dir $(mktemp -d) --seed "
                 << g_.seed << "\n";
-            out << "TRAIL:\n" << AsScript(isolated ? isolated->script : g_.trail);
+            out << "TRAIL:\n" << Preamble() << AsScript(isolated ? isolated->script : g_.trail);
         }
         ADD_FAILURE() << out.str();
     }
@@ -880,7 +892,7 @@ private:
         ADD_FAILURE() << "explorer seed " << seed_ << " (game --seed " << g_.seed << "): " << kind << ": " << details
                       << "\nreplay it: " << CAKESHOP_BINARY << " --headless --script TRAIL --scene Cake1 --data-dir $(mktemp -d) --seed "
                       << g_.seed << "\nTRAIL:\n"
-                      << AsScript(g_.trail);
+                      << Preamble() << AsScript(g_.trail);
     }
 
     static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -910,6 +922,7 @@ private:
 };
 
 // Seeds 1 to 3 (1 under a sanitizer); CAKESHOP_EXPLORER_SEEDS=A-B plays others, for a longer hunt.
+// CAKESHOP_EXPLORER_ADVERTS=off plays every game with adverts switched off by a grown-up.
 std::vector<int> ExplorerSeeds() {
     int first = 1, last = kSanitized ? 1 : 3;
     if (const char* range = std::getenv("CAKESHOP_EXPLORER_SEEDS")) {

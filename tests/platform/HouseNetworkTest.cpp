@@ -417,6 +417,27 @@ TEST_F(HouseNetworkTest, TheCapHoldsBackInterstitialsAndAppOpenAdvertsByPlayTime
     EXPECT_EQ(presented, 1) << "the held-back advert was kept for this show";
 }
 
+// With adverts switched off, a loaded second-network interstitial that the cap would also hold
+// back is refused for being off, and the refusal is not taken for a capped advert.
+TEST_F(HouseNetworkTest, AShowRefusedWithAdvertsOffSaysSoEvenWhileTheCapHolds) {
+    House().Settings().cap = HouseCap{.firstAfterSeconds = 600.0};
+    StartSecond();
+    auto second = SecondNetwork().CreateInterstitial("s-inter");
+    bool opened = false;
+    second->OnOpening = [&] { opened = true; };
+    second->Load({});
+    Seconds(0.6f);
+    engine->Store().SetInt("AdvertsPref", 1);
+    Frames(1);
+    second->Show();
+    Frames(2);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(House().Showing());
+    EXPECT_TRUE(GameServices().AnyContains(Channel::Ads, "show refused: adverts are off"));
+    EXPECT_FALSE(GameServices().AnyContains(Channel::Ads, "show refused: not loaded"));
+    EXPECT_FALSE(GameServices().AnyContains(Channel::Ads, "capped")) << "the refusal is not a capped advert";
+}
+
 // No full-screen advert nobody asked for within the gap after any full-screen advert has closed,
 // a rewarded video included: a video the child chose is not followed by another advert.
 TEST_F(HouseNetworkTest, TheCapKeepsAGapAfterEveryFullScreenAdvertARewardedVideoIncluded) {

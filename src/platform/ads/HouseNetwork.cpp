@@ -776,8 +776,8 @@ public:
             // This SDK has no display-failed callback: the refusal is only recorded.
             core_.Record(HouseNetworkId::Second, kFormat,
                          core_.showing ? "show refused: another advert shows"
-                         : !IsLoaded() ? "show refused: not loaded"
-                                       : "show refused: adverts are off",
+                         : !loaded_ || destroyed_ ? "show refused: not loaded"
+                                                  : "show refused: adverts are off",
                          unit_);
             return;
         }
