@@ -220,6 +220,7 @@ FirstScene MakeFirstScene(const AppOptions& options, SDL_Rect play, const StartT
     const double began = startup.Now();
     EngineConfig config;
     config.contentDir = options.contentDir;
+    config.systemConfig = options.systemConfig;
     config.soundsDir = options.soundsDir;
     config.dataDir = options.dataDir;
     // --seed 0 cannot be told from no --seed: both take a fresh seed.
