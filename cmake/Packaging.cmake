@@ -46,6 +46,13 @@ install(FILES data/cakeshop.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applica
 install(FILES data/cakeshop.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES "${CAKESHOP_MAN_GZ}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES data/copyright "${CAKESHOP_CHANGELOG_GZ}" DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/cakeshop)
+# The administrator's switches, a conffile of the package (an upgrade keeps the family's edits).
+# Only the package installs into /etc: a developer's cmake --install under a prefix leaves it alone.
+option(CAKESHOP_INSTALL_SYSCONF "Install /etc/cakeshop/config.json (scripts/package.sh sets it)" OFF)
+if(CAKESHOP_INSTALL_SYSCONF)
+  install(FILES data/etc/config.json DESTINATION /etc/cakeshop)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_CURRENT_SOURCE_DIR}/data/conffiles")
+endif()
 
 # ---- the Debian package ----
 set(CPACK_GENERATOR DEB)
@@ -66,8 +73,9 @@ mouse or a touch screen; no reading needed.
 The game shows adverts (banners, and full-screen adverts between orders) and
 offers reward videos for extra hearts. A grown-up turns adverts off in the
 settings panel: tap For grown-ups and hold the button for three seconds. The
-promotion of other games and reminders switch off there too; a packager can
-switch each off for every player in content/config.json.")
+promotion of other games and reminders switch off there too; an administrator
+can switch each off for every player of the computer in
+/etc/cakeshop/config.json.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://cakeshop.example/")

@@ -14,10 +14,10 @@ cakeshop_install_deps "${CAKESHOP_PACKAGING_TOOLS[@]}"
 # Debian's games live in /usr/games. Setting it on a folder that is already configured builds
 # nothing again: only the install rules change.
 if [ -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DCAKESHOP_INSTALL_BINDIR=games >/dev/null
+  cmake -S . -B "$build" -DCAKESHOP_INSTALL_BINDIR=games -DCAKESHOP_INSTALL_SYSCONF=ON >/dev/null
 else
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAKESHOP_TESTS=OFF -DCAKESHOP_BENCH=OFF \
-    -DCAKESHOP_INSTALL_BINDIR=games >/dev/null
+    -DCAKESHOP_INSTALL_BINDIR=games -DCAKESHOP_INSTALL_SYSCONF=ON >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" --target cakeshop desktop_files sounds
 rm -rf "$build/package"
@@ -41,6 +41,19 @@ if [ -n "$(ls -A "$scratch/elsewhere")" ]; then
   exit 1
 fi
 echo "the installed game ran its script through"
+
+echo "== the administrator's switches: a conffile the installed game reads without complaint"
+etc_config="$scratch/root/etc/cakeshop/config.json"
+dpkg-deb --info "$deb" conffiles | grep -qx /etc/cakeshop/config.json ||
+  { echo "/etc/cakeshop/config.json is not a conffile of the package" >&2; exit 1; }
+printf 'wait 0.1\nlogs\n' | "$scratch/root/usr/games/cakeshop" --headless --script - --scene Cake1 \
+  --data-dir "$scratch/data" --system-config "$etc_config" > "$scratch/logs.txt"
+if grep -q '"config: ' "$scratch/logs.txt"; then
+  echo "the installed game complained about its own files:" >&2
+  cat "$scratch/logs.txt" >&2
+  exit 1
+fi
+echo "/etc/cakeshop/config.json is a conffile and reads cleanly"
 
 echo "== lintian, appstreamcli, desktop-file-validate"
 lintian --fail-on error "$deb"

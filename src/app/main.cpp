@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/app/App.h"
+#include "platform/services/SystemSwitches.h"
 
 int main(int argc, char** argv) {
     cs::AppOptions options;
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     if (options.contentDir.empty()) options.contentDir = cs::FindContentDir(argv[0]);
     if (options.soundsDir.empty()) options.soundsDir = cs::FindSoundsDir(options.contentDir, argv[0]);
     if (options.dataDir.empty()) options.dataDir = cs::DefaultDataDir();
+    if (options.systemConfig.empty()) options.systemConfig = cs::DefaultSystemConfigFile();
     if (options.dataDir.empty()) {
         std::fprintf(stderr, "cakeshop: %s\n", cs::NoDataDirMessage().c_str());
         return 2;

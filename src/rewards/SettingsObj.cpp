@@ -93,7 +93,7 @@ void SettingsObj::ShowGrownUpSwitches() {
     };
     for (const Row& row : {Row{GrownUpSwitch::Adverts, AdvertsBtnImg, AdvertsState}, Row{GrownUpSwitch::Promotion, PromotionBtnImg, PromotionState},
                            Row{GrownUpSwitch::Reminders, RemindersBtnImg, RemindersState}}) {
-        const bool locked = PackagerTurnedOff(row.which);
+        const bool locked = InstallationTurnedOff(row.which);
         const bool on = IsSwitchedOn(row.which);
         if (row.face) {
             row.face->sprite = on ? SwitchOn : SwitchOff;
@@ -105,7 +105,7 @@ void SettingsObj::ShowGrownUpSwitches() {
 }
 
 void SettingsObj::Toggle(GrownUpSwitch which) {
-    if (PackagerTurnedOff(which)) return;  // the installer's choice holds
+    if (InstallationTurnedOff(which)) return;  // the installer's choice holds
     Vibration::Vibrate(kSwitchBuzzMs);
     const bool nowOn = !IsSwitchedOn(which);
     SetGrownUpSwitch(which, nowOn);

@@ -11,7 +11,8 @@
 // "For grown-ups" opens the grown-up gate (hold for three seconds, UrlOpener.h); once it is
 // passed, the grown-up panel shows three more switches: adverts, the promotion of other games and
 // reminders (GrownUpSwitches.h: "AdvertsPref", "PromotionPref", "RemindersPref", 0 on, 1 off).
-// A switch the packager turned off in content/config.json shows off and cannot be turned on.
+// A switch the packager (content/config.json) or the administrator (/etc/cakeshop/config.json)
+// turned off shows off and cannot be turned on.
 // Each applies at once: the house network drops its adverts, the promotion panel behind goes
 // back to the game's logo, pending reminders are cancelled. Every opening of the settings starts
 // with the grown-up panel closed, so the gate is asked again.

@@ -100,6 +100,8 @@ TEST(AppOptionsTest, TheWindowsSizeFullScreenAndStatsOptions) {
         {{"--window", "540x960x2"}, "--window needs WIDTHxHEIGHT"},
         {{"--window"}, "needs a value"},
         {{"--stats", ""}, "--stats needs a file name"},
+        {{"--system-config", ""}, "--system-config needs a file name"},
+        {{"--system-config"}, "needs a value"},
         {{"--headless", "--script", "-", "--window", "540x960"}, "for the window"},
         {{"--headless", "--script", "-", "--fullscreen"}, "for the window"},
         {{"--headless", "--script", "-", "--stats", "f.csv"}, "for the window"},
@@ -174,7 +176,7 @@ TEST_F(AppBinaryTest, HelpNamesEveryOptionAndABadCountIsAUsageError) {
     // Every option the parser takes, each at the start of its own line of the list.
     for (const char* option : {"--data-dir DIR", "--scene NAME", "--seed N", "--content-dir DIR", "-h, --help", "--version",
                                "--quit-after-frames N", "--screenshot-on-quit FILE.png", "--headless", "--script FILE|-",
-                               "--size WxH", "--clock T"})
+                               "--size WxH", "--clock T", "--system-config FILE"})
         EXPECT_NE(help.out.find("\n  " + std::string(option)), std::string::npos) << option << "\n" << help.out;
     EXPECT_TRUE(help.err.empty()) << help.err;
 
@@ -215,6 +217,20 @@ TEST_F(AppBinaryTest, TheWindowClosesAfterTheFramesAskedForAndSavesItsLastFrame)
     EXPECT_GT(picture.width, 0);
     EXPECT_GT(picture.height, picture.width);  // portrait
     EXPECT_FALSE(fs::exists(dir / "from-env.png"));
+}
+
+// The grown-up runs the window, not a script: the administrator's damaged file, found through the
+// variable, is named in the window's log (what the engine logs while it starts is echoed too).
+TEST_F(AppBinaryTest, TheWindowsLogNamesADamagedAdministratorsFile) {
+    const fs::path etc = dir / "etc-config.json";
+    std::ofstream(etc) << R"({"adverts": "off", )";
+    const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+                                          "HOME=" + dir.string(), "CAKESHOP_SYSTEM_CONFIG=" + etc.string()};
+    const ProcessRun run = RunBinary({"--quit-after-frames", "1", "--content-dir", testing::FixtureContent().string(), "--scene",
+                                      "Drawing", "--data-dir", (dir / "data").string()},
+                                     env, dir, dir / "logs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("config: " + etc.string() + " is not a JSON object; ignored"), std::string::npos) << run.err;
 }
 
 // The first frame the window shows has the first scene in it (not an empty frame before the

@@ -1,11 +1,15 @@
-// The grown-up's switches: on unless the grown-up (the store) or the packager (config.json) turned
-// them off, each switch on its own keys, and the packager's "off" holding over the store.
+// The grown-up's switches: on unless the grown-up (the store), the packager (config.json) or the
+// administrator (/etc/cakeshop/config.json) turned them off, each switch on its own keys, and an
+// "off" of the packager or the administrator holding over everything else.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <cstdlib>
 #include <string>
 
 #include "platform/engine/GrownUpSwitches.h"
+#include "platform/services/SystemSwitches.h"
 #include "tests/platform/EngineTestSupport.h"
 
 namespace cs {
@@ -68,6 +72,84 @@ TEST_F(GrownUpSwitchesTest, EachSwitchIsStoredUnderItsOwnKeyAsZeroOrOne) {
         EXPECT_FALSE(IsSwitchedOn(c.which));
         EXPECT_TRUE(GrownUpTurnedOff(c.which) == false);
     }
+}
+
+// The administrator's file, as the engine reads it at start-up: only "off" for one of the three
+// switches counts; "on" there cannot undo the packager's "off"; any other key, a bad value or a
+// damaged file is logged naming the file (and the key) and the game starts as if it said nothing.
+TEST_F(GrownUpSwitchesTest, TheAdministratorsFileTurnsSwitchesOffForEveryPlayer) {
+    struct Case {
+        const char* what;
+        const char* file;      // the text of the administrator's file; nullptr: no file
+        const char* packager;  // "adverts" in content/config.json; nullptr: absent
+        bool advertsOn, remindersOn;
+        const char* log;       // a log line that must appear (nullptr: no "config:" line at all)
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, nullptr, true, true, nullptr},
+        {"the packaged default", R"({"_comment": "set off", "adverts": "on", "promotion": "on", "reminders": "on"})", nullptr, true, true, nullptr},
+        {"the packager's off", nullptr, "off", false, true, nullptr},
+        {"the administrator's off", R"({"adverts": "off"})", nullptr, false, true, nullptr},
+        {"the administrator's off beside the packager's on", R"({"reminders": "off"})", "on", true, false, nullptr},
+        {"the administrator's on cannot undo the packager's off", R"({"adverts": "on"})", "off", false, true, nullptr},
+        {"an unknown key is ignored alone", R"({"moreGamesUrl": "https://x.example/", "adverts": "off"})", nullptr, false, true,
+         "config: @: 'moreGamesUrl' is not a switch of this file; ignored"},
+        {"a value neither on nor off is ignored alone", R"({"adverts": "OFF", "reminders": "off"})", nullptr, true, false,
+         "config: @: 'adverts' is neither \"on\" nor \"off\"; ignored"},
+        {"a value that is not a text", R"({"adverts": false})", nullptr, true, true, "config: @: 'adverts' is neither"},
+        {"a damaged file is ignored whole", R"({"adverts": "off", "reminders": )", nullptr, true, true, "config: @ is not a JSON object; ignored"},
+        {"a file that is not an object", R"(["adverts", "off"])", nullptr, true, true, "config: @ is not a JSON object; ignored"},
+        {"an empty file", "", nullptr, true, true, "config: @ is not a JSON object; ignored"},
+    };
+    const std::filesystem::path dir = testing::MakeTempDir("etc-switches");
+    const std::filesystem::path file = dir / "etc" / "config.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "etc");
+        if (c.file) testing::WriteFile(file, c.file);
+        engine.reset();
+        EngineConfig config;
+        config.contentDir = testing::FixtureContent();
+        config.systemConfig = file;
+        config.headless = true;
+        engine = std::make_unique<Engine>(config);
+        if (c.packager) engine->PackagerConfig().Set("adverts", c.packager);
+        engine->Store().SetInt("AdvertsPref", 0);  // the grown-up's on changes nothing
+        EXPECT_EQ(IsSwitchedOn(GrownUpSwitch::Adverts), c.advertsOn);
+        EXPECT_EQ(InstallationTurnedOff(GrownUpSwitch::Adverts), !c.advertsOn);
+        EXPECT_EQ(IsSwitchedOn(GrownUpSwitch::Reminders), c.remindersOn);
+        EXPECT_TRUE(IsSwitchedOn(GrownUpSwitch::Promotion));
+        EXPECT_FALSE(PackagerTurnedOff(GrownUpSwitch::Reminders));
+        if (c.log) {
+            std::string wanted = c.log;
+            wanted.replace(wanted.find('@'), 1, file.string());
+            EXPECT_TRUE(engine->GetServices().AnyContains(Channel::Logs, wanted)) << wanted;
+        } else {
+            EXPECT_FALSE(engine->GetServices().AnyContains(Channel::Logs, "config: " + file.string()));
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SystemSwitchesTest, TheFileComesFromTheVariableElseEtc) {
+    const char* saved = std::getenv("CAKESHOP_SYSTEM_CONFIG");
+    const std::string keep = saved ? saved : "";
+    ::setenv("CAKESHOP_SYSTEM_CONFIG", "/tmp/x/config.json", 1);
+    EXPECT_EQ(DefaultSystemConfigFile(), "/tmp/x/config.json");
+    ::setenv("CAKESHOP_SYSTEM_CONFIG", "", 1);
+    EXPECT_EQ(DefaultSystemConfigFile(), "/etc/cakeshop/config.json");
+    ::unsetenv("CAKESHOP_SYSTEM_CONFIG");
+    EXPECT_EQ(DefaultSystemConfigFile(), "/etc/cakeshop/config.json");
+    if (saved) ::setenv("CAKESHOP_SYSTEM_CONFIG", keep.c_str(), 1);
+}
+
+TEST(SystemSwitchesTest, TheShippedFileTurnsNothingOffAndLogsNothing) {
+    SystemSwitches switches;
+    const auto problems =
+        switches.Load(std::filesystem::path(CAKESHOP_TEST_FIXTURES).parent_path().parent_path() / "data" / "etc" / "config.json",
+                      GrownUpSwitchConfigKeys());
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    for (const char* key : {"adverts", "promotion", "reminders"}) EXPECT_FALSE(switches.TurnedOff(key)) << key;
 }
 
 }  // namespace

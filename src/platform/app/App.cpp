@@ -55,6 +55,8 @@ std::string HelpText() {
            "  --scene NAME            Starts on the scene NAME instead of the first of the build list.\n"
            "  --seed N                Seeds the game's random generator (a window takes a fresh seed by default).\n"
            "  --content-dir DIR       Reads the game's scenes and art from DIR instead of its own (tools and tests).\n"
+           "  --system-config FILE    Reads the administrator's switches from FILE instead of\n"
+           "                          $CAKESHOP_SYSTEM_CONFIG, else /etc/cakeshop/config.json (tests).\n"
            "  -h, --help              Prints this text and stops.\n"
            "  --version               Prints the game's version and stops.\n"
            "\n"
@@ -106,6 +108,13 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
         } else if (arg == "--content-dir") {
             if (!value(v)) return false;
             out.contentDir = v;
+        } else if (arg == "--system-config") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--system-config needs a file name";
+                return false;
+            }
+            out.systemConfig = v;
         } else if (arg == "--scene") {
             if (!value(out.firstScene)) return false;
         } else if (arg == "--seed") {

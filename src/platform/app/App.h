@@ -14,6 +14,7 @@ struct AppOptions {
     std::filesystem::path dataDir;
     std::filesystem::path contentDir;
     std::filesystem::path soundsDir;  // rendered sound clips
+    std::filesystem::path systemConfig;  // the administrator's file (SystemSwitches.h); empty: none
     std::string firstScene;           // empty: build index 0
     uint64_t seed = 0;
     int width = 1080;

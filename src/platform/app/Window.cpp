@@ -220,6 +220,7 @@ FirstScene MakeFirstScene(const AppOptions& options, SDL_Rect play, const StartT
     const double began = startup.Now();
     EngineConfig config;
     config.contentDir = options.contentDir;
+    config.systemConfig = options.systemConfig;
     config.soundsDir = options.soundsDir;
     config.dataDir = options.dataDir;
     // --seed 0 cannot be told from no --seed: both take a fresh seed.
@@ -237,6 +238,9 @@ FirstScene MakeFirstScene(const AppOptions& options, SDL_Rect play, const StartT
     const double engineMade = startup.Now();
     // The run's one look for newer settings; nothing is sent when the packager named no address.
     FetchRemoteSettings(engine.Http(), config.remote, engine.PackagerConfig().Text("remoteSettingsUrl"), options.dataDir);
+    // What the engine logged while it started (a damaged configuration file, content trouble) is
+    // echoed too, as the grown-up reading the log needs it most.
+    for (const ServiceEntry& e : engine.GetServices().All(Channel::Logs)) std::fprintf(stderr, "%s\n", e.text.c_str());
     engine.GetServices().echoLogs = true;
     if (!remoteProblem.empty()) Log(remoteProblem);
     // Once, for the grown-up who wants to back it up or start afresh.

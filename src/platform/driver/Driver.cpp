@@ -158,6 +158,7 @@ bool ScriptSession::Start(std::string& problem) {
 void ScriptSession::MakeEngine() {
     EngineConfig config;
     config.contentDir = options_.contentDir;
+    config.systemConfig = options_.systemConfig;
     config.dataDir = options_.dataDir;
     config.soundsDir = options_.soundsDir;
     config.seed = options_.seed;

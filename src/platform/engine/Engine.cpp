@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/engine/GrownUpSwitches.h"
 #include "platform/engine/JsonText.h"
 #include "platform/engine/SceneBuilder.h"
 #include "platform/engine/ScreenNotice.h"
@@ -104,6 +105,8 @@ Engine::Engine(EngineConfig config)
         if (std::string problem = contentConfig_.Load(config_.contentDir / "config.json"); !problem.empty()) Log(problem);
         LoadBuildList();
     }
+    if (!config_.systemConfig.empty())
+        for (const std::string& problem : systemSwitches_.Load(config_.systemConfig, GrownUpSwitchConfigKeys())) Log(problem);
     std::string storeNotice;
     if (!config_.dataDir.empty()) {
         // The store logs its own trouble, once; the grown-up also sees a notice when saving cannot work.

@@ -27,6 +27,7 @@
 #include "platform/engine/Node.h"
 #include "platform/services/MemoryInfo.h"
 #include "platform/services/ContentConfig.h"
+#include "platform/services/SystemSwitches.h"
 #include "platform/services/HttpClient.h"
 #include "platform/services/Notifications.h"
 #include "platform/services/Ping.h"
@@ -52,6 +53,7 @@ struct EngineConfig {
     std::filesystem::path contentDir;  // holds scenes/, templates/, art/, sounds/
     std::filesystem::path dataDir;     // the player's data folder; empty: the store lives in memory
     std::filesystem::path soundsDir;   // rendered sound clips; empty: found beside the content or the build
+    std::filesystem::path systemConfig;  // the administrator's /etc/cakeshop/config.json; empty: none read
     uint64_t seed = 0;
     int screenWidth = 1080;
     int screenHeight = 1920;
@@ -167,6 +169,8 @@ public:
     HttpClient& Http() { return *http_; }
     // content/config.json: the packager's addresses and texts (empty as shipped).
     ContentConfig& PackagerConfig() { return contentConfig_; }
+    // /etc/cakeshop/config.json: the administrator's switches (SystemSwitches.h).
+    SystemSwitches& AdministratorConfig() { return systemSwitches_; }
     // The four analytics sinks (local: the `events` channel and DATA/analytics.jsonl). Tests may
     // point a sink elsewhere, or clear `product` to play a build without that SDK.
     AnalyticsSinks& Analytics() { return analyticsSinks_; }
@@ -314,6 +318,7 @@ private:
     std::shared_ptr<PingFacility> ping_;
     std::shared_ptr<HttpClient> http_;
     ContentConfig contentConfig_;
+    SystemSwitches systemSwitches_;
     uint64_t runId_ = 0;
     std::unique_ptr<LocalAnalytics> analytics_;
     AnalyticsSinks analyticsSinks_;

@@ -13,11 +13,18 @@ constexpr GrownUpSwitchRow kRows[] = {
     {GrownUpSwitch::Promotion, kPromotionPrefKey, "promotion"},
     {GrownUpSwitch::Reminders, kRemindersPrefKey, "reminders"},
 };
+constexpr std::string_view kConfigKeys[] = {kRows[0].configKey, kRows[1].configKey, kRows[2].configKey};
 }  // namespace
+
+std::span<const std::string_view> GrownUpSwitchConfigKeys() { return kConfigKeys; }
 
 const GrownUpSwitchRow& RowOf(GrownUpSwitch which) { return kRows[static_cast<int>(which)]; }
 
 bool PackagerTurnedOff(GrownUpSwitch which) { return Game().PackagerConfig().Text(RowOf(which).configKey) == "off"; }
+
+bool AdministratorTurnedOff(GrownUpSwitch which) { return Game().AdministratorConfig().TurnedOff(RowOf(which).configKey); }
+
+bool InstallationTurnedOff(GrownUpSwitch which) { return PackagerTurnedOff(which) || AdministratorTurnedOff(which); }
 
 bool GrownUpTurnedOff(GrownUpSwitch which) {
     const std::optional<StoreValue> v = Store().Find(RowOf(which).storeKey);
@@ -30,7 +37,7 @@ bool GrownUpTurnedOff(GrownUpSwitch which) {
     return false;  // an edited store's text: the switch stays as shipped
 }
 
-bool IsSwitchedOn(GrownUpSwitch which) { return !PackagerTurnedOff(which) && !GrownUpTurnedOff(which); }
+bool IsSwitchedOn(GrownUpSwitch which) { return !InstallationTurnedOff(which) && !GrownUpTurnedOff(which); }
 
 void SetGrownUpSwitch(GrownUpSwitch which, bool on) { Store().SetInt(RowOf(which).storeKey, on ? 0 : 1); }
 
