@@ -29,11 +29,18 @@ bool RewardVideoAdCaller_ZK::AdvertsOff() { return !IsSwitchedOn(GrownUpSwitch::
 
 void RewardVideoAdCaller_ZK::OnEnable() {
     if (AdvertsOff() && PolicyOf(RewardInteger) == WithoutAdverts::Hide) node->SetActive(false);
+    ShowVideoMark();
 }
 
 void RewardVideoAdCaller_ZK::Update() {
     // A grown-up may switch adverts off while the button is on the screen behind the settings.
     if (AdvertsOff() && PolicyOf(RewardInteger) == WithoutAdverts::Hide) node->SetActive(false);
+    ShowVideoMark();
+}
+
+void RewardVideoAdCaller_ZK::ShowVideoMark() {
+    Node* mark = node->Find("Video");
+    if (mark && mark->ActiveSelf() == AdvertsOff()) mark->SetActive(!AdvertsOff());
 }
 
 void RewardVideoAdCaller_ZK::OnDestroy() {

@@ -73,6 +73,9 @@ public:
 private:
     static bool AdvertsOff();
     void PayReward();
+    // The button's video mark (its child "Video") shows only while a tap asks for a video: with
+    // adverts off the reward comes at the tap, and a film camera would promise what never comes.
+    void ShowVideoMark();
 };
 
 }  // namespace cs
