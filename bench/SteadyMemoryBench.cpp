@@ -279,12 +279,18 @@ void BM_PromoBombsThreeOrders(benchmark::State& state) {
             // Time for the display, as the window waits for it (shortened).
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
+        // The loading screen fetches the lists and their pictures, as on the way into the game.
+        if (!engine.LoadScene("Loading")) {
+            state.SkipWithError(engine.lastLoadError.c_str());
+            return;
+        }
+        for (int i = 0; i < 180; ++i) frame();
         for (int order = 0; order < 3; ++order) {
             if (!engine.LoadScene("Cake1")) {
                 state.SkipWithError(engine.lastLoadError.c_str());
                 return;
             }
-            for (int i = 0; i < 180; ++i) frame();  // the prefetch: descriptor, pictures, their decodes
+            for (int i = 0; i < 180; ++i) frame();  // the descriptor checked again, the pictures decoded
             Node* settings = engine.ActiveScene()->FindPath("Canvas/Pop_MainPanel/SettingsPop");
             Node* backdrop = engine.ActiveScene()->FindPath("Canvas/Pop_MainPanel");
             if (!settings || !backdrop) {
