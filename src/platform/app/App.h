@@ -12,6 +12,7 @@ struct AppOptions {
     bool headless = false;
     std::string script;  // file, or "-" for standard input (headless only)
     std::filesystem::path dataDir;
+    std::filesystem::path cacheDir;  // empty: the data folder (DefaultCacheDir() with the default data folder)
     std::filesystem::path contentDir;
     std::filesystem::path soundsDir;  // rendered sound clips
     std::string firstScene;           // empty: build index 0
@@ -50,6 +51,10 @@ std::filesystem::path FindSoundsDir(const std::filesystem::path& contentDir, con
 // an absolute path. Empty when neither does: the caller refuses to guess (a folder relative to
 // wherever the game was started would scatter the player's progress).
 std::filesystem::path DefaultDataDir();
+// $XDG_CACHE_HOME/cakeshop, else $HOME/.cache/cakeshop, on the same terms: what the game may
+// fetch again (the promotion's descriptors and pictures). Empty when neither is absolute; the
+// cache then stays in the data folder.
+std::filesystem::path DefaultCacheDir();
 // What to tell the player when DefaultDataDir() is empty.
 std::string NoDataDirMessage();
 

@@ -222,6 +222,7 @@ FirstScene MakeFirstScene(const AppOptions& options, SDL_Rect play, const StartT
     config.contentDir = options.contentDir;
     config.soundsDir = options.soundsDir;
     config.dataDir = options.dataDir;
+    config.cacheDir = options.cacheDir;
     // --seed 0 cannot be told from no --seed: both take a fresh seed.
     config.seed = options.seed != 0 ? options.seed : static_cast<uint64_t>(SDL_GetPerformanceCounter());
     config.screenWidth = play.w;

@@ -51,6 +51,7 @@ constexpr int kMaxFixedStepsPerFrame = 8;
 struct EngineConfig {
     std::filesystem::path contentDir;  // holds scenes/, templates/, art/, sounds/
     std::filesystem::path dataDir;     // the player's data folder; empty: the store lives in memory
+    std::filesystem::path cacheDir;    // what may be fetched again (promotion files); empty: the data folder
     std::filesystem::path soundsDir;   // rendered sound clips; empty: found beside the content or the build
     uint64_t seed = 0;
     int screenWidth = 1080;
@@ -63,6 +64,8 @@ struct EngineConfig {
     std::shared_ptr<MemoryInfo> memory;      // default: a ManualMemoryInfo headless, /proc/meminfo in the window
     std::shared_ptr<PingFacility> ping;      // default: a TcpPing to the host of content/config.json
     std::shared_ptr<HttpClient> http;        // default: a ScriptedHttpClient that answers nothing
+
+    const std::filesystem::path& CacheDir() const { return cacheDir.empty() ? dataDir : cacheDir; }
 };
 
 struct FrameInput {
