@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/app/App.h"
 #include "platform/device/UserDirs.h"
 #include "tests/platform/EngineTestSupport.h"
 
@@ -99,6 +100,27 @@ TEST(UserDirsTest, ThePicturesFolderComesFromTheVariableTheFileOrTheFallback) {
     const ScopedEnv noHome("HOME", std::nullopt);
     EXPECT_EQ(UserPicturesDir(), std::filesystem::path()) << "no home, no folder";
     std::filesystem::remove_all(home);
+}
+
+TEST(CacheFolderTest, TheCacheGoesToXdgCacheHomeElseDotCache) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> cacheHome, home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"XDG_CACHE_HOME", "/var/tmp/anna-cache", "/home/anna", "/var/tmp/anna-cache/cakeshop"},
+        {"HOME alone", std::nullopt, "/home/anna", "/home/anna/.cache/cakeshop"},
+        {"relative XDG_CACHE_HOME is ignored", "cache", "/home/anna", "/home/anna/.cache/cakeshop"},
+        {"empty XDG_CACHE_HOME is ignored", "", "/home/anna", "/home/anna/.cache/cakeshop"},
+        {"neither: the cache stays with the data", std::nullopt, std::nullopt, ""},
+        {"relative HOME", std::nullopt, "home", ""},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnv cacheHome("XDG_CACHE_HOME", c.cacheHome);
+        const ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(DefaultCacheDir(), std::filesystem::path(c.expected)) << c.what;
+    }
 }
 
 }  // namespace
