@@ -330,3 +330,35 @@ TEST_F(AppBinaryTest, AnInstalledBinaryFindsTheContentBesideItFromAnyFolder) {
 
 }  // namespace
 }  // namespace cs
+
+namespace cs {
+namespace {
+
+// Every option the parser takes is in --help and in the manual page, so neither falls behind
+// when an option is added.
+TEST(ManualPageTest, DocumentsEveryOptionTheParserTakes) {
+    const std::filesystem::path source = std::filesystem::path(CAKESHOP_TEST_FIXTURES).parent_path().parent_path();
+    const std::string parser = testing::ReadText(source / "src/platform/app/App.cpp");
+    const std::string man = testing::ReadText(source / "data/cakeshop.6");
+    ASSERT_FALSE(parser.empty());
+    ASSERT_FALSE(man.empty());
+    std::vector<std::string> options;
+    for (size_t at = parser.find("arg == \""); at != std::string::npos; at = parser.find("arg == \"", at + 1)) {
+        const size_t begin = at + 8;
+        options.push_back(parser.substr(begin, parser.find('"', begin) - begin));
+    }
+    ASSERT_GE(options.size(), 15u) << "the parser's options were not found";
+    for (const std::string& option : options) {
+        std::string inRoff;  // groff writes each - as \-
+        for (char c : option) inRoff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(man.find(inRoff), std::string::npos) << option << " is not in the manual page";
+        EXPECT_NE(HelpText().find(option), std::string::npos) << option << " is not in --help";
+    }
+    for (const char* section : {".SH OPTIONS", ".SH FILES", ".SH ENVIRONMENT", ".SH EXIT STATUS"})
+        EXPECT_NE(man.find(section), std::string::npos) << section;
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR", "user\\-dirs.dirs"})
+        EXPECT_NE(man.find(variable), std::string::npos) << variable;
+}
+
+}  // namespace
+}  // namespace cs
