@@ -8,6 +8,8 @@
 
 namespace cs {
 
+class ProgressStore;
+
 struct AppOptions {
     bool headless = false;
     std::string script;  // file, or "-" for standard input (headless only)
@@ -57,6 +59,13 @@ std::filesystem::path DefaultDataDir();
 std::filesystem::path DefaultCacheDir();
 // What to tell the player when DefaultDataDir() is empty.
 std::string NoDataDirMessage();
+
+// Whether F11 last left the game in full screen, kept in the store like the other settings
+// ("FullscreenPref": 1 full screen, 0 a window; anything else reads as a window). The window opens
+// that way unless --fullscreen asks for full screen anyway.
+constexpr const char* kFullscreenKey = "FullscreenPref";
+bool FullscreenRemembered(const ProgressStore& store);
+void RememberFullscreen(ProgressStore& store, bool full);
 
 int RunHeadless(const AppOptions& options);
 int RunWindow(const AppOptions& options);
