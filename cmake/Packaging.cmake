@@ -43,7 +43,7 @@ add_custom_target(desktop_files ALL DEPENDS ${CAKESHOP_ICON_PNGS} "${CAKESHOP_MA
 
 install(FILES "${CAKESHOP_ICON_SVG}" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/cakeshop.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES data/cakeshop.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES data/example.cakeshop.CakeShop.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES "${CAKESHOP_MAN_GZ}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES data/copyright "${CAKESHOP_CHANGELOG_GZ}" DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/cakeshop)
 # The administrator's switches, a conffile of the package (an upgrade keeps the family's edits).
@@ -53,6 +53,8 @@ if(CAKESHOP_INSTALL_SYSCONF)
   install(FILES data/etc/config.json DESTINATION /etc/cakeshop)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_CURRENT_SOURCE_DIR}/data/conffiles")
 endif()
+# The manual page points here for the headless script commands.
+install(FILES docs/automation.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/cakeshop)
 
 # ---- the Debian package ----
 set(CPACK_GENERATOR DEB)
@@ -84,8 +86,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://cakeshop.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libcurl is opened at run time, so the shared-library scan does not see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-comfortaa, fonts-dejavu-core, libcurl4")
-# notify-send shows the reminders; the game plays without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libnotify-bin")
+# notify-send shows the reminders and xdg-open opens the pictures folder and store pages; the
+# game plays without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libnotify-bin, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -55,8 +55,17 @@ if grep -q '"config: ' "$scratch/logs.txt"; then
 fi
 echo "/etc/cakeshop/config.json is a conffile and reads cleanly"
 
+echo "== the manual page renders without a warning"
+man_warnings="$(MANWIDTH=80 man -l "$source_dir/data/cakeshop.6" 2>&1 >/dev/null; groff -ww -man -z "$source_dir/data/cakeshop.6" 2>&1)"
+if [ -n "$man_warnings" ]; then
+  echo "$man_warnings" >&2
+  exit 1
+fi
+
 echo "== lintian, appstreamcli, desktop-file-validate"
 lintian --fail-on error "$deb"
-appstreamcli validate --no-net "$scratch/root/usr/share/metainfo/cakeshop.metainfo.xml"
+appstreamcli validate --no-net "$scratch/root/usr/share/metainfo/example.cakeshop.CakeShop.metainfo.xml"
+# The installed tree as a software centre reads it: the entry's file is named for its id.
+appstreamcli validate-tree --no-net "$scratch/root"
 desktop-file-validate "$scratch/root/usr/share/applications/cakeshop.desktop"
 echo "package checks passed"

@@ -22,7 +22,12 @@ int main(int argc, char** argv) {
     }
     if (options.contentDir.empty()) options.contentDir = cs::FindContentDir(argv[0]);
     if (options.soundsDir.empty()) options.soundsDir = cs::FindSoundsDir(options.contentDir, argv[0]);
-    if (options.dataDir.empty()) options.dataDir = cs::DefaultDataDir();
+    // A folder given with --data-dir holds everything, the cache too (tests and smoke runs stay in
+    // it); the desktop's own folders keep the cache apart from the progress.
+    if (options.dataDir.empty()) {
+        options.dataDir = cs::DefaultDataDir();
+        if (!options.headless) options.cacheDir = cs::DefaultCacheDir();
+    }
     if (options.systemConfig.empty()) options.systemConfig = cs::DefaultSystemConfigFile();
     if (options.dataDir.empty()) {
         std::fprintf(stderr, "cakeshop: %s\n", cs::NoDataDirMessage().c_str());

@@ -24,6 +24,11 @@ std::string ShareStamp(const WallInstant& moment) {
 void GeneralScript::Awake() {
     if (_instance && _instance != this) return;  // the first sharer of the run stays
     _instance = this;
+    // A run that ended in the middle of a share may have left its picture behind.
+    if (sweptRun_ != Game().RunId()) {
+        sweptRun_ = Game().RunId();
+        RemoveLeftoverSharePictures(Game().Config().dataDir);
+    }
 }
 
 void GeneralScript::Start() {
@@ -128,6 +133,20 @@ void GeneralScript::ShareImage() {
     else Log("share: no advert configuration, so the picture goes without a text");
     shareRequest.AddFile(imageFinalPath);
     shareRequest.Share();
+    // The share sheet has made its copy; the picture in the data folder was only the way there.
+    std::error_code ec;
+    std::filesystem::remove(imageFinalPath, ec);
+}
+
+void RemoveLeftoverSharePictures(const std::filesystem::path& dataDir) {
+    if (dataDir.empty()) return;
+    std::error_code ec;
+    std::vector<std::filesystem::path> leftovers;
+    for (std::filesystem::directory_iterator it(dataDir / "Marrowgate", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("TempImages", 0) == 0 && it->path().extension() == ".png") leftovers.push_back(it->path());
+    }
+    for (const std::filesystem::path& file : leftovers) std::filesystem::remove(file, ec);
 }
 
 void GeneralScript::SendExceptionEmail(const std::string&, const std::string&) const {}

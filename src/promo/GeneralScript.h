@@ -1,7 +1,9 @@
 // Sharing a picture of the finished cake. GeneralScript (one per app) captures the screen as it is
 // drawn, writes it as a PNG under DATA/Marrowgate/ named for the moment ("TempImages" + stamp)
 // and hands it, with the advert configuration's share text (`textToShare`), to the platform's share sheet —
-// on the desktop that copies it into the player's pictures folder (ShareSheet.h).
+// on the desktop that copies it into the player's pictures folder (ShareSheet.h). The picture in
+// the data folder is deleted once the share sheet has its copy, and the first sharer of a run
+// deletes any a run that stopped mid-share left behind.
 // ShareScreenScript_ZK is the behaviour a share button calls. GeneralScript also carries the
 // advert layer's exception hooks, which do nothing: failures of outside services are never shown.
 //
@@ -61,6 +63,7 @@ public:
     }
 
 private:
+    static inline uint64_t sweptRun_ = 0;  // the app run whose leftover pictures were deleted
     Sequence CaptureSequence(Node* objectToTempHide, Node* objectToShowOnScreenShot);
 };
 
@@ -70,6 +73,9 @@ public:
 
     static void Describe(FieldSet<ShareScreenScript_ZK>& f) { f.Method("ShareScreenShot", &ShareScreenScript_ZK::ShareScreenShot); }
 };
+
+// Deletes the "TempImages*.png" pictures under DATA/Marrowgate/ that earlier shares left.
+void RemoveLeftoverSharePictures(const std::filesystem::path& dataDir);
 
 // The share of the order-complete screen and the test console: the sharer's TakeScreenShot with
 // nothing hidden or shown. Logs and does nothing when the scene has no sharer.

@@ -16,7 +16,7 @@ namespace cs {
 namespace {
 
 std::filesystem::path InData(const std::string& name) {
-    const auto& dir = Game().Config().dataDir;
+    const auto& dir = Game().Config().CacheDir();
     return dir.empty() ? std::filesystem::path() : dir / name;
 }
 
@@ -78,7 +78,7 @@ void GifCrossPromotionHandler_ZK::Awake() {
 }
 
 void GifCrossPromotionHandler_ZK::OnEnable() {
-    persistancePath = Game().Config().dataDir.string();
+    persistancePath = Game().Config().CacheDir().string();
     if (AdIds() && AdIds()->SetLowEndDevices) return;  // nothing is fetched or shown on a low-end device
     if (!PromotionIsOn()) {
         // Switched off by a grown-up or the packager: the logo stays, nothing is fetched or shown.

@@ -21,7 +21,7 @@ uint64_t g_updatesCheckedRun = 0;
 // ---------------------------------------------------------------- the cache's files
 
 std::filesystem::path SelfCrossPromoUtils::GetSettingsFilePath() {
-    const auto& dir = Game().Config().dataDir;
+    const auto& dir = Game().Config().CacheDir();
     return dir.empty() ? std::filesystem::path() : dir / "Tessel44_SelfCrossPromo.json";
 }
 
@@ -32,7 +32,7 @@ bool SelfCrossPromoUtils::ConfigFileExists() {
 }
 
 std::filesystem::path SelfCrossPromoUtils::GetImagePath(int index) {
-    const auto& dir = Game().Config().dataDir;
+    const auto& dir = Game().Config().CacheDir();
     return dir.empty() ? std::filesystem::path() : dir / ("SelfCrossPromo_" + std::to_string(index) + ".png");
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "EngineTestSupport.h"
 #include "platform/app/App.h"
 #include "platform/render/Capture.h"
+#include "platform/store/ProgressStore.h"
 
 namespace cs {
 namespace {
@@ -341,6 +343,107 @@ TEST_F(AppBinaryTest, AnInstalledBinaryFindsTheContentBesideItFromAnyFolder) {
         std::vector<std::string> other = args;
         other.insert(other.end(), {"--content-dir", (dir / "content").string()});  // no scenes at all
         EXPECT_EQ(RunBinary(other, {}, dir / "elsewhere", dir / "logs", binary).status, 2);
+    }
+}
+
+}  // namespace
+}  // namespace cs
+
+namespace cs {
+namespace {
+
+// Every option the parser takes is in --help and in the manual page, so neither falls behind
+// when an option is added.
+TEST(ManualPageTest, DocumentsEveryOptionTheParserTakes) {
+    const std::filesystem::path source = std::filesystem::path(CAKESHOP_TEST_FIXTURES).parent_path().parent_path();
+    const std::string parser = testing::ReadText(source / "src/platform/app/App.cpp");
+    const std::string man = testing::ReadText(source / "data/cakeshop.6");
+    ASSERT_FALSE(parser.empty());
+    ASSERT_FALSE(man.empty());
+    std::vector<std::string> options;
+    for (size_t at = parser.find("arg == \""); at != std::string::npos; at = parser.find("arg == \"", at + 1)) {
+        const size_t begin = at + 8;
+        options.push_back(parser.substr(begin, parser.find('"', begin) - begin));
+    }
+    ASSERT_GE(options.size(), 15u) << "the parser's options were not found";
+    for (const std::string& option : options) {
+        std::string inRoff;  // groff writes each - as \-
+        for (char c : option) inRoff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(man.find(inRoff), std::string::npos) << option << " is not in the manual page";
+        EXPECT_NE(HelpText().find(option), std::string::npos) << option << " is not in --help";
+    }
+    for (const char* section : {".SH OPTIONS", ".SH FILES", ".SH ENVIRONMENT", ".SH EXIT STATUS"})
+        EXPECT_NE(man.find(section), std::string::npos) << section;
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR", "user\\-dirs.dirs"})
+        EXPECT_NE(man.find(variable), std::string::npos) << variable;
+}
+
+}  // namespace
+}  // namespace cs
+
+namespace cs {
+namespace {
+
+// F11's choice outlives the run: it is kept in the store file at once, and read back by the next
+// run's store; only 1 means full screen.
+TEST(FullscreenChoiceTest, IsKeptInTheStoreAcrossARestart) {
+    const fs::path dir = testing::MakeTempDir("fullscreen-store");
+    {
+        ProgressStore store;
+        store.Open(dir / "progress.db");
+        EXPECT_FALSE(FullscreenRemembered(store)) << "a first start opens a window";
+        RememberFullscreen(store, true);
+        EXPECT_FALSE(store.HasPendingChanges()) << "written at once, not at the next commit";
+    }
+    {
+        ProgressStore store;
+        store.Open(dir / "progress.db");
+        EXPECT_TRUE(FullscreenRemembered(store));
+        EXPECT_EQ(store.GetInt("FullscreenPref"), 1);
+        RememberFullscreen(store, false);
+    }
+    ProgressStore store;
+    store.Open(dir / "progress.db");
+    EXPECT_FALSE(FullscreenRemembered(store));
+    for (const auto& [what, set] : std::vector<std::pair<const char*, std::function<void(ProgressStore&)>>>{
+             {"2", [](ProgressStore& s) { s.SetInt("FullscreenPref", 2); }},
+             {"float 1", [](ProgressStore& s) { s.SetFloat("FullscreenPref", 1.0f); }},
+             {"text 1", [](ProgressStore& s) { s.SetText("FullscreenPref", "1"); }}}) {
+        set(store);
+        EXPECT_FALSE(FullscreenRemembered(store)) << what;
+    }
+    fs::remove_all(dir);
+}
+
+// The window opens the way F11 left it: full screen covers the display (the offscreen driver's
+// is 1024x768) instead of the --window size, and says so in the log once.
+TEST_F(AppBinaryTest, TheWindowOpensFullScreenWhenF11LastLeftItSo) {
+    const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+                                          "HOME=" + dir.string()};
+    for (const int stored : {1, 0}) {
+        SCOPED_TRACE(stored);
+        std::ofstream(dir / "set.txt") << "set FullscreenPref int " << stored << "\n";
+        ASSERT_EQ(RunBinary({"--headless", "--script", (dir / "set.txt").string(), "--data-dir", (dir / "data").string()}, env,
+                            dir, dir / "logs")
+                      .status,
+                  0);
+        const fs::path shot = dir / "shot.png";
+        const ProcessRun run = RunBinary({"--quit-after-frames", "3", "--screenshot-on-quit", shot.string(), "--window", "360x640",
+                                          "--content-dir", testing::FixtureContent().string(), "--scene", "Drawing", "--data-dir",
+                                          (dir / "data").string()},
+                                         env, dir, dir / "logs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        RgbaImage picture;
+        std::string error;
+        ASSERT_TRUE(ReadImageFile(shot, picture, error)) << error;
+        if (stored == 1) {
+            EXPECT_NE(run.err.find("window: full screen, as F11 left it"), std::string::npos) << run.err;
+            EXPECT_GT(picture.width, 360);
+        } else {
+            EXPECT_EQ(run.err.find("full screen"), std::string::npos) << run.err;
+            EXPECT_EQ(picture.width, 360);
+            EXPECT_EQ(picture.height, 640);
+        }
     }
 }
 

@@ -97,5 +97,36 @@ TEST_F(SharedPicture, LeavesOutEveryHintThatShowsAndTheScreenKeepsThem) {
     EXPECT_EQ(Render().pixels, onScreen.pixels) << "the child still sees the hand";
 }
 
+class ShareTempPictureTest : public EngineTest {};
+
+// The picture written for a share is only the way into the pictures folder: once copied it goes,
+// and pictures earlier runs left behind go at the next start, nothing else in the data folder.
+TEST_F(ShareTempPictureTest, ThePictureInTheDataFolderGoesOnceCopiedAndLeftoversAtTheNextStart) {
+    const std::filesystem::path data = MakeTempDir("share-temp");
+    const std::filesystem::path marrowgate = data / "Marrowgate";
+    WriteFile(marrowgate / "TempImages2025111_1000.png", "left by a run that stopped mid-share");
+    WriteFile(marrowgate / "TempImages202611_000 (2).png", "another");
+    WriteFile(marrowgate / "Keep.png", "not ours to delete");
+    WriteFile(marrowgate / "TempImages.txt", "not a picture");
+    WriteFile(data / "TempImages1.png", "outside the share folder");
+    StartEngine(FixtureContent(), data);
+    auto* sharer = engine->CreateNode("Sharer")->Add<GeneralScript>();
+    Frames(1);
+    EXPECT_FALSE(std::filesystem::exists(marrowgate / "TempImages2025111_1000.png"));
+    EXPECT_FALSE(std::filesystem::exists(marrowgate / "TempImages202611_000 (2).png"));
+    EXPECT_TRUE(std::filesystem::exists(marrowgate / "Keep.png"));
+    EXPECT_TRUE(std::filesystem::exists(marrowgate / "TempImages.txt"));
+    EXPECT_TRUE(std::filesystem::exists(data / "TempImages1.png"));
+
+    RgbaImage picture;
+    picture.width = picture.height = 8;
+    picture.pixels.assign(8 * 8 * 4, 200);
+    sharer->SaveImageForSharing(picture, "Marrowgate", "TempImages202615_900");
+    EXPECT_TRUE(std::filesystem::exists(data / "Pictures" / "Cake Shop" / "TempImages202615_900.png")) << "the copy stays";
+    EXPECT_FALSE(std::filesystem::exists(marrowgate / "TempImages202615_900.png")) << "the way there goes";
+    engine.reset();
+    std::filesystem::remove_all(data);
+}
+
 }  // namespace
 }  // namespace cs::testing

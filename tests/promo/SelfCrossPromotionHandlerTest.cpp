@@ -41,6 +41,7 @@ protected:
     LoopbackHttpServer server;
     std::filesystem::path content = MakeTempDir("promo-content");
     std::filesystem::path data = MakeTempDir("promo-data");
+    std::filesystem::path cache;  // empty: the cache stays in the data folder
     std::unique_ptr<Engine> engine;
 
     void SetUp() override {
@@ -52,6 +53,7 @@ protected:
         engine.reset();
         std::filesystem::remove_all(content);
         std::filesystem::remove_all(data);
+        if (!cache.empty()) std::filesystem::remove_all(cache);
     }
     void WriteConfig(const std::string& url) {
         WriteFile(content / "config.json", R"({"crossPromoUrl": ")" + url + R"("})");
@@ -76,6 +78,7 @@ protected:
         EngineConfig config;
         config.contentDir = content;
         config.dataDir = data;
+        config.cacheDir = cache;
         config.http = std::make_shared<CurlHttpClient>();
         config.remote = std::make_shared<RemoteSettings>();
         if (showAds) config.remote->Deliver("showAds", "true");
@@ -121,6 +124,25 @@ TEST_F(SelfCrossPromoTest, FirstRunCachesEverythingAndFillsTheWindow) {
     ASSERT_EQ(play.onClick.size(), 1u);
     EXPECT_EQ(play.onClick[0].method, "OpenStorePage");
     EXPECT_EQ(Asked("/promo.json"), 1) << "one descriptor download per run";
+}
+
+// A window run keeps what it may fetch again in the desktop's cache folder, apart from the
+// progress, and reads it back from there on the next run.
+TEST_F(SelfCrossPromoTest, WithACacheFolderTheDescriptorAndIconsLiveThereNotWithTheProgress) {
+    cache = MakeTempDir("promo-cache");
+    const std::string v3 = Descriptor(3, {"com.a.one", "com.a.two"}, server);
+    server.Route("/promo.json", {200, v3});
+    Run();
+    EXPECT_EQ(ReadText(cache / "Tessel44_SelfCrossPromo.json"), v3);
+    EXPECT_TRUE(std::filesystem::exists(cache / "SelfCrossPromo_0.png"));
+    EXPECT_TRUE(std::filesystem::exists(cache / "SelfCrossPromo_1.png"));
+    for (const auto& entry : std::filesystem::directory_iterator(data))
+        EXPECT_EQ(entry.path().filename().string().find("SelfCrossPromo"), std::string::npos) << entry.path();
+    EXPECT_TRUE(std::filesystem::exists(data / "progress.db"));
+    Run();  // the same version: nothing fetched again, the window filled from the cache folder
+    EXPECT_EQ(Asked("/icon0.png"), 1);
+    ASSERT_TRUE(Icon().sprite);
+    EXPECT_TRUE(Icon().node->ActiveSelf());
 }
 
 TEST_F(SelfCrossPromoTest, SameVersionIsIgnoredAndANewerShorterListDropsTheIconsPastItsEnd) {

@@ -230,6 +230,12 @@ std::filesystem::path DefaultDataDir() {
     return {};
 }
 
+std::filesystem::path DefaultCacheDir() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / "cakeshop";
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return std::filesystem::path(home) / ".cache" / "cakeshop";
+    return {};
+}
+
 std::string NoDataDirMessage() {
     return "no folder for the player's data: neither XDG_DATA_HOME nor HOME is set to an absolute path; "
            "give one with --data-dir DIR";

@@ -8,10 +8,13 @@
 
 namespace cs {
 
+class ProgressStore;
+
 struct AppOptions {
     bool headless = false;
     std::string script;  // file, or "-" for standard input (headless only)
     std::filesystem::path dataDir;
+    std::filesystem::path cacheDir;  // empty: the data folder (DefaultCacheDir() with the default data folder)
     std::filesystem::path contentDir;
     std::filesystem::path soundsDir;  // rendered sound clips
     std::filesystem::path systemConfig;  // the administrator's file (SystemSwitches.h); empty: none
@@ -51,8 +54,19 @@ std::filesystem::path FindSoundsDir(const std::filesystem::path& contentDir, con
 // an absolute path. Empty when neither does: the caller refuses to guess (a folder relative to
 // wherever the game was started would scatter the player's progress).
 std::filesystem::path DefaultDataDir();
+// $XDG_CACHE_HOME/cakeshop, else $HOME/.cache/cakeshop, on the same terms: what the game may
+// fetch again (the promotion's descriptors and pictures). Empty when neither is absolute; the
+// cache then stays in the data folder.
+std::filesystem::path DefaultCacheDir();
 // What to tell the player when DefaultDataDir() is empty.
 std::string NoDataDirMessage();
+
+// Whether F11 last left the game in full screen, kept in the store like the other settings
+// ("FullscreenPref": 1 full screen, 0 a window; anything else reads as a window). The window opens
+// that way unless --fullscreen asks for full screen anyway.
+constexpr const char* kFullscreenKey = "FullscreenPref";
+bool FullscreenRemembered(const ProgressStore& store);
+void RememberFullscreen(ProgressStore& store, bool full);
 
 int RunHeadless(const AppOptions& options);
 int RunWindow(const AppOptions& options);

@@ -6,7 +6,11 @@
 //
 // Input: the left mouse button is the pointer, and so is the first finger on a touch screen (one
 // pointer at a time; SDL's mouse events synthesised from touches are ignored). Escape (or a
-// device back button) is the back key; F11 toggles full screen. Losing and regaining the window's
+// device back button) is the back key; F11 toggles full screen, and the choice is kept in the store
+// ("FullscreenPref": 1 full screen, 0 a window) so the next start opens the same way (--fullscreen
+// opens in full screen whatever it says). Without a window manager nobody grants full screen, so
+// the window itself is laid over the whole display, borderless; F11 again gives back the window
+// at the size and place it had. Losing and regaining the window's
 // focus are the app's pause and resume; closing the window closes the app (the engine commits
 // the store as it goes). A press and release within one frame still reaches the game as one
 // frame held.
@@ -41,7 +45,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -92,6 +98,65 @@ void ChooseVideoDrivers() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
 }
+
+// Full screen by F11, and back to the window it was. A window manager makes a window full screen
+// when asked (X11's _NET_WM_STATE, Wayland's xdg-shell); on X11 without one nothing answers, and
+// SDL would lay out for the display inside the unchanged window, so there the window is moved and
+// sized over the display itself. The windowed size and place are kept to give back.
+class FullscreenToggle {
+public:
+    explicit FullscreenToggle(SDL_Window* window) : window_(window) {}
+
+    bool Full() const { return full_; }
+
+    void Set(bool full) {
+        if (full == full_) return;
+        if (full) {
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            covering_ = !HasWindowManager();
+            if (covering_) {
+                SDL_Rect display{};
+                const int index = std::max(0, SDL_GetWindowDisplayIndex(window_));
+                if (SDL_GetDisplayBounds(index, &display) != 0) return;
+                SDL_SetWindowBordered(window_, SDL_FALSE);
+                SDL_SetWindowPosition(window_, display.x, display.y);
+                SDL_SetWindowSize(window_, display.w, display.h);
+            } else if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+                return;
+            }
+        } else {
+            if (covering_) SDL_SetWindowBordered(window_, SDL_TRUE);
+            else SDL_SetWindowFullscreen(window_, 0);
+            if (windowed_.w > 0 && windowed_.h > 0) {
+                SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+                SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            }
+        }
+        full_ = full;
+    }
+
+    // A window that opened in full screen (--fullscreen) counts as full.
+    void OpenedFull() { full_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+private:
+    // On X11 a window manager frames the window and says how (_NET_FRAME_EXTENTS, which SDL reads
+    // for the border sizes); with none, the borders are all 0. Other video drivers have their
+    // compositor. A manager that frames nothing is treated as none: the window laid over the
+    // display is full screen there too.
+    bool HasWindowManager() const {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::string_view(driver) != "x11") return true;
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return false;
+        return top > 0 || left > 0 || bottom > 0 || right > 0;
+    }
+
+    SDL_Window* window_;
+    bool full_ = false;
+    bool covering_ = false;  // full screen made by hand, without a window manager
+    SDL_Rect windowed_{};
+};
 
 // The one pointer the game sees, from the mouse or the first finger.
 class Pointer {
@@ -223,6 +288,7 @@ FirstScene MakeFirstScene(const AppOptions& options, SDL_Rect play, const StartT
     config.systemConfig = options.systemConfig;
     config.soundsDir = options.soundsDir;
     config.dataDir = options.dataDir;
+    config.cacheDir = options.cacheDir;
     // --seed 0 cannot be told from no --seed: both take a fresh seed.
     config.seed = options.seed != 0 ? options.seed : static_cast<uint64_t>(SDL_GetPerformanceCounter());
     config.screenWidth = play.w;
@@ -272,6 +338,16 @@ FirstScene MakeFirstScene(const AppOptions& options, SDL_Rect play, const StartT
 }
 
 }  // namespace
+
+bool FullscreenRemembered(const ProgressStore& store) {
+    const std::optional<StoreValue> v = store.Find(kFullscreenKey);
+    return v && v->type == StoreType::Int && v->i == 1;
+}
+
+void RememberFullscreen(ProgressStore& store, bool full) {
+    store.SetInt(kFullscreenKey, full ? 1 : 0);
+    store.CommitNow();  // a choice made a moment before the power goes is still kept
+}
 
 int RunWindow(const AppOptions& options) {
     StartTimeline startup;
@@ -382,6 +458,13 @@ int RunWindow(const AppOptions& options) {
         drawMs = msSince(start);
     };
 
+    FullscreenToggle fullscreen(sdl.window);
+    fullscreen.OpenedFull();
+    if (!options.fullscreen && FullscreenRemembered(engine->Store())) {
+        fullscreen.Set(true);
+        Log(std::string("window: full screen, as F11 left it") + (fullscreen.Full() ? "" : " (the desktop refused it)"));
+    }
+
     Pointer pointer;
     WindowShake shake;  // the desktop's vibrator
     uint64_t vibrationsSeen = 0;  // sequence number of the next vibration to shake for
@@ -413,8 +496,9 @@ int RunWindow(const AppOptions& options) {
                 if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) input.backKey = true;
                 else if (e.key.keysym.sym == SDLK_F3) overlay = !overlay;
                 else if (e.key.keysym.sym == SDLK_F11) {
-                    const bool full = (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                    SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    fullscreen.Set(!fullscreen.Full());
+                    RememberFullscreen(engine->Store(), fullscreen.Full());
+                    relayout();
                 }
             } else if (e.type == SDL_WINDOWEVENT) {
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {

@@ -1,10 +1,9 @@
 // The desktop's share sheet; see ShareSheet.h.
 #include "platform/device/ShareSheet.h"
 
-#include <cstdlib>
-
 #include "platform/device/Device.h"
 #include "platform/device/UrlOpener.h"
+#include "platform/device/UserDirs.h"
 #include "platform/device/detail/UiBuild.h"
 #include "platform/engine/Engine.h"
 
@@ -57,10 +56,8 @@ fs::path ShareSheet::PicturesFolder() {
     fs::path pictures;
     if (Game().Config().headless) {
         if (!Game().Config().dataDir.empty()) pictures = Game().Config().dataDir / "Pictures";
-    } else if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && fs::path(xdg).is_absolute()) {
-        pictures = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) {
-        pictures = fs::path(home) / "Pictures";
+    } else {
+        pictures = UserPicturesDir();
     }
     return pictures.empty() ? pictures : pictures / "Cake Shop";
 }

@@ -5,7 +5,8 @@
 // every address that leaves the game does. A copy never replaces a picture already there (" (2)",
 // " (3)" are added), so two shares with the same name both stay.
 //
-// Where pictures go: $XDG_PICTURES_DIR, else ~/Pictures, in a window run; DATA/Pictures in a
+// Where pictures go: the desktop's pictures folder (UserDirs.h: $XDG_PICTURES_DIR, else the one
+// ~/.config/user-dirs.dirs names, else ~/Pictures) in a window run; DATA/Pictures in a
 // headless run, so scripted and tested runs never write into the player's home. Nothing is copied
 // when neither exists. The files shared are ones the game wrote itself; no name from outside input
 // ever decides where a copy lands. Depends on the engine (toasts, the card's UI) and the address

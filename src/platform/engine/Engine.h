@@ -52,6 +52,7 @@ constexpr int kMaxFixedStepsPerFrame = 8;
 struct EngineConfig {
     std::filesystem::path contentDir;  // holds scenes/, templates/, art/, sounds/
     std::filesystem::path dataDir;     // the player's data folder; empty: the store lives in memory
+    std::filesystem::path cacheDir;    // what may be fetched again (promotion files); empty: the data folder
     std::filesystem::path soundsDir;   // rendered sound clips; empty: found beside the content or the build
     std::filesystem::path systemConfig;  // the administrator's /etc/cakeshop/config.json; empty: none read
     uint64_t seed = 0;
@@ -68,6 +69,8 @@ struct EngineConfig {
     // Where the outside-world reports are recorded. The driver hands every engine of its session
     // the same one, so what was recorded before a restart stays queryable. Default: the engine's own.
     std::shared_ptr<Services> services;
+
+    const std::filesystem::path& CacheDir() const { return cacheDir.empty() ? dataDir : cacheDir; }
 };
 
 struct FrameInput {
