@@ -13,8 +13,8 @@
 //
 // Drawing: the accelerated renderer with vsync, else SDL's software renderer. Frames are paced by
 // the clock to the display's refresh unless the renderer's vsync is seen to hold, and to 20 a
-// second while the window is minimised (FramePacer.h). The engine's screen is the letterboxed play area in drawable pixels, so UI and art are
-// rasterised for the real pixel density.
+// second while the window is minimised (FramePacer.h). The engine's screen is the letterboxed
+// play area in drawable pixels, so UI and art are rasterised for the real pixel density.
 //
 // Vibration: a short shake of the picture (WindowShake.h). The network is the machine's
 // (SystemReachability: CAKESHOP_NETWORK_FILE can say offline); remote settings come from
