@@ -15,9 +15,10 @@
 // the store as it goes). A press and release within one frame still reaches the game as one
 // frame held.
 //
-// Drawing: the accelerated renderer with vsync, else SDL's software renderer paced to 60 frames a
-// second. The engine's screen is the letterboxed play area in drawable pixels, so UI and art are
-// rasterised for the real pixel density.
+// Drawing: the accelerated renderer with vsync, else SDL's software renderer. Frames are paced by
+// the clock to the display's refresh unless the renderer's vsync is seen to hold, and to 20 a
+// second while the window is minimised (FramePacer.h). The engine's screen is the letterboxed
+// play area in drawable pixels, so UI and art are rasterised for the real pixel density.
 //
 // Vibration: a short shake of the picture (WindowShake.h). The network is the machine's
 // (SystemReachability: CAKESHOP_NETWORK_FILE can say offline); remote settings come from
@@ -41,6 +42,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,7 @@
 #include <vector>
 
 #include "platform/app/App.h"
+#include "platform/app/FramePacer.h"
 #include "platform/app/FrameStats.h"
 #include "platform/audio/Audio.h"
 #include "platform/render/Capture.h"
@@ -69,7 +72,6 @@ namespace {
 constexpr int kStartWidth = 540;  // logical window size; the drawable may be larger on HiDPI
 constexpr int kStartHeight = 960;
 constexpr float kMaxFrameSeconds = 0.1f;
-constexpr double kPacedFrameSeconds = 1.0 / 60.0;
 constexpr double kFirstFrameArtBudgetMs = 400.0;  // the first frame waits this long at most for its art
 // A later frame that first shows a screen (a decoration screen at the oven's hand-off) waits this
 // long at most for art never drawn before; what is not ready follows a frame or two later. With
@@ -77,6 +79,13 @@ constexpr double kFirstFrameArtBudgetMs = 400.0;  // the first frame waits this 
 // 29 to 38 ms, with 2 ms 20 to 25 ms.
 constexpr double kNewArtWaitMs = 2.0;
 constexpr SDL_Color kBarColour{0xF3, 0xDF, 0xB8, 0xFF};  // vanilla shade: soft beside any scene
+
+// The display's refresh rate, 0 where it does not say (FramePacer then takes 60).
+double DisplayRefreshHz(int display) {
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0.0;
+    return mode.refresh_rate;
+}
 
 // The largest 9:16 rectangle centred in the output.
 SDL_Rect FitPortrait(int outW, int outH) {
@@ -426,7 +435,11 @@ int RunWindow(const AppOptions& options) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdl.renderer, &info);
     const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    Log(std::string("window: renderer ") + (info.name ? info.name : "?") + (vsync ? " with vsync" : ", paced to 60 fps"));
+    int paceDisplay = SDL_GetWindowDisplayIndex(sdl.window);
+    FramePacer pacer(vsync, DisplayRefreshHz(paceDisplay));
+    const std::string rate = std::to_string(static_cast<int>(std::lround(pacer.RefreshHz()))) + " fps";
+    Log(std::string("window: renderer ") + (info.name ? info.name : "?") +
+        (vsync ? " says it has vsync (believed once its presents come a refresh apart)" : ", paced by the clock to " + rate));
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> statsFile(nullptr, &std::fclose);
     if (!options.statsFile.empty()) {
@@ -549,12 +562,23 @@ int RunWindow(const AppOptions& options) {
             AudioDevice::Get().FinishOpening();  // says so now if the device did not open
         }
 
+        // Paced by the clock unless the renderer's vsync is seen to hold (FramePacer.h); minimised or
+        // hidden, at a slow rate of its own. Once a second the window's display is checked for its rate.
         const uint32_t flags = SDL_GetWindowFlags(sdl.window);
         const bool hidden = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-        if (!vsync || hidden) {
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
-            if (spent < kPacedFrameSeconds) SDL_Delay(static_cast<uint32_t>((kPacedFrameSeconds - spent) * 1000.0));
+        if (framesShown % 60 == 0) {
+            const int display = SDL_GetWindowDisplayIndex(sdl.window);
+            if (display != paceDisplay) pacer.SetRefreshHz(DisplayRefreshHz(paceDisplay = display));
         }
+        const FramePacer::Mode modeBefore = pacer.GetMode();
+        const double wait = pacer.AfterPresent(static_cast<double>(SDL_GetPerformanceCounter()) / frequency, hidden);
+        if (modeBefore != pacer.GetMode()) {
+            char line[160];
+            std::snprintf(line, sizeof line, "window: presents come %.1f ms apart, %s", pacer.ProbedIntervalSeconds() * 1000.0,
+                          pacer.GetMode() == FramePacer::Mode::Vsync ? "vsync holds" : "vsync does not hold: paced by the clock");
+            Log(line);
+        }
+        if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         const uint64_t now = SDL_GetPerformanceCounter();
         dt = std::min(static_cast<float>(static_cast<double>(now - last) / frequency), kMaxFrameSeconds);
         last = now;
