@@ -260,7 +260,10 @@ void MainController::CrossPop_Click() {
 
 void MainController::RateUsLink() {
     // Stored once the grown-up passed the gate and the page opened, not at the child's tap.
-    if (AdIds()) UrlOpener::Open(AdIds()->rates_us, [] { Store().SetInt("RateClick", 1); });
+    if (AdIds()) UrlOpener::Open(AdIds()->rates_us, [] {
+        Store().SetInt("RateClick", 1);
+        Store().SaveOutsideHold("RateClick");
+    });
 }
 
 void MainController::PrivacyPolicyLink() {

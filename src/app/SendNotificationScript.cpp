@@ -18,6 +18,7 @@ void SendNotificationScript::OnApplicationFocus(bool focused) {
     if (!IsSwitchedOn(GrownUpSwitch::Reminders)) return;
     if (Store().GetInt("NotificationSent") != 0) return;
     Store().SetInt("NotificationSent", 1);  // before scheduling: at most once per installation
+    Store().SaveOutsideHold("NotificationSent");  // even when the order it was left in is played again
     ScheduleAll();
 }
 

@@ -57,6 +57,7 @@ void PrivacyPanel_ZK::VisitWebsite() {
 void PrivacyPanel_ZK::AcceptOurPrivacyPolicy() {
     InvokeActions(OnAcceptPolicy);
     Store().SetInt("PrivacyPolicy", 1);
+    Store().SaveOutsideHold("PrivacyPolicy");
     PPPanel->SetActive(false);
 }
 

@@ -53,6 +53,7 @@ void SettingsObj::SoundBtn_Click() {
     Vibration::Vibrate(kSwitchBuzzMs);
     const bool nowOff = !SettingIsOff("SoundPref");
     Store().SetInt("SoundPref", nowOff ? 1 : 0);
+    Store().SaveOutsideHold("SoundPref");
     ShowSound(nowOff);
 }
 
@@ -60,6 +61,7 @@ void SettingsObj::VibrationBtn_Click() {
     Vibration::Vibrate(kSwitchBuzzMs);
     const bool nowOff = !SettingIsOff("VibrationPref");
     Store().SetInt("VibrationPref", nowOff ? 1 : 0);
+    Store().SaveOutsideHold("VibrationPref");
     ShowVibration(nowOff);
 }
 

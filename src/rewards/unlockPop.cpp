@@ -81,7 +81,10 @@ void unlockPop::RateUsLink() {
     if (closing_) return;
     // "RateClick" only once the store page really opened: a child's tap that never gets past the
     // grown-up gate must not hide the notice for good.
-    if (AdIds()) UrlOpener::Open(AdIds()->rates_us, [] { Store().SetInt("RateClick", 1); });
+    if (AdIds()) UrlOpener::Open(AdIds()->rates_us, [] {
+        Store().SetInt("RateClick", 1);
+        Store().SaveOutsideHold("RateClick");
+    });
     else Log("unlockPop: no advert configuration, so no store page to open");
     closing_ = true;
     StartSequence(Closing());

@@ -932,6 +932,36 @@ TEST_F(ProgressStoreTest, AHeldOrderIsSavedWholeOrNotAtAll) {
     EXPECT_EQ(RawQuery(file_, "SELECT ival FROM kv WHERE key = 'HeartsCollect'"), std::vector<std::string>{"407"});
 }
 
+// What is no order's (a grown-up's switch, the reminders marked as scheduled) is saved in the
+// middle of a held order, as it stands: a process killed before the order is settled keeps it,
+// while the order's own changes are left out as before.
+TEST_F(ProgressStoreTest, AChangeSavedOutsideTheHoldOutlivesAKillInTheMiddleOfTheOrder) {
+    {
+        auto store = MakeStore();
+        ASSERT_TRUE(store->Open(file_).ok);
+        store->SetInt("CakeNum", 34);
+        store->SetInt("HeartsCollect", 401);
+    }
+    RunChildUntilKilled([&] {
+        ProgressStore store;
+        store.SetLogger([](const std::string&) {});
+        if (!store.Open(file_).ok) _exit(3);
+        store.BeginHold();
+        store.AddInt("HeartsCollect", 2);
+        store.SetInt("SoundPref", 1);
+        store.SaveOutsideHold("SoundPref");
+        store.SaveOutsideHold("NoSuchKey");  // nothing to save: no row appears
+        store.Commit();
+        store.SetInt("NotificationSent", 1);
+        store.SaveOutsideHold("NotificationSent");
+        store.AddInt("HeartsCollect", 1);
+        if (!store.HasPendingChanges() || store.CommitNow()) _exit(4);  // the order still waits
+        raise(SIGKILL);
+    });
+    EXPECT_EQ(RawQuery(file_, "SELECT key || '=' || ival FROM kv ORDER BY key"),
+              (std::vector<std::string>{"CakeNum=34", "HeartsCollect=401", "NotificationSent=1", "SoundPref=1"}));
+}
+
 // ---- a small disk
 //
 // The data folder on a disk of 256 KiB (a SQLite VFS that refuses to grow the folder's files past

@@ -574,5 +574,26 @@ TEST_F(StoreInGameTest, KilledAtFiftyRandomMomentsTheStoreHoldsAndEveryOrderIsSe
     EXPECT_FALSE(fs::exists(data_ / "progress.db.corrupt-1"));
 }
 
+// Leaving the game in the middle of an order schedules the reminders and marks them as scheduled.
+// The mark is saved at once, though the order's changes wait for it to be settled: a game killed
+// while it is away (as a phone does to a game in the background) schedules nothing twice.
+TEST_F(StoreInGameTest, RemindersScheduledInTheMiddleOfAnOrderAreNotScheduledAgainAfterAKill) {
+    size_t scheduled = 0;
+    {
+        GameSession game(data_, errors_);
+        ASSERT_TRUE(Passed(game.Ask("expect scene == Cake1"))) << Errors();
+        ASSERT_TRUE(Passed(game.Ask("focus lost"))) << Errors();
+        EXPECT_EQ(Query(File(), "SELECT ival FROM kv WHERE key = 'NotificationSent'"), std::vector<std::string>{"1"});
+        EXPECT_TRUE(Query(File(), "SELECT ival FROM kv WHERE key = 'oneTime'").empty()) << "the order is still held";
+        scheduled = Query(File(), "SELECT id FROM notifications").size();
+        EXPECT_GT(scheduled, 0u);
+    }  // killed while away
+    GameSession game(data_, errors_);
+    ASSERT_TRUE(Passed(game.Ask("expect scene == Cake1"))) << Errors();
+    ASSERT_TRUE(Passed(game.Ask("focus lost"))) << Errors();
+    EXPECT_EQ(Query(File(), "SELECT id FROM notifications").size(), scheduled);
+    EXPECT_EQ(game.Finish(), 0) << Errors();
+}
+
 }  // namespace
 }  // namespace cs

@@ -39,6 +39,9 @@ bool GrownUpTurnedOff(GrownUpSwitch which) {
 
 bool IsSwitchedOn(GrownUpSwitch which) { return !InstallationTurnedOff(which) && !GrownUpTurnedOff(which); }
 
-void SetGrownUpSwitch(GrownUpSwitch which, bool on) { Store().SetInt(RowOf(which).storeKey, on ? 0 : 1); }
+void SetGrownUpSwitch(GrownUpSwitch which, bool on) {
+    Store().SetInt(RowOf(which).storeKey, on ? 0 : 1);
+    Store().SaveOutsideHold(RowOf(which).storeKey);  // a grown-up's choice is kept even if the order is not
+}
 
 }  // namespace cs

@@ -634,6 +634,14 @@ void ProgressStore::BeginHold() {
     }
 }
 
+void ProgressStore::SaveOutsideHold(std::string_view key) {
+    const auto found = values_.find(key);
+    if (!holding_ || found == values_.end() || !dirty_.contains(key)) {
+        return;
+    }
+    beforeHold_[found->first] = found->second;
+}
+
 void ProgressStore::EndHold() {
     holding_ = false;
     beforeHold_.clear();  // everything waiting is written together now

@@ -142,6 +142,10 @@ public:
     // Ends the hold; the next Commit writes everything it kept, in one transaction.
     void EndHold();
     bool Holding() const { return holding_; }
+    // The key's change is no order's (a grown-up's switch, a reminder marked as scheduled, the
+    // rating page opened): it is saved at the next commit even while an order is held, so a game
+    // killed in the middle of the order still has it. Nothing happens when it has no unsaved change.
+    void SaveOutsideHold(std::string_view key);
     // Commits and closes the file. Values stay readable and writable in memory afterwards.
     void Close();
     // The file open for writing, or an empty path when none is.
