@@ -400,7 +400,15 @@ TEST(FullscreenChoiceTest, IsKeptInTheStoreAcrossARestart) {
         store.Open(dir / "progress.db");
         EXPECT_TRUE(FullscreenRemembered(store));
         EXPECT_EQ(store.GetInt("FullscreenPref"), 1);
+        // In the middle of an order (its writes held until it is settled) the choice is written at
+        // once too, and the order's own change is not: another reader of the file sees only the first.
+        store.BeginHold();
+        store.SetInt("CakeNum", 7);
         RememberFullscreen(store, false);
+        ProgressStore reader;
+        reader.Open(dir / "progress.db");
+        EXPECT_EQ(reader.GetInt("FullscreenPref", -1), 0) << "F11 in the middle of an order is kept";
+        EXPECT_EQ(reader.GetInt("CakeNum", -1), -1) << "the order under way is not";
     }
     ProgressStore store;
     store.Open(dir / "progress.db");

@@ -355,6 +355,7 @@ bool FullscreenRemembered(const ProgressStore& store) {
 
 void RememberFullscreen(ProgressStore& store, bool full) {
     store.SetInt(kFullscreenKey, full ? 1 : 0);
+    store.SaveOutsideHold(kFullscreenKey);  // a window's choice is no part of the order under way
     store.CommitNow();  // a choice made a moment before the power goes is still kept
 }
 
