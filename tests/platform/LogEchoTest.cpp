@@ -32,38 +32,52 @@ TEST(LogEcho, PrintsWhatAGrownUpNeedsAndCollapsesRepeats) {
         bool verbose;
         std::vector<std::string> printed;
     };
-    const std::string once = LogEcho::RepeatedText(1), twice = LogEcho::RepeatedText(2), forty = LogEcho::RepeatedText(40);
+    auto R = [](const char* text, uint64_t times) { return LogEcho::RepeatedText(text, times); };
+    std::vector<In> nine;  // one more different line than a line is compared with
+    for (const char* t : {"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "l1"}) nine.push_back({t, false});
+    std::vector<In> turns;  // a network that goes off and on again, a hundred times
+    for (int i = 0; i < 100; ++i) {
+        turns.push_back({"gate: offline", false});
+        turns.push_back({"gate: online again", false});
+    }
+    turns.push_back({"store: cannot write", false});
     const std::vector<Case> cases = {
         {"debug lines are left out", {{"Hold Me", true}, {"sound is off: no device", false}, {"Release Me", true}}, false,
          {"sound is off: no device"}},
         {"--verbose prints them", {{"Hold Me", true}, {"sound is off: no device", false}, {"Release Me", true}}, true,
          {"Hold Me", "sound is off: no device", "Release Me"}},
-        {"a repeat is counted, then the next line printed", {{"a", false}, {"a", false}, {"a", false}, {"b", false}}, false,
-         {"a", twice, "b"}},
-        {"one repeat says one time", {{"a", false}, {"a", false}}, false, {"a", once}},
-        {"the same text later, after another, is printed again", {{"a", false}, {"b", false}, {"a", false}}, false,
-         {"a", "b", "a"}},
+        {"a repeat is counted; the count comes before the next new line", {{"a", false}, {"a", false}, {"a", false}, {"b", false}},
+         false, {"a", R("a", 2), "b"}},
+        {"one repeat says one time", {{"a", false}, {"a", false}}, false, {"a", R("a", 1)}},
+        {"lines that take turns are counted each", turns, false,
+         {"gate: offline", "gate: online again", R("gate: offline", 99), R("gate: online again", 99), "store: cannot write"}},
+        {"a counted line coming again after the count is counted afresh",
+         {{"a", false}, {"a", false}, {"b", false}, {"a", false}, {"c", false}}, false, {"a", R("a", 1), "b", R("a", 1), "c"}},
+        {"a line older than the last few different ones is printed again", nine, false,
+         {"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "l1"}},
         {"a hidden debug line between two copies does not break the run",
-         {{"offline", false}, {"Hold Me", true}, {"offline", false}}, false, {"offline", once}},
-        {"with --verbose it does", {{"offline", false}, {"Hold Me", true}, {"offline", false}}, true,
-         {"offline", "Hold Me", "offline"}},
-        {"a debug line repeated under --verbose is collapsed too",
-         std::vector<In>(41, In{"Hold Me", true}), true, {"Hold Me", forty}},
-        {"an empty line is a line", {{"", false}, {"", false}, {"x", false}}, false, {"", once, "x"}},
+         {{"offline", false}, {"Hold Me", true}, {"offline", false}}, false, {"offline", R("offline", 1)}},
+        {"a debug line repeated under --verbose is collapsed too", std::vector<In>(41, In{"Hold Me", true}), true,
+         {"Hold Me", R("Hold Me", 40)}},
+        {"an empty line is a line", {{"", false}, {"", false}, {"x", false}}, false, {"", R("", 1), "x"}},
         {"nothing in, nothing out", {}, true, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Printed(c.lines, c.verbose), c.printed) << c.name;
 }
 
-TEST(LogEcho, APendingCountIsPrintedWhenTheWindowCloses) {
+// Left running for hours with one line coming again and again, the log gets one count line per
+// kRepeatsPerCount of them, and the rest when the window closes.
+TEST(LogEcho, ALineThatNeverStopsPrintsOneCountPerThousandAndTheRestAtTheEnd) {
     std::vector<std::string> out;
+    const uint64_t n = 2 * LogEcho::kRepeatsPerCount + 5;
     {
         LogEcho echo(false, [&](const std::string& l) { out.push_back(l); });
-        for (int i = 0; i < 100000; ++i) echo.Line("network: offline", false);
-        EXPECT_EQ(out, std::vector<std::string>{"network: offline"});  // nothing more while it repeats
+        for (uint64_t i = 0; i < n; ++i) echo.Line("network: offline", false);
+        const std::string k = LogEcho::RepeatedText("network: offline", LogEcho::kRepeatsPerCount);
+        EXPECT_EQ(out, (std::vector<std::string>{"network: offline", k, k}));
     }  // the window closes
-    EXPECT_EQ(out, (std::vector<std::string>{"network: offline", LogEcho::RepeatedText(99999)}));
-    EXPECT_EQ(LogEcho::RepeatedText(99999), "(the line above came 99999 more times)");
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out.back(), "(repeated 4 more times: network: offline)");
 }
 
 // The services echo each log line as it is recorded, with its level, while the recorded

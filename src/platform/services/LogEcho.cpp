@@ -9,8 +9,8 @@ LogEcho::LogEcho(bool verbose, Sink sink) : verbose_(verbose), sink_(std::move(s
 
 LogEcho::~LogEcho() { Flush(); }
 
-std::string LogEcho::RepeatedText(uint64_t times) {
-    return "(the line above came " + std::to_string(times) + (times == 1 ? " more time)" : " more times)");
+std::string LogEcho::RepeatedText(std::string_view text, uint64_t times) {
+    return "(repeated " + std::to_string(times) + (times == 1 ? " more time: " : " more times: ") + std::string(text) + ")";
 }
 
 void LogEcho::Print(const std::string& line) {
@@ -18,22 +18,27 @@ void LogEcho::Print(const std::string& line) {
     else std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+void LogEcho::PrintCount(Recent& r) {
+    if (r.repeats == 0) return;
+    Print(RepeatedText(r.text, r.repeats));
+    r.repeats = 0;
+}
+
 void LogEcho::Flush() {
-    if (repeats_ == 0) return;
-    Print(RepeatedText(repeats_));
-    repeats_ = 0;
+    for (Recent& r : recent_) PrintCount(r);
 }
 
 void LogEcho::Line(std::string_view text, bool debug) {
     if (debug && !verbose_) return;
-    if (any_ && text == last_) {
-        ++repeats_;
+    for (Recent& r : recent_) {
+        if (r.text != text) continue;
+        if (++r.repeats >= kRepeatsPerCount) PrintCount(r);
         return;
     }
     Flush();
-    last_.assign(text);
-    any_ = true;
-    Print(last_);
+    recent_.push_back({std::string(text)});
+    if (recent_.size() > kRecentLines) recent_.pop_front();
+    Print(recent_.back().text);
 }
 
 }  // namespace cs
