@@ -50,7 +50,7 @@ void AppOpenAdManager::ShowAdIfAvailable() {
 }
 
 void AppOpenAdManager::OnPresented() {
-    Log("Displayed app open ad");
+    LogDebug("Displayed app open ad");
     isShowingAd = true;
     ProgressStore& store = Store();
     const int bannerStatus = store.GetInt("BannerStatus", 0);
@@ -64,12 +64,12 @@ void AppOpenAdManager::OnPresented() {
 }
 
 void AppOpenAdManager::OnDismissed() {
-    Log("Closed app open ad");
+    LogDebug("Closed app open ad");
     finished_ = std::move(ad);
     isShowingAd = false;
     ProgressStore& store = Store();
     const int bannerStatus = store.GetInt("BannerStatus", 0);
-    Log(" temp value is :  " + std::to_string(bannerStatus));
+    LogDebug(" temp value is :  " + std::to_string(bannerStatus));
     if (bannerStatus == 0 && AdIds()) AdIds()->ShowBanner();
     if (store.GetInt("BigBannerStatus", 0) == 0 && BigBannerHandler::instance) BigBannerHandler::instance->ShowBigBanner();
     store.SetInt("AppopenID", 0);

@@ -232,7 +232,7 @@ void AssignAdIds_ZK::CallingAdsThroughAssignIds(Adspref placement, bool oneToOne
 // ---- analytics ----
 
 void AssignAdIds_ZK::ReportEventAM(const std::string& LevelNum, const std::string& status) {
-    Log(LevelNum + status);
+    LogDebug(LevelNum + status);
     if (ProductAnalytics* product = Game().Analytics().product) product->ReportEvent("Crumbelle Data1", {{LevelNum, status}});
 }
 

@@ -10,7 +10,7 @@ void EventReporting::ReportAdEvent(AdAction adAction, AdType adType, const std::
     AnalyticsSinks& sinks = Game().Analytics();
     if (sinks.product) sinks.product->ReportEvent("Ads", dict);
     if (sinks.game) sinks.game->AdEvent(adAction, adType, sdkName, placement);
-    Log(std::string("Ads : {") + AdTypeName(adType) + ": " + AdActionName(adAction) + "}");
+    LogDebug(std::string("Ads : {") + AdTypeName(adType) + ": " + AdActionName(adAction) + "}");
 }
 
 void EventReporting::MaxOrQuarn(AdType adType, const std::string& failOrSHow) {

@@ -55,7 +55,7 @@ void IntiizeLovin_ZK::CallAds() {
 }
 
 void IntiizeLovin_ZK::OnSdkInitialized() {
-    Log("Mediation SDK initialised");
+    LogDebug("Mediation SDK initialised");
     InitializeInterstitialAds();
     InitializeRewardedAds();
 }
@@ -65,12 +65,12 @@ void IntiizeLovin_ZK::OnSdkInitialized() {
 void IntiizeLovin_ZK::InitializeInterstitialAds() {
     ads::MediationFullscreenListener l;
     l.onLoaded = [this](const std::string&, const ads::ImpressionRecord&) {
-        Log("Interstitial loaded");
+        LogDebug("Interstitial loaded");
         interstitialRetryAttempt = 0;
         Report(AdAction::Loaded, AdType::Interstitial);
     };
     l.onLoadFailed = [this](const std::string& unit, const ads::MediationError& error) {
-        Log(unit + "InterstitialAdUnitId");
+        LogDebug(unit + "InterstitialAdUnitId");
         Log(std::string("Interstitial failed to load with error code: ") + ads::MediationErrorCodeName(error.code));
         interstitialRetryAttempt = CountFailure(interstitialRetryAttempt);
         StartSequence(LoadLater(RetryDelaySeconds(interstitialRetryAttempt), false));
@@ -86,12 +86,12 @@ void IntiizeLovin_ZK::InitializeInterstitialAds() {
         Report(AdAction::Show, AdType::Interstitial);
     };
     l.onClicked = [](const std::string&, const ads::ImpressionRecord&) {
-        Log("Ad clicked");
+        LogDebug("Ad clicked");
         Report(AdAction::Clicked, AdType::Interstitial);
     };
     l.onHidden = [this](const std::string&, const ads::ImpressionRecord&) {
         if (GameAnalytics* game = Game().Analytics().game) game->AdEvent(AdAction::Show, AdType::Interstitial, kPlatformLabel, "AL");
-        Log("Interstitial dismissed");
+        LogDebug("Interstitial dismissed");
         LoadInterstitialAd();
         ReopenAppOpenGate(true);
     };
@@ -109,7 +109,7 @@ bool IntiizeLovin_ZK::HasInterstitalAd() { return MediationSdkInUse().IsIntersti
 void IntiizeLovin_ZK::ShowInterstitialAd(Node* obj) {
     Guarded("IntiizeLovin_ZK.ShowInterstitialAd", [&] {
         if (!HasInterstitalAd()) {
-            Log("Ad not ready");
+            LogDebug("Ad not ready");
             return;
         }
         InterstitialCallBackObj = obj;
@@ -123,7 +123,7 @@ void IntiizeLovin_ZK::ShowInterstitialAd(Node* obj) {
 void IntiizeLovin_ZK::InitializeRewardedAds() {
     ads::MediationFullscreenListener l;
     l.onLoaded = [this](const std::string&, const ads::ImpressionRecord&) {
-        Log("Rewarded ad loaded");
+        LogDebug("Rewarded ad loaded");
         rewardedRetryAttempt = 0;
         Report(AdAction::Loaded, AdType::RewardedVideo);
     };
@@ -140,23 +140,23 @@ void IntiizeLovin_ZK::InitializeRewardedAds() {
     l.onDisplayed = [this](const std::string&, const ads::ImpressionRecord&) {
         LoadRewardedAd();  // the next video is asked for while this one plays
         CloseAppOpenGate();
-        Log("Rewarded ad displayed");
+        LogDebug("Rewarded ad displayed");
         Report(AdAction::Show, AdType::RewardedVideo);
     };
     l.onClicked = [](const std::string&, const ads::ImpressionRecord& record) {
-        Log("Rewarded ad clicked " + record.networkName + " " + record.adUnitId + " " + record.adFormat + " " +
+        LogDebug("Rewarded ad clicked " + record.networkName + " " + record.adUnitId + " " + record.adFormat + " " +
             std::to_string(record.revenue));
         Report(AdAction::Clicked, AdType::RewardedVideo);
     };
     l.onHidden = [this](const std::string&, const ads::ImpressionRecord&) {
-        Log("Rewarded ad dismissed");
+        LogDebug("Rewarded ad dismissed");
         LoadRewardedAd();
         // Half a second after the video has gone, never while it is still on the screen: a video
         // the child chose is not followed by an advert it did not (the close gives the focus back).
         ReopenAppOpenGate(false);
     };
     l.onReceivedReward = [](const std::string&, const ads::MediationReward&, const ads::ImpressionRecord&) {
-        Log("Rewarded ad received reward");
+        LogDebug("Rewarded ad received reward");
         WatchRewardedVideoAd_ZK::SendResult("VideoWatches");
         Report(AdAction::RewardReceived, AdType::RewardedVideo);
     };
@@ -174,7 +174,7 @@ bool IntiizeLovin_ZK::HasRewardedAd() { return MediationSdkInUse().IsRewardedRea
 void IntiizeLovin_ZK::ShowRewardedAd(Node* currentObject) {
     Guarded("IntiizeLovin_ZK.ShowRewardedAd", [&] {
         if (!HasRewardedAd()) {
-            Log("Ad not ready");
+            LogDebug("Ad not ready");
             return;
         }
         RewardedCallBackObj = currentObject;

@@ -280,7 +280,7 @@ void IntitializeQuarnAds_ZK::ResetAppOpenAd(float delay) { StartSequence(ResetAp
 
 void IntitializeQuarnAds_ZK::OnApplicationFocus(bool focused) {
     if (!focused || _instance != this) return;
-    Log(std::string("Is From Ad ? :  ") + (IsFromAd ? "True" : "False"));
+    LogDebug(std::string("Is From Ad ? :  ") + (IsFromAd ? "True" : "False"));
     if (IsFromAd) AppOpenAdManager::Instance().ShowAdIfAvailable();
 }
 

@@ -7,7 +7,7 @@
 namespace cs {
 
 void RewardedVideoConfirmationPopup_ZK::Start() {
-    Log("Going to Deactive Object");
+    LogDebug("Going to Deactive Object");
     node->SetActive(false);
 }
 

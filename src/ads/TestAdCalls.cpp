@@ -23,14 +23,14 @@ void TestAdCalls::ShowScore() {
 }
 
 void TestAdCalls::ShowBanner() {
-    Log("Calling Banner");
+    LogDebug("Calling Banner");
     if (!AssignAdIds_ZK::instance) return;
     AssignAdIds_ZK::instance->ShowBanner();
     Toast::Show("Calling banner ");
 }
 
 void TestAdCalls::HideBanner() {
-    Log("Calling Banner");
+    LogDebug("Calling Banner");
     if (AssignAdIds_ZK::instance) AssignAdIds_ZK::instance->HideBanner();
 }
 

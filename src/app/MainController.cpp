@@ -275,10 +275,10 @@ void MainController::NextOrder_Click() { Game().LoadScene("Cake1"); }
 void MainController::Retry_Click() {
     Game().LoadScene("Cake1");
     if (Ad_StaticBool) {
-        Log("StaticAd _Run");
+        LogDebug("StaticAd _Run");
         if (AdIds()) AdIds()->CallingAdsThroughAssignIds(Adspref::JustStatic, false);
     } else {
-        Log("VideoAd _Run");
+        LogDebug("VideoAd _Run");
         if (AdIds()) AdIds()->CallingAdsThroughAssignIds(Adspref::Menu, false);
     }
 }

@@ -381,7 +381,7 @@ Sequence StepController::ScreenSplashRun() {
     co_await Wait(3.0f);
     SetActive(MainPanel, true);
     SetActive(RetBtn, true);
-    Log("Decoration failed: RetBtn");
+    LogDebug("Decoration failed: RetBtn");
 }
 
 // ---------------------------------------------------------------- the success ending
@@ -410,7 +410,7 @@ Sequence StepController::ConfettiRun() {
     SetActive(MainPanel, true);
     SetActive(OrderComPop, true);
     // The order-complete popup takes over from here.
-    Log("Decoration finished: OrderComPop");
+    LogDebug("Decoration finished: OrderComPop");
 }
 
 void StepController::ContinueClick() {

@@ -58,7 +58,7 @@ void NewIngreLock_Obj::AdvanceOnce() {
     if (advanced_) return;
     advanced_ = true;
     const ScheduleRow* row = ScheduleRowFor(n_);
-    if (row && row->clampsBar) Log("FirstStep");
+    if (row && row->clampsBar) LogDebug("FirstStep");
     IngredientProgress progress = StoredProgress(n_);
     if (AdvanceBar(progress, true)) Store().SetFloat("BarValPref", progress.bar);
 }

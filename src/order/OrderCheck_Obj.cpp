@@ -62,9 +62,9 @@ void OrderCheck_Obj::PaceAdverts() {
     AssignAdIds_ZK* ads = AdIds();
     if (MainController::instance && MainController::instance->Ad_StaticBool) {
         if (ads) ads->CallingAdsThroughAssignIds(Adspref::JustStatic, false);
-        Log("StaticAd _Run");
+        LogDebug("StaticAd _Run");
     } else {
-        Log("VideoAd _Run");
+        LogDebug("VideoAd _Run");
         if (ads) ads->CallingAdsThroughAssignIds(Adspref::Menu, false);
     }
 }

@@ -241,7 +241,7 @@ void OvenObj::FixedUpdate() {
     // 4.
     const bool held = Game().PointerHeld();
     if (AsksToRelease(NeedleZ()) && ReleaseBool && StopBool && held) {
-        Log("Release Me");
+        LogDebug("Release Me");
         SetActive(ReleasemeObj, true);
         if (ShineImg) Tweens::Fade(ShineImg, 1.0f, 0.3f)->SetLoops(4, LoopType::Yoyo);
         ReleaseBool = false;
@@ -250,7 +250,7 @@ void OvenObj::FixedUpdate() {
     }
     // 5.
     if (AsksToHold(NeedleZ()) && HoldBool && StopBool && !held) {
-        Log("Hold Me");
+        LogDebug("Hold Me");
         SetActive(HoldMeObj, true);
         if (ShineImg) Tweens::Fade(ShineImg, 1.0f, 0.3f)->SetLoops(4, LoopType::Yoyo);
         HoldBool = false;
@@ -326,7 +326,7 @@ void OvenObj::EndUnbaked() {
     Fade(UnBakeImg, 1.0f, 0.3f);
     FireBtn_Up();
     SetCakeScales();
-    Log("Unbaked");
+    LogDebug("Unbaked");
     EndHints();
     FireBtnPress = false;
     ShowVerdict(false);
@@ -344,7 +344,7 @@ void OvenObj::EndBurnt() {
     Fade(CookedImg, 0.0f, 0.1f);
     if (CakeMoldImg && BurnMold) CakeMoldImg->sprite = BurnMold;
     FireBtn_Up();
-    Log("Fail");
+    LogDebug("Fail");
     EndHints();
     SetActive(Smoke, true);
     FireBtnPress = false;
@@ -365,7 +365,7 @@ void OvenObj::EndDone() {
     EndHints();
     MakeSkipUnusable();
     FireBtn_Up();
-    Log("Complete");
+    LogDebug("Complete");
     SetActive(Smoke, true);
     StartSequence(DoneSequence());
     SetCakeScales();

@@ -47,7 +47,7 @@ void SkipIngreLock_Obj::SkipCalculate() {
 Sequence SkipIngreLock_Obj::SkipSequence(int n) {
     IngredientProgress progress = StoredProgress();
     if (const ScheduleRow* row = ScheduleRowFor(n)) {
-        if (row->clampsBar) Log("FirstStep");
+        if (row->clampsBar) LogDebug("FirstStep");
         AdvanceBar(progress, false);
         Store().SetFloat("BarValPref", progress.bar);
         if (SettlesLate(n)) co_await Wait(0.05f);

@@ -43,7 +43,7 @@ std::filesystem::path GifCrossPromotionHandler_ZK::PicturePath(int index) { retu
 std::filesystem::path GifCrossPromotionHandler_ZK::VideoPath(int index) { return InData("NativeGifAds_" + std::to_string(index) + ".mp4"); }
 
 void GifCrossPromotionHandler_ZK::Info(const std::string& line) const {
-    if (logOn) Log(line);
+    if (logOn) LogDebug(line);
 }
 
 void GifCrossPromotionHandler_ZK::Show(Node* n, bool on) const {
@@ -163,7 +163,7 @@ Sequence GifCrossPromotionHandler_ZK::DescriptorUpdate(std::string text) {
         else Shared().isLooding = false;
         co_return;
     }
-    Log("At UpdateNativeAds");
+    LogDebug("At UpdateNativeAds");
     std::string error;
     if (Exists(DescriptorPath())) {
         if (_currentDesc && fresh->Version <= _currentDesc->Version) {
@@ -202,7 +202,7 @@ Sequence GifCrossPromotionHandler_ZK::PicturePass(bool forceReplace, bool fromDi
         const AppItem& item = _currentDesc->Items[static_cast<size_t>(i)];
         s.imagesList.push_back({item.Id, item.AppTitle});
         if (!forceReplace && Exists(PicturePath(i))) {
-            Log("At LoadImages found");
+            LogDebug("At LoadImages found");
             // A cached picture makes its game ready as a downloaded one does (its video when there
             // is one), so the panel fills offline from the cache.
             if (!s.videoLinks) s.videoLinks.emplace();
@@ -211,7 +211,7 @@ Sequence GifCrossPromotionHandler_ZK::PicturePass(bool forceReplace, bool fromDi
             co_await PictureDownload(i);
         }
     }
-    Log("List size " + std::to_string(s.imagesList.size()));
+    LogDebug("List size " + std::to_string(s.imagesList.size()));
 }
 
 Sequence GifCrossPromotionHandler_ZK::PictureDownload(int index) {
@@ -264,7 +264,7 @@ Sequence GifCrossPromotionHandler_ZK::DisplayLoop() {
             }
         }
         const int count = static_cast<int>(s.videoLinks->size());
-        Log("Total Videos " + std::to_string(count));
+        LogDebug("Total Videos " + std::to_string(count));
         if (count != static_cast<int>(s.imagesList.size()) && _currentDesc) StartSequence(PicturePass(false, true));
         std::vector<int> candidates;
         for (int i = 0; i < count; ++i)
@@ -279,8 +279,8 @@ Sequence GifCrossPromotionHandler_ZK::DisplayLoop() {
             Show(CrossBTN, true);
             s.randomNumberofApps = candidates[static_cast<size_t>(Game().Rand().Range(0, static_cast<int>(candidates.size())))];
         }
-        Log("Current Apps " + std::to_string(s.randomNumberofApps));
-        Log("image list " + std::to_string(s.imagesList.size()));
+        LogDebug("Current Apps " + std::to_string(s.randomNumberofApps));
+        LogDebug("image list " + std::to_string(s.imagesList.size()));
         const int n = s.randomNumberofApps;
         if (n >= 0 && n < static_cast<int>(s.imagesList.size())) {
             id = s.imagesList[static_cast<size_t>(n)].bundleId;
@@ -304,12 +304,12 @@ Sequence GifCrossPromotionHandler_ZK::DisplayLoop() {
             }
             if (PlayBtn) PlayBtn->onClick = {Action{node, "GifCrossPromotionHandler_ZK", "OpenStorePage", {}}};
         } else if (ShowsPicture()) {
-            Log("else if");
+            LogDebug("else if");
             ShowMoreGames(false);
             Show(PromoImage, true);
             Show(CrossBTN, true);
         } else {
-            Log("else");
+            LogDebug("else");
             ShowMoreGames(true);
         }
         co_await WaitRealtime(30.0f);
@@ -319,10 +319,10 @@ Sequence GifCrossPromotionHandler_ZK::DisplayLoop() {
 void GifCrossPromotionHandler_ZK::PlayMoreGamesVideo() {
     GifPromoRunState& s = Shared();
     const int count = s.videoLinks ? static_cast<int>(s.videoLinks->size()) : 0;
-    Log("videoLinks count " + std::to_string(count));
+    LogDebug("videoLinks count " + std::to_string(count));
     if (count == 0) return;
     s.randomNumberofApps = Game().Rand().Range(0, count);
-    Log("Current App " + std::to_string(s.randomNumberofApps));
+    LogDebug("Current App " + std::to_string(s.randomNumberofApps));
     StartSequence(ShowMoreGamesPicture(s.randomNumberofApps));
 }
 

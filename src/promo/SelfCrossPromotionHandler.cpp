@@ -57,7 +57,7 @@ std::shared_ptr<PictureLoad> SelfCrossPromoUtils::GetSprite(int index) {
 bool SelfCrossPromotionHandler::UpdatesChecked() { return Engine::HasCurrent() && g_updatesCheckedRun == Game().RunId(); }
 
 void SelfCrossPromotionHandler::Info(const std::string& line) const {
-    if (logOn) Log(line);
+    if (logOn) LogDebug(line);
 }
 
 std::optional<CrossPromoDescriptor> SelfCrossPromotionHandler::Parse(const std::string& text) {

@@ -91,6 +91,8 @@ TEST(AppOptionsTest, TheWindowsSizeFullScreenAndStatsOptions) {
     EXPECT_EQ(none.options.windowWidth, 0);
     EXPECT_FALSE(none.options.fullscreen);
     EXPECT_TRUE(none.options.statsFile.empty());
+    EXPECT_FALSE(none.options.verbose);
+    EXPECT_TRUE(Parse({"--verbose"}).options.verbose);
     struct Bad {
         std::vector<std::string> args;
         const char* mentions;
@@ -107,6 +109,7 @@ TEST(AppOptionsTest, TheWindowsSizeFullScreenAndStatsOptions) {
         {{"--headless", "--script", "-", "--window", "540x960"}, "for the window"},
         {{"--headless", "--script", "-", "--fullscreen"}, "for the window"},
         {{"--headless", "--script", "-", "--stats", "f.csv"}, "for the window"},
+        {{"--headless", "--script", "-", "--verbose"}, "--verbose is for the window"},
     };
     for (const Bad& b : bad) {
         const ParseResult r = Parse(b.args);
@@ -178,7 +181,7 @@ TEST_F(AppBinaryTest, HelpNamesEveryOptionAndABadCountIsAUsageError) {
     // Every option the parser takes, each at the start of its own line of the list.
     for (const char* option : {"--data-dir DIR", "--scene NAME", "--seed N", "--content-dir DIR", "-h, --help", "--version",
                                "--quit-after-frames N", "--screenshot-on-quit FILE.png", "--headless", "--script FILE|-",
-                               "--size WxH", "--clock T", "--system-config FILE"})
+                               "--size WxH", "--clock T", "--system-config FILE", "--verbose"})
         EXPECT_NE(help.out.find("\n  " + std::string(option)), std::string::npos) << option << "\n" << help.out;
     EXPECT_TRUE(help.err.empty()) << help.err;
 
@@ -233,6 +236,24 @@ TEST_F(AppBinaryTest, TheWindowsLogNamesADamagedAdministratorsFile) {
                                      env, dir, dir / "logs");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("config: " + etc.string() + " is not a JSON object; ignored"), std::string::npos) << run.err;
+}
+
+// The window's log in the game's oven: the oven's hint ("Hold Me") and the advert start-up's
+// chatter are recorded as always but printed only with --verbose; what a grown-up needs (where
+// the progress is kept) is printed either way.
+TEST_F(AppBinaryTest, TheWindowPrintsDebugLinesOnlyWithVerbose) {
+    const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+                                          "HOME=" + dir.string()};
+    for (const bool verbose : {false, true}) {
+        std::vector<std::string> args = {"--quit-after-frames", "200", "--scene", "Cake1", "--seed", "3", "--data-dir",
+                                         (dir / (verbose ? "loud" : "quiet")).string()};
+        if (verbose) args.push_back("--verbose");
+        const ProcessRun run = RunBinary(args, env, dir, dir / "logs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("progress: kept in"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Hold Me") != std::string::npos, verbose) << "verbose " << verbose << ":\n" << run.err;
+        EXPECT_EQ(run.err.find("Oven SceneStart") != std::string::npos, verbose) << run.err;
+    }
 }
 
 // The first frame the window shows has the first scene in it (not an empty frame before the

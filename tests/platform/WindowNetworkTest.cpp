@@ -52,14 +52,15 @@ protected:
         std::ofstream(next) << word << "\n";
         fs::rename(next, network);  // whole, so the window never reads half a word
     }
-    // The game scene in a window for `frames` frames, in the background.
+    // The game scene in a window for `frames` frames, in the background; --verbose, as the oven's
+    // "Hold Me" in its log is the sign the oven runs.
     void StartWindow(int frames) {
         const int display = 300 + static_cast<int>(::getpid() % 400);
         const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
                                     "SDL_AUDIODRIVER=dummy CAKESHOP_NETWORK_FILE='" + network.string() +
                                     "' xvfb-run -a -n " +
                                     std::to_string(display) + " -s '-screen 0 1280x1024x24' '" + std::string(CAKESHOP_BINARY) +
-                                    "' --quit-after-frames " + std::to_string(frames) + " --scene Cake1 --seed 7 --data-dir '" + data.string() + "' >'" + log.string() + "' 2>&1";
+                                    "' --verbose --quit-after-frames " + std::to_string(frames) + " --scene Cake1 --seed 7 --data-dir '" + data.string() + "' >'" + log.string() + "' 2>&1";
         window = popen(command.c_str(), "r");
         ASSERT_NE(window, nullptr);
     }

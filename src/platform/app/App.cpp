@@ -37,7 +37,7 @@ std::filesystem::path ExecutableDir(const char* argv0) {
 std::string UsageText() {
     return "usage: cakeshop [--data-dir DIR] [--scene NAME] [--seed N]\n"
            "                [--window WxH] [--fullscreen] [--stats FILE.csv]\n"
-           "                [--quit-after-frames N [--screenshot-on-quit FILE.png]]\n"
+           "                [--quit-after-frames N [--screenshot-on-quit FILE.png]] [--verbose]\n"
            "       cakeshop --headless --script FILE|- [--data-dir DIR] [--scene NAME] [--seed N]\n"
            "                [--size WxH] [--clock YYYY-MM-DDTHH:MM:SS]\n";
 }
@@ -66,6 +66,8 @@ std::string HelpText() {
            "  --fullscreen            opens in full screen (F11 toggles it)\n"
            "  --stats FILE.csv        writes each frame's times and texture memory to FILE, one line a\n"
            "                          frame (F3 shows the same figures over the game)\n"
+           "  --verbose               prints the developer's debug lines of the log too (the oven's hints,\n"
+           "                          advert chatter); a line repeated is printed once with its count\n"
            "\n"
            "The window, for smoke tests:\n"
            "  --quit-after-frames N   Closes the window after N frames (1 or more).\n"
@@ -156,6 +158,8 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
                 return false;
             }
             out.statsFile = v;
+        } else if (arg == "--verbose") {
+            out.verbose = true;
         } else if (arg == "--clock") {
             if (!value(out.clock)) return false;
         } else if (arg == "--quit-after-frames") {
@@ -194,6 +198,10 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
     }
     if (out.headless && (out.windowWidth > 0 || out.fullscreen || !out.statsFile.empty())) {
         error = "--window, --fullscreen and --stats are for the window; headless, --size sets the screen";
+        return false;
+    }
+    if (out.headless && out.verbose) {
+        error = "--verbose is for the window; headless, the script's logs command answers every line";
         return false;
     }
     if (!out.screenshotOnQuit.empty() && out.quitAfterFrames == 0) {

@@ -33,6 +33,9 @@ struct AppOptions {
     int windowHeight = 0;
     bool fullscreen = false;
     std::filesystem::path statsFile;
+    // The window prints the developer's debug lines of the log too (LogDebug), not only what a
+    // grown-up needs.
+    bool verbose = false;
     bool help = false;
     bool version = false;
 };

@@ -60,6 +60,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/render/Capture.h"
 #include "platform/services/ChildProcess.h"
+#include "platform/services/LogEcho.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/WallClock.h"
@@ -289,7 +290,7 @@ struct FirstScene {
     std::vector<std::pair<const char*, double>> steps;  // how long each took, for the start's log line
 };
 
-FirstScene MakeFirstScene(const AppOptions& options, SDL_Rect play, const StartTimeline& startup) {
+FirstScene MakeFirstScene(const AppOptions& options, SDL_Rect play, const StartTimeline& startup, LogEcho& echo) {
     FirstScene made;
     const double began = startup.Now();
     EngineConfig config;
@@ -315,8 +316,8 @@ FirstScene MakeFirstScene(const AppOptions& options, SDL_Rect play, const StartT
     FetchRemoteSettings(engine.Http(), config.remote, engine.PackagerConfig().Text("remoteSettingsUrl"), options.dataDir);
     // What the engine logged while it started (a damaged configuration file, content trouble) is
     // echoed too, as the grown-up reading the log needs it most.
-    for (const ServiceEntry& e : engine.GetServices().All(Channel::Logs)) std::fprintf(stderr, "%s\n", e.text.c_str());
-    engine.GetServices().echoLogs = true;
+    for (const ServiceEntry& e : engine.GetServices().All(Channel::Logs)) echo.Line(e.text, e.debug);
+    engine.GetServices().echo = &echo;
     if (!remoteProblem.empty()) Log(remoteProblem);
     // Once, for the grown-up who wants to back it up or start afresh.
     if (!options.dataDir.empty()) {
@@ -362,6 +363,9 @@ void RememberFullscreen(ProgressStore& store, bool full) {
 int RunWindow(const AppOptions& options) {
     StartTimeline startup;
     startup.Mark("program");
+    // What the log prints on stderr: debug lines only with --verbose, a repeated line once with
+    // its count. Made before the engine and kept until after it, which logs as it closes.
+    LogEcho echo(options.verbose);
 #if defined(__GLIBC__)
     // Rasterisation workers each get a heap of their own, and glibc's sliding threshold would keep
     // every freed picture buffer (8 MB for a full-screen backdrop) in them: big blocks are mapped
@@ -413,7 +417,7 @@ int RunWindow(const AppOptions& options) {
     // here touches the engine or its renderer until the thread has been joined.
     FirstScene prepared;
     std::jthread preparing([&] {
-        prepared = MakeFirstScene(options, play, startup);
+        prepared = MakeFirstScene(options, play, startup, echo);
         SDL_TLSCleanup();  // SDL's error text for this thread, which SDL frees only for its own threads
     });
     sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/services/LogEcho.h"
+
 namespace cs {
 
 const char* ChannelName(Channel channel) {
@@ -22,7 +24,7 @@ const char* ChannelName(Channel channel) {
 }
 
 void Services::Add(Channel channel, ServiceEntry entry) {
-    if (channel == Channel::Logs && echoLogs) std::fprintf(stderr, "%s\n", entry.text.c_str());
+    if (channel == Channel::Logs && echo) echo->Line(entry.text, entry.debug);
     Kept& k = kept_[static_cast<int>(channel)];
     if (!k.texts.contains(entry.text)) {
         const std::string* text = &*k.texts.insert(entry.text).first;
@@ -50,6 +52,12 @@ void Services::Record(Channel channel, std::string text,
 
 void Services::RecordFields(Channel channel, std::string text, std::vector<std::pair<std::string, ServiceValue>> fields) {
     Add(channel, {std::move(text), std::move(fields)});
+}
+
+void Services::RecordLog(std::string text, bool debug) {
+    ServiceEntry entry{std::move(text), {}};
+    entry.debug = debug;
+    Add(Channel::Logs, std::move(entry));
 }
 
 const std::deque<ServiceEntry>& Services::All(Channel channel) const { return kept_[static_cast<int>(channel)].entries; }
@@ -101,6 +109,8 @@ Services* g_services = nullptr;
 Services& GameServices() { return g_services ? *g_services : FallbackServices(); }
 
 void Log(std::string text) { GameServices().Record(Channel::Logs, std::move(text)); }
+
+void LogDebug(std::string text) { GameServices().RecordLog(std::move(text), true); }
 
 std::string LoggableText(std::string_view text, size_t maxBytes) {
     std::string out;

@@ -33,7 +33,12 @@ using ServiceValue = std::variant<bool, int64_t, double, std::string>;
 struct ServiceEntry {
     std::string text;
     std::vector<std::pair<std::string, ServiceValue>> fields;
+    // A log line only a developer needs (LogDebug): kept and answered like any other, but the
+    // window prints it only with --verbose.
+    bool debug = false;
 };
+
+class LogEcho;
 
 class Services {
 public:
@@ -46,6 +51,8 @@ public:
 
     void Record(Channel channel, std::string text,
                 std::initializer_list<std::pair<std::string, ServiceValue>> fields = {});
+    // A log line, marked as one only a developer needs or not (LogDebug, Log).
+    void RecordLog(std::string text, bool debug);
     // The same, with fields built at run time.
     void RecordFields(Channel channel, std::string text, std::vector<std::pair<std::string, ServiceValue>> fields);
     // The entries the channel still keeps, oldest first: everything since the run began until the
@@ -63,8 +70,9 @@ public:
     // How many distinct texts the channel remembers (for the tests of its bound).
     size_t DistinctTexts(Channel channel) const;
     void Clear();
-    // Optional echo of log lines (the window build prints them to stderr).
-    bool echoLogs = false;
+    // Where log lines are echoed as they are recorded (the window prints them on stderr); null:
+    // nowhere. The services do not own it.
+    LogEcho* echo = nullptr;
 
 private:
     struct Kept {
@@ -85,6 +93,10 @@ Services& GameServices();
 
 // A platform log line: debug text, never shown to the player.
 void Log(std::string text);
+// The same for a line only a developer needs: a behaviour's fixed trace text ("Hold Me"), an
+// advert network's chatter. Recorded and answered exactly like Log; the window prints it only
+// with --verbose.
+void LogDebug(std::string text);
 
 // A text from outside (a download, a file, a package name) made fit for one log line: control
 // characters as \n, \t or \xNN, and cut at `maxBytes` with "..." after it.
