@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/DriverAnswers.h"
 #include "../support/DriverPipe.h"
 
 namespace cs::testing {
@@ -84,11 +85,8 @@ public:
         : pipe_({"--headless", "--script", "-", "--scene", scene, "--data-dir", (dir / "save").string(), "--seed", "1"},
                 dir / "stderr.txt") {}
     Json Ask(const std::string& command) {
-        const std::optional<std::string> answer = pipe_.Ask(command);
-        if (!answer) ADD_FAILURE() << command << ": no answer\n" << pipe_.ErrorTail();
-        const Json json = Json::parse(answer.value_or("{}"), nullptr, false);
-        const bool ok = answer && !json.contains("error") && json.value("expect", "") != "failed";
-        EXPECT_TRUE(ok) << command << ": " << answer.value_or("");
+        bool ok = false;
+        Json json = testing::AskChecked(pipe_, command, &ok);
         broken_ = broken_ || !ok;
         return json;
     }

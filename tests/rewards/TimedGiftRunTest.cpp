@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/DriverAnswers.h"
 #include "../support/DriverPipe.h"
 
 namespace cs {
@@ -47,14 +48,7 @@ protected:
         if (game_) game_->Finish();
         fs::remove_all(dir_);
     }
-    Json Ask(const std::string& command) {
-        const std::optional<std::string> answer = game_->Ask(command);
-        EXPECT_TRUE(answer.has_value()) << command << "\n" << game_->ErrorTail();
-        const Json json = answer ? Json::parse(*answer, nullptr, false) : Json();
-        EXPECT_TRUE(json.is_object() && !json.contains("error") && json.value("expect", "") != "failed")
-            << command << ": " << answer.value_or("");
-        return json.is_object() ? json : Json::object();
-    }
+    Json Ask(const std::string& command) { return testing::AskChecked(*game_, command); }
     bool Field(const std::string& name) { return Ask("field HourlyGiftPop." + name)["value"] == true; }
 
     fs::path dir_;
