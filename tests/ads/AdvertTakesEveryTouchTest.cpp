@@ -143,11 +143,17 @@ TEST(AdvertTakesEveryTouch, ADragOverTheDecorationScreenChangesNothingUnderEachA
     }
 }
 
+// The oven of the game scene, reached from the privacy notice, where only an app-open advert
+// (coming back to the game) can cover it.
+std::vector<std::string> OvenWorld() {
+    std::vector<std::string> world = {"ads second interstitial empty"};
+    world.insert(world.end(), kToTheGame.begin(), kToTheGame.end());
+    return world;
+}
+
 TEST(AdvertTakesEveryTouch, TheOvensFireButtonUnderAnAdvertHeatsNothing) {
     try {
-        std::vector<std::string> world = {"ads second interstitial empty"};
-        world.insert(world.end(), kToTheGame.begin(), kToTheGame.end());
-        Game game(world);
+        Game game(OvenWorld());
         game.Play({"focus lost", "focus gained", "wait 0.1"});
         ASSERT_TRUE(game.AdvertUp());
         const Json before = game.Oven();
@@ -161,9 +167,7 @@ TEST(AdvertTakesEveryTouch, TheOvensFireButtonUnderAnAdvertHeatsNothing) {
 
 TEST(AdvertTakesEveryTouch, AFingerHoldingTheFireButtonIsLetGoWhenAnAdvertComesUp) {
     try {
-        std::vector<std::string> world = {"ads second interstitial empty"};
-        world.insert(world.end(), kToTheGame.begin(), kToTheGame.end());
-        Game game(world);
+        Game game(OvenWorld());
         game.Play({"press OvenObj.FireBtn", "wait 0.5", "expect field OvenObj.FireBtnPress == true", "sounds"});
         game.Play({"focus lost", "focus gained", "wait 0.1"});
         ASSERT_TRUE(game.AdvertUp());

@@ -46,18 +46,27 @@ StepController* ControllerOf(int screen) {
     }
 }
 
-class DecorCoverage : public DecorLabTest, public ::testing::WithParamInterface<Thresholds> {};
+class DecorCoverage : public DecorLabTest, public ::testing::WithParamInterface<Thresholds> {
+protected:
+    // The row's screen, on the row's painting step (the icing: past the base cream the quick way),
+    // with no perfect cream yet; null when the screen has no step controller.
+    StepController* OpenOnItsStep(const Thresholds& t) {
+        Open(t.screen);
+        StepController* c = ControllerOf(t.screen);
+        if (!c) return nullptr;
+        GameManager::Instance().perfectCream = false;
+        if (t.step == 1) {
+            c->NextBtn_Click();
+            Run(0.4f);
+        }
+        return c;
+    }
+};
 
 TEST_P(DecorCoverage, NextButtonFillAndSelfCompletion) {
     const Thresholds& t = GetParam();
-    Open(t.screen);
-    StepController* c = ControllerOf(t.screen);
+    StepController* c = OpenOnItsStep(t);
     ASSERT_NE(c, nullptr);
-    GameManager::Instance().perfectCream = false;
-    if (t.step == 1) {
-        c->NextBtn_Click();  // past the base cream, the quick way
-        Run(0.4f);
-    }
     ASSERT_EQ(c->count, t.step);
     Node* cols = t.step == 0 ? c->CreamMaksCols : c->IcingMaksCols;
     ASSERT_EQ(static_cast<int>(cols->ChildCount()), t.points);
@@ -110,14 +119,8 @@ bool Neighbours(const Node* a, const Node* b) {
 // themselves, with everything a completed step gives (a perfect base cream, a full bar).
 TEST_P(DecorCoverage, HolesInsidePaintFinishTheStepBeforeItsCount) {
     const Thresholds& t = GetParam();
-    Open(t.screen);
-    StepController* c = ControllerOf(t.screen);
+    StepController* c = OpenOnItsStep(t);
     ASSERT_NE(c, nullptr);
-    GameManager::Instance().perfectCream = false;
-    if (t.step == 1) {
-        c->NextBtn_Click();
-        Run(0.4f);
-    }
     Node* cols = t.step == 0 ? c->CreamMaksCols : c->IcingMaksCols;
     std::vector<Node*> points;
     for (const auto& p : cols->Children()) points.push_back(p.get());
