@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/AdvertDoor.h"
 #include "platform/engine/Components.h"
 
 namespace cs {
@@ -25,7 +26,8 @@ struct raminfo {
 class AdsInitilizer : public Behaviour {
 public:
     // Consent to personalised adverts; the privacy notice sets it as it shows.
-    static inline bool PersonlizedAds = false;
+    // The consent the privacy notice gave (app/AdvertDoor.h).
+    static inline bool& PersonlizedAds = PersonalisedAdsConsent;
     // What the SDKs are told: the consent, except in a family build (`IsForFamily`, or no holder
     // to say otherwise), whose adverts are never personalised, however often the notice shows.
     static bool PersonalisedAllowed();

@@ -10,19 +10,6 @@
 
 namespace cs {
 
-const std::vector<std::pair<std::string, Adspref>>& EnumTable<Adspref>::Entries() {
-    static const std::vector<std::pair<std::string, Adspref>> e = {
-        {"Menu", Adspref::Menu},         {"Selection", Adspref::Selection},   {"GameEnd", Adspref::GameEnd},
-        {"GamePause", Adspref::GamePause}, {"JustStatic", Adspref::JustStatic}, {"Ingame", Adspref::Ingame}};
-    return e;
-}
-
-const char* AdsprefName(Adspref placement) {
-    for (const auto& [name, value] : EnumTable<Adspref>::Entries())
-        if (value == placement) return name.c_str();
-    return "?";
-}
-
 const std::vector<std::pair<std::string, ads::AdPosition>>& EnumTable<ads::AdPosition>::Entries() {
     using P = ads::AdPosition;
     static const std::vector<std::pair<std::string, P>> e = {
@@ -107,6 +94,7 @@ void AssignAdIds_ZK::Awake() {
         return;
     }
     instance = this;
+    OpenAdvertDoor(this);
     // The screen is kept from dimming by the window itself (SDL holds the screen saver off while
     // it shows), so there is nothing to ask for here.
     if (!node->Parent()) Game().KeepAcrossLoads(node);
@@ -121,6 +109,7 @@ void AssignAdIds_ZK::Awake() {
 }
 
 void AssignAdIds_ZK::OnDestroy() {
+    CloseAdvertDoor(this);
     if (instance == this) instance = nullptr;
 }
 

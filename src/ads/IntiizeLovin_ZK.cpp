@@ -157,7 +157,7 @@ void IntiizeLovin_ZK::InitializeRewardedAds() {
     };
     l.onReceivedReward = [](const std::string&, const ads::MediationReward&, const ads::ImpressionRecord&) {
         LogDebug("Rewarded ad received reward");
-        WatchRewardedVideoAd_ZK::SendResult("VideoWatches");
+        WatchRewardedVideoAd_ZK::SendResult(VideoResult::Watched);
         Report(AdAction::RewardReceived, AdType::RewardedVideo);
     };
     l.onRevenuePaid = [](const std::string&, const ads::ImpressionRecord& record) { ReportRevenue(record); };

@@ -232,7 +232,7 @@ void IntitializeQuarnAds_ZK::CallRewardBasedVideo() {
     if (!rewardBasedVideo) return;
     ads::RewardedAd* self = rewardBasedVideo.get();
     rewardBasedVideo->OnFailedToLoad = [this](const ads::AdError&) {
-        WatchRewardedVideoAd_ZK::SendResult("RewardedVideoFailed");
+        WatchRewardedVideoAd_ZK::SendResult(VideoResult::Failed);
         if (AdvanceQuarnUnit(kQuarnRewarded)) LoadRewardBasedVideo();
     };
     // The gate stays closed from the video's opening to half a second after its close: a video
@@ -240,7 +240,7 @@ void IntitializeQuarnAds_ZK::CallRewardBasedVideo() {
     rewardBasedVideo->OnOpening = [] { CloseAppOpenGate(); };
     rewardBasedVideo->OnEarnedReward = [this, self](const ads::AdReward&) {
         GaAdEvent(AdAction::RewardReceived, AdType::RewardedVideo);
-        WatchRewardedVideoAd_ZK::SendResult("VideoWatches");
+        WatchRewardedVideoAd_ZK::SendResult(VideoResult::Watched);
         // The paid video is still on the screen: it goes when the player closes it.
         if (rewardBasedVideo.get() == self) {
             Retire(spentVideo_);
@@ -251,7 +251,7 @@ void IntitializeQuarnAds_ZK::CallRewardBasedVideo() {
         CloseAppOpenGate();  // the paid video is still on the screen: the close reopens the gate
     };
     rewardBasedVideo->OnClosed = [this, self] {
-        WatchRewardedVideoAd_ZK::SendResult("RewardedVideoFailed");
+        WatchRewardedVideoAd_ZK::SendResult(VideoResult::Failed);
         CloseAppOpenGate();
         ResetAppOpenAd(0.5f);
         if (spentVideo_.get() == self) Retire(spentVideo_);

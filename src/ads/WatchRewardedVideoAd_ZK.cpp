@@ -25,6 +25,25 @@ void Label(const char* label) { EventReporting::MaxOrQuarn(AdType::RewardedVideo
 
 }  // namespace
 
+const char* VideoResultName(VideoResult result) {
+    switch (result) {
+        case VideoResult::Watched: return "VideoWatches";
+        case VideoResult::Failed: return "RewardedVideoFailed";
+        case VideoResult::NoVideo: return "NoVideoAvailable";
+    }
+    return "?";
+}
+
+void WatchRewardedVideoAd_ZK::Tell(Node* requester, VideoResult result) {
+    for (RewardedVideoListener* listener : requester->GetAll<RewardedVideoListener>()) {
+        switch (result) {
+            case VideoResult::Watched: listener->VideoWatches(); break;
+            case VideoResult::Failed: listener->RewardedVideoFailed(); break;
+            case VideoResult::NoVideo: listener->NoVideoAvailable(); break;
+        }
+    }
+}
+
 void WatchRewardedVideoAd_ZK::Awake() {
     instance = this;
     SetRewardedVideoAnswerer(&WatchRewardedVideoAd_ZK::Answer);
@@ -110,8 +129,8 @@ void WatchRewardedVideoAd_ZK::QuarnAd() {
 
 void WatchRewardedVideoAd_ZK::Fail(const std::string& toast, const std::string& picture) {
     if (Node* requester = CallBackObject()) {
-        requester->SendMessage("NoVideoAvailable");
-        SendResult("RewardedVideoFailed");
+        Tell(requester, VideoResult::NoVideo);
+        SendResult(VideoResult::Failed);
     }
     Toast::Show(toast, Toast::Length::Long, picture);
 }
@@ -131,20 +150,21 @@ Node* WatchRewardedVideoAd_ZK::CallBackObject() {
     return nullptr;
 }
 
-bool WatchRewardedVideoAd_ZK::SendResult(const std::string& message) {
+bool WatchRewardedVideoAd_ZK::SendResult(VideoResult result) {
+    const std::string message = VideoResultName(result);
     Node* target = CallBackObject();
     if (!target) {
         Log("rewarded video: " + message + " reached nobody (the requester is gone)");
         return false;
     }
-    if (message == "VideoWatches") {
+    if (result == VideoResult::Watched) {
         if (unpaidId_ != callBackId_ || unpaidId_ == 0) {
             Log("rewarded video: VideoWatches reached nobody (this request was paid already)");
             return false;
         }
         unpaidId_ = 0;
     }
-    target->SendMessage(message);
+    Tell(target, result);
     return true;
 }
 
@@ -152,7 +172,7 @@ bool WatchRewardedVideoAd_ZK::Answer(bool watched) {
     // The driver's error is for a script that answers nobody; an answer to a request already paid
     // is a case scripts play on purpose (it pays nothing, with its log line).
     if (!CallBackObject()) return false;
-    SendResult(watched ? "VideoWatches" : "RewardedVideoFailed");
+    SendResult(watched ? VideoResult::Watched : VideoResult::Failed);
     return true;
 }
 

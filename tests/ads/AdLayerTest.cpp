@@ -28,12 +28,12 @@
 namespace cs::testing {
 namespace {
 
-// Hears the rewarded result messages, in order.
-class ResultProbe : public Behaviour {
+// Hears the rewarded results, in order.
+class ResultProbe : public Behaviour, public RewardedVideoListener {
 public:
     static inline std::vector<std::string> heard;
-    void VideoWatches() { heard.push_back("VideoWatches"); }
-    void RewardedVideoFailed() { heard.push_back("RewardedVideoFailed"); }
+    void VideoWatches() override { heard.push_back("VideoWatches"); }
+    void RewardedVideoFailed() override { heard.push_back("RewardedVideoFailed"); }
     static void Describe(FieldSet<ResultProbe>& f) {
         f.Method("VideoWatches", &ResultProbe::VideoWatches);
         f.Method("RewardedVideoFailed", &ResultProbe::RewardedVideoFailed);
@@ -678,12 +678,12 @@ protected:
         service = engine->CreateNode("RewardedVideo")->Add<WatchRewardedVideoAd_ZK>();
         Frames(1);
     }
-    RewardVideoAdCaller_ZK* VideoButton(const std::string& name, int reward, int hearts = 0) {
+    RewardVideoAdCaller_ZK* VideoButton(const std::string& name, const std::string& reward, int hearts = 0) {
         Node* n = engine->CreateNode(name);
         n->Add<ResultProbe>();
         n->Add<cs::Button>();
         auto* caller = n->Add<RewardVideoAdCaller_ZK>();
-        caller->RewardInteger = reward;
+        caller->reward = FindVideoReward(reward);
         caller->HeartNumbers = hearts;
         return caller;
     }
@@ -722,7 +722,7 @@ TEST_F(RewardedVideoTest, TheCascadeFollowsTheTestingFlagTheFamilyFlagAndThePing
         });
         mediation.ready["m-rewarded"] = true;
         SecondReady();
-        VideoButton("VideoBtn", 0, 2)->CallRewardedVideo();
+        VideoButton("VideoBtn", "OrderHearts", 2)->CallRewardedVideo();
         if (c.testing) EXPECT_EQ(mediation.journal.Count("show rewarded m-rewarded"), 1) << "no network check first";
         Seconds(c.wait);
         EXPECT_EQ(mediation.journal.Count("show rewarded m-rewarded"), c.mediationShown ? 1 : 0);
@@ -734,7 +734,7 @@ TEST_F(RewardedVideoTest, NoVideoOrNoNetworkFailsWithItsToastAndPaysNothing) {
     ping->Set(20);
     remote->Deliver("showAds", "true");
     StartVideos();
-    RewardVideoAdCaller_ZK* button = VideoButton("VideoBtn", 0, 3);
+    RewardVideoAdCaller_ZK* button = VideoButton("VideoBtn", "OrderHearts", 3);
     button->CallRewardedVideo();
     Seconds(0.2);
     EXPECT_EQ(ResultProbe::heard, std::vector<std::string>{"RewardedVideoFailed"});
@@ -758,7 +758,7 @@ TEST_F(RewardedVideoTest, ARequestPaysOnceAndALateResultReachesNobody) {
     remote->Deliver("showAds", "true");
     StartVideos();
     mediation.ready["m-rewarded"] = true;
-    RewardVideoAdCaller_ZK* bonus = VideoButton("VideoBtn", 0, 4);  // no BtnToFalse: hearts, no flight
+    RewardVideoAdCaller_ZK* bonus = VideoButton("VideoBtn", "OrderHearts", 4);  // no BtnToFalse: hearts, no flight
     bonus->CallRewardedVideo();
     Seconds(0.2);
     ASSERT_EQ(mediation.journal.Count("show rewarded m-rewarded"), 1);
@@ -784,8 +784,8 @@ TEST_F(RewardedVideoTest, ASecondRequestWithinOneCheckIsAnsweredOnlyThroughTheFi
     remote->Deliver("showAds", "true");
     StartVideos();
     mediation.ready["m-rewarded"] = true;
-    RewardVideoAdCaller_ZK* first = VideoButton("First", 0, 1);
-    RewardVideoAdCaller_ZK* second = VideoButton("Second", 0, 5);
+    RewardVideoAdCaller_ZK* first = VideoButton("First", "OrderHearts", 1);
+    RewardVideoAdCaller_ZK* second = VideoButton("Second", "OrderHearts", 5);
     first->CallRewardedVideo();
     second->CallRewardedVideo();  // meets the running check: dropped
     EXPECT_TRUE(Logged("Network check busy: request dropped"));
@@ -807,7 +807,7 @@ TEST_F(RewardedVideoTest, TheSecondNetworkPaysThenClosesAndALaterLoadFailureReac
     ping->Set(std::nullopt);
     StartVideos();
     SecondReady();
-    RewardVideoAdCaller_ZK* button = VideoButton("VideoBtn", 0, 2);
+    RewardVideoAdCaller_ZK* button = VideoButton("VideoBtn", "OrderHearts", 2);
     button->CallRewardedVideo();
     Seconds(1.2);
     FakeRewarded* video = SecondVideo();
@@ -845,7 +845,7 @@ FoilFixture MakeFoilOffer(Engine& engine, bool twoTier, int fnmbr) {
     f.offer = engine.CreateNode(twoTier ? "FoilD" : "Foil");
     f.offer->Add<BoxCollider2D>();
     f.offer->Add<ResultProbe>();
-    f.offer->Add<RewardVideoAdCaller_ZK>()->RewardInteger = 5;
+    f.offer->Add<RewardVideoAdCaller_ZK>()->reward = FindVideoReward("Foil");
     if (twoTier) {
         f.tier2 = foils("Foil2_");
         auto* foil = f.offer->Add<FoilObj2>();
@@ -861,7 +861,7 @@ FoilFixture MakeFoilOffer(Engine& engine, bool twoTier, int fnmbr) {
 }
 
 // With adverts switched off by a grown-up, no rewarded button asks for a video: the kinds a tap
-// could repeat for free (2: five hearts, 3: the skip of an order) hide their button, the others pay
+// could repeat for free (five hearts on the unlock screen, the skip of an order) hide their button, the others pay
 // at the tap, once as before.
 TEST_F(RewardedVideoTest, AdvertsOffEveryKindPaysAtTheTapOrHidesWithoutAVideo) {
     ping->Set(20);
@@ -870,16 +870,17 @@ TEST_F(RewardedVideoTest, AdvertsOffEveryKindPaysAtTheTapOrHidesWithoutAVideo) {
     mediation.ready["m-rewarded"] = true;
     engine->Store().SetInt("AdvertsPref", 1);
     struct Case {
-        int reward;
+        std::string reward;
         bool hides;
     };
-    const Case cases[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4, false}, {5, false}, {6, false}};
+    const Case cases[] = {{"OrderHearts", false}, {"GiftPop", false},  {"UnlockHearts", true}, {"SkipOrder", true},
+                          {"GiftPopOnBtn", false}, {"Foil", false}, {"HourlyGift", false}};
     int paid = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE("reward " + std::to_string(c.reward));
+        SCOPED_TRACE("reward " + c.reward);
         const int hearts = Hearts();
         const int cakeNum = engine->Store().GetInt("CakeNum");
-        RewardVideoAdCaller_ZK* button = VideoButton("Btn" + std::to_string(c.reward), c.reward, 3);
+        RewardVideoAdCaller_ZK* button = VideoButton("Btn" + c.reward, c.reward, 3);
         Frames(1);
         EXPECT_EQ(button->node->ActiveSelf(), !c.hides) << "a hidden kind goes as soon as it is on the screen";
         button->CallRewardedVideo();
@@ -891,12 +892,12 @@ TEST_F(RewardedVideoTest, AdvertsOffEveryKindPaysAtTheTapOrHidesWithoutAVideo) {
         for (const auto& line : engine->GetServices().All(Channel::Logs))
             logged += line.text.find("the reward comes without a video") != std::string::npos;
         EXPECT_EQ(logged, paid);
-        EXPECT_EQ(Hearts(), hearts + (c.reward == 0 ? 3 : 0));
+        EXPECT_EQ(Hearts(), hearts + (c.reward == "OrderHearts" ? 3 : 0));
         EXPECT_EQ(engine->Store().GetInt("CakeNum"), cakeNum) << "the skip never runs for free";
     }
     // Adverts on again: the same button asks for a video as before.
     engine->Store().SetInt("AdvertsPref", 0);
-    RewardVideoAdCaller_ZK* bonus = VideoButton("Again", 0, 4);
+    RewardVideoAdCaller_ZK* bonus = VideoButton("Again", "OrderHearts", 4);
     bonus->CallRewardedVideo();
     Seconds(0.2);
     EXPECT_EQ(mediation.journal.Count("show rewarded m-rewarded"), 1);
