@@ -21,7 +21,7 @@ void AdsCaller_ZK::CallingAdsThroughAssignIds(Adspref adspref, bool) {
 }
 
 void AdsCaller_ZK::StartCheck() {
-    CheckInternetConnectivity_ZK* check = CheckInternetConnectivity_ZK::_instance;
+    CheckInternetConnectivity_ZK* check = CheckInternetConnectivity_ZK::instance;
     if (!check) {
         Log("AdsCaller_ZK: no network check in the scene; request dropped");
         return;
@@ -47,7 +47,7 @@ void AdsCaller_ZK::InternetResponce(bool resp, int pingMs) {
 }
 
 void AdsCaller_ZK::StaticAd() {
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (quarn && quarn->HasQuarnInterstialAvaible()) quarn->ShowQuarnInterstialAd();
 }
 
@@ -60,7 +60,7 @@ void AdsCaller_ZK::MediationAd() {
         return;
     }
     EventReporting::MaxOrQuarn(AdType::Interstitial, "MaxFailed");
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (quarn && quarn->HasQuarnInterstialAvaible()) {
         quarn->ShowQuarnInterstialAd();
         EventReporting::MaxOrQuarn(AdType::Interstitial, "QuarnShow");

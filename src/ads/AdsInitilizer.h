@@ -23,7 +23,7 @@ struct raminfo {
     static void CheckRamStatus(int megabytes);
 };
 
-class AdsInitilizer : public Behaviour {
+class AdsInitilizer : public InstancedBehaviour<AdsInitilizer, InstanceWins::First> {
 public:
     // Consent to personalised adverts; the privacy notice sets it as it shows.
     // The consent the privacy notice gave (app/AdvertDoor.h).
@@ -31,7 +31,6 @@ public:
     // What the SDKs are told: the consent, except in a family build (`IsForFamily`, or no holder
     // to say otherwise), whose adverts are never personalised, however often the notice shows.
     static bool PersonalisedAllowed();
-    static inline AdsInitilizer* instance = nullptr;
 
     void Awake() override;
     void OnDestroy() override;

@@ -85,7 +85,7 @@ void AssignAdIds_ZK::Describe(FieldSet<AssignAdIds_ZK>& f) {
 }
 
 void AssignAdIds_ZK::Awake() {
-    if (instance && instance != this && !instance->IsDestroyed()) {
+    if (instance != this) {
         // A later copy steps aside: switched off before anything else on it wakes, it stays until
         // its scene goes, so that what the scene binds to "AdConfig" still lands (the privacy
         // notice's accept action after the back key reloaded the title: AdsInitilizer.CallAdsNow
@@ -93,7 +93,6 @@ void AssignAdIds_ZK::Awake() {
         node->SetActive(false);
         return;
     }
-    instance = this;
     OpenAdvertDoor(this);
     // The screen is kept from dimming by the window itself (SDL holds the screen saver off while
     // it shows), so there is nothing to ask for here.
@@ -110,7 +109,6 @@ void AssignAdIds_ZK::Awake() {
 
 void AssignAdIds_ZK::OnDestroy() {
     CloseAdvertDoor(this);
-    if (instance == this) instance = nullptr;
 }
 
 Sequence AssignAdIds_ZK::RemoteUpdate() {
@@ -160,7 +158,7 @@ void KeepConfiguredBand(const AssignAdIds_ZK& ids, bool shown) {
 void AssignAdIds_ZK::ShowBanner() {
     GameServices().Record(Channel::Ads, "ShowBanner", {{"call", std::string("ShowBanner")}});
     KeepConfiguredBand(*this, showBanner == ShowBannerEnum::showBanner);
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (!quarn) return;
     Guarded("ShowBanner", [&] {
         if (IntitializeQuarnAds_ZK::bannerView) {
@@ -175,7 +173,7 @@ void AssignAdIds_ZK::ShowBanner() {
 void AssignAdIds_ZK::HideBanner() {
     GameServices().Record(Channel::Ads, "HideBanner", {{"call", std::string("HideBanner")}});
     KeepConfiguredBand(*this, false);
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (!quarn || !IntitializeQuarnAds_ZK::bannerView) return;
     Guarded("HideBanner", [&] {
         if (showBanner == ShowBannerEnum::showBanner) quarn->HideBanner();
@@ -185,7 +183,7 @@ void AssignAdIds_ZK::HideBanner() {
 
 void AssignAdIds_ZK::RequestBanner() {
     if (showBanner == ShowBannerEnum::showBanner) KeepConfiguredBand(*this, true);
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (!quarn || showBanner != ShowBannerEnum::showBanner) return;
     Guarded("RequestBanner", [&] {
         if (IntitializeQuarnAds_ZK::bannerView) quarn->ShowBanner();
@@ -195,12 +193,12 @@ void AssignAdIds_ZK::RequestBanner() {
 
 void AssignAdIds_ZK::ShowMyBanner() {
     KeepConfiguredBand(*this, true);
-    if (IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance) Guarded("ShowMyBanner", [&] { quarn->RequestBanner(); });
+    if (IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance) Guarded("ShowMyBanner", [&] { quarn->RequestBanner(); });
 }
 
 void AssignAdIds_ZK::DestoryBanner() {
     KeepConfiguredBand(*this, false);
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (quarn && IntitializeQuarnAds_ZK::bannerView) Guarded("DestoryBanner", [&] { quarn->DestoryBanner(); });
 }
 

@@ -34,10 +34,8 @@ template <> struct EnumTable<ShowBannerEnum> {
     static const std::vector<std::pair<std::string, ShowBannerEnum>>& Entries();
 };
 
-class AssignAdIds_ZK : public Behaviour, public AdvertDoor {
+class AssignAdIds_ZK : public InstancedBehaviour<AssignAdIds_ZK, InstanceWins::First>, public AdvertDoor {
 public:
-    // The holder of the run: the first one created; it is kept across scene loads.
-    static inline AssignAdIds_ZK* instance = nullptr;
     // The mediation SDK key in effect (the stored "LovinID", else the field).
     static inline std::string _lovinid;
 

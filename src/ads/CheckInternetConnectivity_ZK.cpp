@@ -5,14 +5,6 @@
 
 namespace cs {
 
-void CheckInternetConnectivity_ZK::Awake() {
-    if (!_instance || _instance->IsDestroyed()) _instance = this;
-}
-
-void CheckInternetConnectivity_ZK::OnDestroy() {
-    if (_instance == this) _instance = nullptr;
-}
-
 void CheckInternetConnectivity_ZK::OnDisable() {
     // Deactivation stops the running check's sequence: the next request must not find it busy.
     busy = false;

@@ -2,7 +2,7 @@
 // host named in content/config.json), polled every 0.05 s of real time until it is done or its
 // one-second allowance of game time is used up. The answer is "online" only for a reply within
 // 119 ms; a request that meets a running check is dropped and never answered. Lives on the advert
-// configuration object; the first one is `_instance`.
+// configuration object; the first one is `instance`.
 #pragma once
 
 #include <functional>
@@ -13,18 +13,15 @@
 
 namespace cs {
 
-class CheckInternetConnectivity_ZK : public Behaviour {
+class CheckInternetConnectivity_ZK : public InstancedBehaviour<CheckInternetConnectivity_ZK, InstanceWins::First> {
 public:
     // pingMs: the reply time in milliseconds, -1 when the ping did not answer in time.
     using Callback = std::function<void(bool online, int pingMs)>;
-    static inline CheckInternetConnectivity_ZK* _instance = nullptr;
 
     float timeOut = 1.0f;
     float tempTime = 0.0f;
     bool busy = false;
 
-    void Awake() override;
-    void OnDestroy() override;
     void OnDisable() override;
     // False (and the callback is never called) when a check is already running.
     bool CheckInternetConnection(Callback callback);

@@ -29,21 +29,12 @@ void CloseAppOpenGate() { IntitializeQuarnAds_ZK::CloseAppOpenGate(); }
 void ReopenAppOpenGate(bool immediateAllowed) {
     if (immediateAllowed && IntitializeQuarnAds_ZK::ShowAfterAd()) {
         IntitializeQuarnAds_ZK::IsFromAd = true;
-    } else if (IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance) {
+    } else if (IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance) {
         quarn->ResetAppOpenAd(0.5f);
     }
 }
 
 }  // namespace
-
-void IntiizeLovin_ZK::Awake() {
-    if (instance && instance != this && !instance->IsDestroyed()) return;  // the copy in a later scene
-    instance = this;
-}
-
-void IntiizeLovin_ZK::OnDestroy() {
-    if (instance == this) instance = nullptr;
-}
 
 void IntiizeLovin_ZK::CallAds() {
     Guarded("IntiizeLovin_ZK.CallAds", [&] {

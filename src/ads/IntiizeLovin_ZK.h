@@ -13,9 +13,8 @@
 
 namespace cs {
 
-class IntiizeLovin_ZK : public Behaviour {
+class IntiizeLovin_ZK : public InstancedBehaviour<IntiizeLovin_ZK, InstanceWins::First> {
 public:
-    static inline IntiizeLovin_ZK* instance = nullptr;
     // The "ad_platform" value and the game-analytics network label of this facade's adverts.
     static constexpr const char* kPlatformLabel = "house mediation";
 
@@ -25,8 +24,6 @@ public:
     Node* RewardedCallBackObj = nullptr;
     bool isBannerShowing = false;
 
-    void Awake() override;
-    void OnDestroy() override;
 
     void CallAds();
     void LoadInterstitialAd();

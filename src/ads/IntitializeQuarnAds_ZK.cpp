@@ -70,8 +70,7 @@ bool BannersWanted() { return AdIds() && AdIds()->showBanner == ShowBannerEnum::
 }  // namespace
 
 void IntitializeQuarnAds_ZK::Awake() {
-    if (_instance && _instance != this && !_instance->IsDestroyed()) return;  // the copy in a later scene
-    _instance = this;
+    if (instance != this) return;  // the copy in a later scene
     IsFromAd = false;
 }
 
@@ -80,8 +79,7 @@ void IntitializeQuarnAds_ZK::Start() { IsInitialized = false; }
 void IntitializeQuarnAds_ZK::Update() { retired_.clear(); }
 
 void IntitializeQuarnAds_ZK::OnDestroy() {
-    if (_instance != this) return;
-    _instance = nullptr;
+    if (instance != this) return;
     // The advert objects belong to this run's SDK: none may outlive the facade.
     bannerView.reset();
     interstitial.reset();
@@ -279,7 +277,7 @@ Sequence IntitializeQuarnAds_ZK::ResetAppOpen(float delay) {
 void IntitializeQuarnAds_ZK::ResetAppOpenAd(float delay) { StartSequence(ResetAppOpen(delay)); }
 
 void IntitializeQuarnAds_ZK::OnApplicationFocus(bool focused) {
-    if (!focused || _instance != this) return;
+    if (!focused || instance != this) return;
     LogDebug(std::string("Is From Ad ? :  ") + (IsFromAd ? "True" : "False"));
     if (IsFromAd) AppOpenAdManager::Instance().ShowAdIfAvailable();
 }

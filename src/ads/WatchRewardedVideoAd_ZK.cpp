@@ -45,12 +45,7 @@ void WatchRewardedVideoAd_ZK::Tell(Node* requester, VideoResult result) {
 }
 
 void WatchRewardedVideoAd_ZK::Awake() {
-    instance = this;
     SetRewardedVideoAnswerer(&WatchRewardedVideoAd_ZK::Answer);
-}
-
-void WatchRewardedVideoAd_ZK::OnDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 void WatchRewardedVideoAd_ZK::CallRewardedAd() {
@@ -70,7 +65,7 @@ void WatchRewardedVideoAd_ZK::CallRewardedAd() {
         Fail("Sorry,No Internet Connection");
         return;
     }
-    CheckInternetConnectivity_ZK* check = CheckInternetConnectivity_ZK::_instance;
+    CheckInternetConnectivity_ZK* check = CheckInternetConnectivity_ZK::instance;
     if (!check) {
         Log("WatchRewardedVideoAd_ZK: no network check in the scene; request dropped");
         return;
@@ -111,7 +106,7 @@ void WatchRewardedVideoAd_ZK::CallRewardedAdPerLovin() {
         return;
     }
     Label("MaxRewardedFailed");
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (quarn && quarn->HasRewardedAvaiable()) {
         quarn->ShowRewardedAd();
         Label("QuarnRewardedShow");
@@ -122,7 +117,7 @@ void WatchRewardedVideoAd_ZK::CallRewardedAdPerLovin() {
 }
 
 void WatchRewardedVideoAd_ZK::QuarnAd() {
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (quarn && quarn->HasRewardedAvaiable()) quarn->ShowRewardedAd();
     else Fail("Sorry,No Video Available", "toast_no_video");
 }

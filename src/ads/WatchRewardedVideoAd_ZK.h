@@ -46,12 +46,10 @@ public:
     virtual void NoVideoAvailable() {}
 };
 
-class WatchRewardedVideoAd_ZK : public Behaviour {
+class WatchRewardedVideoAd_ZK : public InstancedBehaviour<WatchRewardedVideoAd_ZK> {
 public:
-    static inline WatchRewardedVideoAd_ZK* instance = nullptr;
 
     void Awake() override;
-    void OnDestroy() override;
 
     void CallRewardedAd();
     void CallRewardedAdPerLovin();
