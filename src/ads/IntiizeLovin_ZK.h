@@ -13,6 +13,8 @@
 
 namespace cs {
 
+struct MediationFormat;  // an interstitial or a rewarded video: what differs between them
+
 class IntiizeLovin_ZK : public InstancedBehaviour<IntiizeLovin_ZK, InstanceWins::First> {
 public:
     // The "ad_platform" value and the game-analytics network label of this facade's adverts.
@@ -56,7 +58,11 @@ private:
     void OnSdkInitialized();
     void InitializeInterstitialAds();
     void InitializeRewardedAds();
-    Sequence LoadLater(float seconds, bool rewarded);
+    void InitializeFullscreen(const MediationFormat& format);
+    void LoadFullscreen(const MediationFormat& format);
+    bool HasFullscreen(const MediationFormat& format);
+    void ShowFullscreen(const MediationFormat& format, Node* callBackObj);
+    Sequence LoadLater(float seconds, const MediationFormat& format);
     static void ReportRevenue(const ads::ImpressionRecord& record);
 };
 

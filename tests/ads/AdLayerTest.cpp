@@ -160,6 +160,53 @@ TEST(AdRetryBackOff, DoublesFromTwoSecondsAndNeverOverflows) {
     EXPECT_EQ(CountFailure(0x7fffffff), 0x7fffffff) << "the count saturates instead of wrapping";
 }
 
+// The mediation facade's interstitial and rewarded video share one flow; what differs is theirs:
+// the log lines, the failure message an interstitial adds, the video asked for again as one shows,
+// and the reward only a video pays.
+TEST_F(AdLayerTest, TheMediationFormatsShareOneFlowAndKeepTheirOwnLines) {
+    struct Case {
+        const char* what;
+        ads::MediationFullscreenListener FakeMediation::*listener;
+        const char* unit;
+        const char* load;
+        const char* loadFailedLine;
+        const char* displayFailedLine;
+        int loadsWhenShown;  // loads asked for as it shows
+        bool paysReward;
+    };
+    const Case cases[] = {
+        {"interstitial", &FakeMediation::inter, "m-inter", "load inter m-inter",
+         "Interstitial failed to load with error code: NoFill",
+         "Interstitial failed to display with error code: NetworkError the SDK's words", 0, false},
+        {"rewarded", &FakeMediation::rewarded, "m-rewarded", "load rewarded m-rewarded",
+         "Rewarded ad failed to load with error code: NoFill", "Rewarded ad failed to display with error code: NetworkError", 1,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.reset();
+        mediation.journal = {};
+        Start();
+        StartBoth();
+        ads::MediationFullscreenListener& l = mediation.*c.listener;
+        ASSERT_EQ(mediation.journal.Count(c.load), 1);
+        l.onLoadFailed(c.unit, {ads::MediationErrorCode::NoFill, ""});
+        EXPECT_TRUE(Logged(c.loadFailedLine));
+        Seconds(2.05);
+        EXPECT_EQ(mediation.journal.Count(c.load), 2) << "the retry after two seconds";
+        l.onDisplayFailed(c.unit, {ads::MediationErrorCode::NetworkError, "the SDK's words"}, {});
+        EXPECT_TRUE(Logged(c.displayFailedLine));
+        if (!std::string(c.displayFailedLine).ends_with("words"))
+            EXPECT_FALSE(Logged("the SDK's words")) << "only an interstitial adds the message";
+        EXPECT_EQ(mediation.journal.Count(c.load), 3) << "a failed show asks for another";
+        l.onDisplayed(c.unit, {});
+        EXPECT_EQ(mediation.journal.Count(c.load), 3 + c.loadsWhenShown);
+        l.onHidden(c.unit, {});
+        EXPECT_EQ(mediation.journal.Count(c.load), 4 + c.loadsWhenShown) << "closed: the next one is asked for";
+        EXPECT_EQ(static_cast<bool>(l.onReceivedReward), c.paysReward);
+    }
+}
+
 TEST_F(AdLayerTest, FailedInterstitialLoadsRetryAfterTwoFourEightSecondsAndASuccessResets) {
     Start();
     StartBoth();
