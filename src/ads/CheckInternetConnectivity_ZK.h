@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/engine/Components.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/Ping.h"
 
 namespace cs {
@@ -38,5 +39,25 @@ private:
 
 // The reply time of a finished ping; 120 ms and more counts as too slow for the mediation SDK.
 constexpr int kFastPingMs = 119;
+
+// Who asks for the network check before a full-screen advert: the interstitial caller and the
+// rewarded-video service, one flow with these differences.
+struct AdvertAsker {
+    const char* name;  // the log lines' "AdsCaller_ZK: ..."
+    const char* kind;  // "... answered a caller that is gone"
+    AdType type;       // the advert asked for, in the request report
+};
+
+// Asks the run's network check for `asker` (none in the scene: the request is dropped, with a log
+// line). The check outlives an asker destroyed with its scene: its answer reaches `answer` only
+// while `owner` lives (`alive`, the owner's token, expires as it is freed; IsDestroyed while it is
+// parked until the scene unloads).
+void CheckNetworkFor(const AdvertAsker& asker, const Behaviour& owner, const std::shared_ptr<bool>& alive,
+                     CheckInternetConnectivity_ZK::Callback answer);
+// The network after the check's answer: the second network alone when offline by the ping, in a
+// family build without the remote "showAds" switch, or with a ping slower than 119 ms; otherwise
+// the mediation SDK first. An online answer is reported as the asker's advert request.
+void RouteAdvert(const AdvertAsker& asker, bool online, int pingMs, const std::function<void()>& secondNetworkAlone,
+                 const std::function<void()>& mediationFirst);
 
 }  // namespace cs

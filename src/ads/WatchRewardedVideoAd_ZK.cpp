@@ -23,6 +23,8 @@ bool Holds(const Node* root, const Node* wanted, uint64_t id) {
 
 void Label(const char* label) { EventReporting::MaxOrQuarn(AdType::RewardedVideo, label); }
 
+const AdvertAsker kVideoAsker = {"WatchRewardedVideoAd_ZK", "service", AdType::RewardedVideo};
+
 }  // namespace
 
 const char* VideoResultName(VideoResult result) {
@@ -65,32 +67,13 @@ void WatchRewardedVideoAd_ZK::CallRewardedAd() {
         Fail("Sorry,No Internet Connection");
         return;
     }
-    CheckInternetConnectivity_ZK* check = CheckInternetConnectivity_ZK::instance;
-    if (!check) {
-        Log("WatchRewardedVideoAd_ZK: no network check in the scene; request dropped");
-        return;
-    }
-    // A running check drops this request (it gets no answer of its own): the check's answer
-    // serves whoever asked last, which is this requester now.
-    check->CheckInternetConnection([this, alive = std::weak_ptr<bool>(alive_)](bool online, int pingMs) {
-        if (alive.expired() || IsDestroyed()) {
-            Log("WatchRewardedVideoAd_ZK: the network check answered a service that is gone");
-            return;
-        }
-        InternetResponce(online, pingMs);
-    });
+    // A running check drops this request (it gets no answer of its own): the check's answer serves
+    // whoever asked last, which is this requester now.
+    CheckNetworkFor(kVideoAsker, *this, alive_, [this](bool online, int pingMs) { InternetResponce(online, pingMs); });
 }
 
 void WatchRewardedVideoAd_ZK::InternetResponce(bool resp, int pingMs) {
-    if (!resp) {
-        QuarnAd();
-        return;
-    }
-    AssignAdIds_ZK* ids = AdIds();
-    const bool familyWithoutAds = ids && ids->IsForFamily && !Game().Remote().GetBool("showAds", false);
-    if (familyWithoutAds || pingMs > kFastPingMs) QuarnAd();
-    else CallRewardedAdPerLovin();
-    EventReporting::ReportAdEvent(AdAction::Request, AdType::RewardedVideo, "null", "null");
+    RouteAdvert(kVideoAsker, resp, pingMs, [this] { QuarnAd(); }, [this] { CallRewardedAdPerLovin(); });
 }
 
 void WatchRewardedVideoAd_ZK::CallRewardedAdPerLovin() {

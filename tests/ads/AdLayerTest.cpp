@@ -950,6 +950,60 @@ TEST_F(RewardedVideoTest, AdvertsOffEveryKindPaysAtTheTapOrHidesWithoutAVideo) {
     EXPECT_EQ(mediation.journal.Count("show rewarded m-rewarded"), 1);
 }
 
+// The interstitial caller and the video service ask for the network check through one flow: with
+// no check in the scene the request is dropped, and an answer that comes after the asker went
+// with its scene reaches nobody; each says so in its own words.
+TEST_F(RewardedVideoTest, BothAskersOfTheNetworkCheckDropWhatFindsNoCheckOrNoAsker) {
+    struct Case {
+        const char* name;
+        bool video;
+        const char* noCheck;
+        const char* gone;
+    };
+    const Case cases[] = {
+        {"interstitial", false, "AdsCaller_ZK: no network check in the scene; request dropped",
+         "AdsCaller_ZK: the network check answered a caller that is gone"},
+        {"video", true, "WatchRewardedVideoAd_ZK: no network check in the scene; request dropped",
+         "WatchRewardedVideoAd_ZK: the network check answered a service that is gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        ping->Set(20);
+        remote->Deliver("showAds", "true");
+        StartVideos();
+        mediation.ready["m-inter"] = mediation.ready["m-rewarded"] = true;
+        Node* asker = engine->CreateNode("Asker");
+        WatchRewardedVideoAd_ZK* askingService = nullptr;
+        AdsCaller_ZK* askingCaller = nullptr;
+        if (c.video) askingService = asker->Add<WatchRewardedVideoAd_ZK>();
+        else (askingCaller = asker->Add<AdsCaller_ZK>())->isSplash = true;
+        Node* requester = VideoButton("VideoBtn", "OrderHearts", 1)->node;
+        auto ask = [&] {
+            WatchRewardedVideoAd_ZK::SetCallBackObject(requester);
+            if (c.video) askingService->CallRewardedAd();
+            else askingCaller->CallingAdsThroughAssignIds(Adspref::JustStatic, false);
+        };
+        // Gone before the answer: nothing shows, nothing is paid.
+        ask();
+        engine->Destroy(asker);
+        Seconds(0.2);
+        EXPECT_TRUE(Logged(c.gone));
+        EXPECT_FALSE(Logged(c.noCheck));
+        // No check in the scene at all.
+        asker = engine->CreateNode("Asker2");
+        if (c.video) askingService = asker->Add<WatchRewardedVideoAd_ZK>();
+        else (askingCaller = asker->Add<AdsCaller_ZK>())->isSplash = true;
+        engine->Destroy(config->Get<CheckInternetConnectivity_ZK>());
+        Frames(1);
+        ask();
+        Seconds(0.2);
+        EXPECT_TRUE(Logged(c.noCheck));
+        EXPECT_EQ(mediation.journal.Count("show inter m-inter") + mediation.journal.Count("show rewarded m-rewarded"), 0);
+        EXPECT_EQ(Hearts(), 0);
+    }
+}
+
 TEST_F(RewardedVideoTest, TheFoilWrapsOnlyAfterAWatchedVideoAndShowsOnlyItsOwnFoil) {
     for (bool twoTier : {false, true}) {
         SCOPED_TRACE(twoTier ? "FoilObj2" : "FoilObj");
