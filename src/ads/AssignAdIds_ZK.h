@@ -64,6 +64,8 @@ public:
     WallInstant oldDate{};
     WallInstant currentDate{};
 
+    // The door closes with the holder, also when an engine goes without destroying its objects.
+    ~AssignAdIds_ZK() override { CloseAdvertDoor(this); }
     void Awake() override;
     void OnDestroy() override;
 
