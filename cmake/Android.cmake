@@ -25,7 +25,8 @@ target_include_directories(cakeshop_sqlite PUBLIC "${CAKESHOP_ANDROID_DEPS}/sqli
 file(GLOB_RECURSE PLATFORM_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/platform/*.cpp")
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/src/app/*.cpp" "${CMAKE_SOURCE_DIR}/src/order/*.cpp" "${CMAKE_SOURCE_DIR}/src/decorate/*.cpp"
-  "${CMAKE_SOURCE_DIR}/src/rewards/*.cpp" "${CMAKE_SOURCE_DIR}/src/ads/*.cpp" "${CMAKE_SOURCE_DIR}/src/promo/*.cpp")
+  "${CMAKE_SOURCE_DIR}/src/rewards/*.cpp" "${CMAKE_SOURCE_DIR}/src/ads/*.cpp" "${CMAKE_SOURCE_DIR}/src/promo/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/labs/*.cpp")
 add_library(main SHARED ${PLATFORM_SOURCES} ${GAME_SOURCES})
 target_include_directories(main PRIVATE "${CMAKE_SOURCE_DIR}/src")
 target_compile_definitions(main PRIVATE CAKESHOP_SOURCE_CONTENT="content" CAKESHOP_INSTALLED_CONTENT="content"

@@ -20,34 +20,20 @@ void AdsCaller_ZK::CallingAdsThroughAssignIds(Adspref adspref, bool) {
     StartCheck();
 }
 
+namespace {
+const AdvertAsker kInterstitialAsker = {"AdsCaller_ZK", "caller", AdType::Interstitial};
+}  // namespace
+
 void AdsCaller_ZK::StartCheck() {
-    CheckInternetConnectivity_ZK* check = CheckInternetConnectivity_ZK::_instance;
-    if (!check) {
-        Log("AdsCaller_ZK: no network check in the scene; request dropped");
-        return;
-    }
-    check->CheckInternetConnection([this, alive = std::weak_ptr<bool>(alive_)](bool online, int pingMs) {
-        if (alive.expired() || IsDestroyed()) {
-            Log("AdsCaller_ZK: the network check answered a caller that is gone");
-            return;
-        }
-        InternetResponce(online, pingMs);
-    });
+    CheckNetworkFor(kInterstitialAsker, *this, alive_, [this](bool online, int pingMs) { InternetResponce(online, pingMs); });
 }
 
 void AdsCaller_ZK::InternetResponce(bool resp, int pingMs) {
-    if (!resp) {
-        StaticAd();
-        return;
-    }
-    const bool familyWithoutAds = AdIds() && AdIds()->IsForFamily && !Game().Remote().GetBool("showAds", false);
-    if (familyWithoutAds || pingMs > kFastPingMs) StaticAd();
-    else MediationAd();
-    EventReporting::ReportAdEvent(AdAction::Request, AdType::Interstitial, "null", "null");
+    RouteAdvert(kInterstitialAsker, resp, pingMs, [this] { StaticAd(); }, [this] { MediationAd(); });
 }
 
 void AdsCaller_ZK::StaticAd() {
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (quarn && quarn->HasQuarnInterstialAvaible()) quarn->ShowQuarnInterstialAd();
 }
 
@@ -60,7 +46,7 @@ void AdsCaller_ZK::MediationAd() {
         return;
     }
     EventReporting::MaxOrQuarn(AdType::Interstitial, "MaxFailed");
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (quarn && quarn->HasQuarnInterstialAvaible()) {
         quarn->ShowQuarnInterstialAd();
         EventReporting::MaxOrQuarn(AdType::Interstitial, "QuarnShow");

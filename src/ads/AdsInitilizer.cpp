@@ -31,8 +31,7 @@ void raminfo::CheckRamStatus(int megabytes) {
 }
 
 void AdsInitilizer::Awake() {
-    if (instance && instance != this && !instance->IsDestroyed()) return;
-    instance = this;
+    if (instance != this) return;
     // The first of a run: what an earlier run in this process measured does not carry over.
     raminfo::onlyQuarn = false;
     raminfo::ADs_Init = true;
@@ -40,7 +39,6 @@ void AdsInitilizer::Awake() {
 }
 
 void AdsInitilizer::OnDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 void AdsInitilizer::CallAdsNow() {
@@ -70,7 +68,7 @@ Sequence AdsInitilizer::StartUp() {
 
 void AdsInitilizer::InitlizeAdNetworks() {
     IntiizeLovin_ZK* mediation = IntiizeLovin_ZK::instance;
-    IntitializeQuarnAds_ZK* second = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* second = IntitializeQuarnAds_ZK::instance;
     bool startMediation = false;
     bool startSecond = false;
     if (Game().Remote().GetString("RamAvailability") == "true") {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/AdvertDoor.h"
 #include "platform/engine/Components.h"
 
 namespace cs {
@@ -22,14 +23,14 @@ struct raminfo {
     static void CheckRamStatus(int megabytes);
 };
 
-class AdsInitilizer : public Behaviour {
+class AdsInitilizer : public InstancedBehaviour<AdsInitilizer, InstanceWins::First> {
 public:
     // Consent to personalised adverts; the privacy notice sets it as it shows.
-    static inline bool PersonlizedAds = false;
+    // The consent the privacy notice gave (app/AdvertDoor.h).
+    static inline bool& PersonlizedAds = PersonalisedAdsConsent;
     // What the SDKs are told: the consent, except in a family build (`IsForFamily`, or no holder
     // to say otherwise), whose adverts are never personalised, however often the notice shows.
     static bool PersonalisedAllowed();
-    static inline AdsInitilizer* instance = nullptr;
 
     void Awake() override;
     void OnDestroy() override;

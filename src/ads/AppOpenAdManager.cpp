@@ -23,7 +23,7 @@ void AppOpenAdManager::Reset() {
 }
 
 void AppOpenAdManager::LoadAd() {
-    if (!IntitializeQuarnAds_ZK::_instance) return;
+    if (!IntitializeQuarnAds_ZK::instance) return;
     Guarded("AppOpenAdManager.LoadAd", [&] {
         IntitializeQuarnAds_ZK::RequestForFamily();
         const ads::AdRequest request;  // app-open requests carry no extra

@@ -10,19 +10,6 @@
 
 namespace cs {
 
-const std::vector<std::pair<std::string, Adspref>>& EnumTable<Adspref>::Entries() {
-    static const std::vector<std::pair<std::string, Adspref>> e = {
-        {"Menu", Adspref::Menu},         {"Selection", Adspref::Selection},   {"GameEnd", Adspref::GameEnd},
-        {"GamePause", Adspref::GamePause}, {"JustStatic", Adspref::JustStatic}, {"Ingame", Adspref::Ingame}};
-    return e;
-}
-
-const char* AdsprefName(Adspref placement) {
-    for (const auto& [name, value] : EnumTable<Adspref>::Entries())
-        if (value == placement) return name.c_str();
-    return "?";
-}
-
 const std::vector<std::pair<std::string, ads::AdPosition>>& EnumTable<ads::AdPosition>::Entries() {
     using P = ads::AdPosition;
     static const std::vector<std::pair<std::string, P>> e = {
@@ -98,7 +85,7 @@ void AssignAdIds_ZK::Describe(FieldSet<AssignAdIds_ZK>& f) {
 }
 
 void AssignAdIds_ZK::Awake() {
-    if (instance && instance != this && !instance->IsDestroyed()) {
+    if (instance != this) {
         // A later copy steps aside: switched off before anything else on it wakes, it stays until
         // its scene goes, so that what the scene binds to "AdConfig" still lands (the privacy
         // notice's accept action after the back key reloaded the title: AdsInitilizer.CallAdsNow
@@ -106,7 +93,7 @@ void AssignAdIds_ZK::Awake() {
         node->SetActive(false);
         return;
     }
-    instance = this;
+    OpenAdvertDoor(this);
     // The screen is kept from dimming by the window itself (SDL holds the screen saver off while
     // it shows), so there is nothing to ask for here.
     if (!node->Parent()) Game().KeepAcrossLoads(node);
@@ -121,7 +108,7 @@ void AssignAdIds_ZK::Awake() {
 }
 
 void AssignAdIds_ZK::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    CloseAdvertDoor(this);
 }
 
 Sequence AssignAdIds_ZK::RemoteUpdate() {
@@ -171,7 +158,7 @@ void KeepConfiguredBand(const AssignAdIds_ZK& ids, bool shown) {
 void AssignAdIds_ZK::ShowBanner() {
     GameServices().Record(Channel::Ads, "ShowBanner", {{"call", std::string("ShowBanner")}});
     KeepConfiguredBand(*this, showBanner == ShowBannerEnum::showBanner);
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (!quarn) return;
     Guarded("ShowBanner", [&] {
         if (IntitializeQuarnAds_ZK::bannerView) {
@@ -186,7 +173,7 @@ void AssignAdIds_ZK::ShowBanner() {
 void AssignAdIds_ZK::HideBanner() {
     GameServices().Record(Channel::Ads, "HideBanner", {{"call", std::string("HideBanner")}});
     KeepConfiguredBand(*this, false);
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (!quarn || !IntitializeQuarnAds_ZK::bannerView) return;
     Guarded("HideBanner", [&] {
         if (showBanner == ShowBannerEnum::showBanner) quarn->HideBanner();
@@ -196,7 +183,7 @@ void AssignAdIds_ZK::HideBanner() {
 
 void AssignAdIds_ZK::RequestBanner() {
     if (showBanner == ShowBannerEnum::showBanner) KeepConfiguredBand(*this, true);
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (!quarn || showBanner != ShowBannerEnum::showBanner) return;
     Guarded("RequestBanner", [&] {
         if (IntitializeQuarnAds_ZK::bannerView) quarn->ShowBanner();
@@ -206,12 +193,12 @@ void AssignAdIds_ZK::RequestBanner() {
 
 void AssignAdIds_ZK::ShowMyBanner() {
     KeepConfiguredBand(*this, true);
-    if (IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance) Guarded("ShowMyBanner", [&] { quarn->RequestBanner(); });
+    if (IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance) Guarded("ShowMyBanner", [&] { quarn->RequestBanner(); });
 }
 
 void AssignAdIds_ZK::DestoryBanner() {
     KeepConfiguredBand(*this, false);
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (quarn && IntitializeQuarnAds_ZK::bannerView) Guarded("DestoryBanner", [&] { quarn->DestoryBanner(); });
 }
 

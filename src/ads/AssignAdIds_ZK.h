@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AdvertDoor.h"
 #include "platform/ads/AdNetworkSdk.h"
 #include "platform/ads/AdTypes.h"
 #include "platform/engine/Components.h"
@@ -18,13 +19,6 @@
 namespace cs {
 
 class AdsCaller_ZK;
-
-// Where an interstitial is requested from.
-enum class Adspref { Menu, Selection, GameEnd, GamePause, JustStatic, Ingame };
-template <> struct EnumTable<Adspref> {
-    static const std::vector<std::pair<std::string, Adspref>>& Entries();
-};
-const char* AdsprefName(Adspref placement);
 
 template <> struct EnumTable<ads::AdPosition> {
     static const std::vector<std::pair<std::string, ads::AdPosition>>& Entries();
@@ -40,10 +34,8 @@ template <> struct EnumTable<ShowBannerEnum> {
     static const std::vector<std::pair<std::string, ShowBannerEnum>>& Entries();
 };
 
-class AssignAdIds_ZK : public Behaviour {
+class AssignAdIds_ZK : public InstancedBehaviour<AssignAdIds_ZK, InstanceWins::First>, public AdvertDoor {
 public:
-    // The holder of the run: the first one created; it is kept across scene loads.
-    static inline AssignAdIds_ZK* instance = nullptr;
     // The mediation SDK key in effect (the stored "LovinID", else the field).
     static inline std::string _lovinid;
 
@@ -72,6 +64,8 @@ public:
     WallInstant oldDate{};
     WallInstant currentDate{};
 
+    // The door closes with the holder, also when an engine goes without destroying its objects.
+    ~AssignAdIds_ZK() override { CloseAdvertDoor(this); }
     void Awake() override;
     void OnDestroy() override;
 
@@ -79,21 +73,26 @@ public:
     std::string StorePageFor(const std::string& package) const { return storePagePrefix + package; }
 
     // Banner calls of game screens and of the app-open advert.
-    void ShowBanner();
-    void HideBanner();
+    void ShowBanner() override;
+    void HideBanner() override;
     void ShowMyBanner();
     void RequestBanner();
     void DestoryBanner();
     void CallInterstitialAd(Adspref adspref, bool oneToOne);
     // The placement request of game screens: forwarded to `adCaller` (the placement's flow does not
     // depend on the placement; `oneToOne` is ignored there).
-    void CallingAdsThroughAssignIds(Adspref placement, bool oneToOne);
+    void CallingAdsThroughAssignIds(Adspref placement, bool oneToOne) override;
     void ReportEventAM(const std::string& LevelNum, const std::string& status);
     void SendRetentionAnalytics();
     void SendAnalytics(const std::string& eventName, const std::string& callingFrom, const std::string& anyValue);
     void UpdateAdIds();
     // The engine analytics service's start at a game-scene load.
-    void StartAnalytics();
+    void StartAnalytics() override;
+    // The advert door (app/AdvertDoor.h), open while this is the holder of the run.
+    bool BannerWanted() const override { return showBanner == ShowBannerEnum::showBanner; }
+    bool LowEndDevice() const override { return SetLowEndDevices; }
+    const std::string& PrivacyPolicyPage() const override { return privacypolicy; }
+    const std::string& RatePage() const override { return rates_us; }
 
     static void Describe(FieldSet<AssignAdIds_ZK>& f);
 

@@ -16,16 +16,10 @@ void BigBannerHandler::Describe(FieldSet<BigBannerHandler>& f) {
     f.Method("HideBigBanner", &BigBannerHandler::HideBigBanner);
 }
 
-void BigBannerHandler::Awake() {
-    if (instance && instance != this && !instance->IsDestroyed()) return;
-    instance = this;
-}
-
 void BigBannerHandler::Update() { retired_.clear(); }
 
 void BigBannerHandler::OnDestroy() {
     if (instance != this) return;
-    instance = nullptr;
     bannerView.reset();
     retired_.clear();
 }
@@ -44,7 +38,7 @@ Sequence BigBannerHandler::BigBannerLoop() {
 }
 
 void BigBannerHandler::RequestBanner() {
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (!quarn || !quarn->IsInitialized) return;
     Guarded("BigBannerHandler.RequestBanner", [&] {
         IntitializeQuarnAds_ZK::RequestForFamily();

@@ -14,15 +14,13 @@
 
 namespace cs {
 
-class BigBannerHandler : public Behaviour {
+class BigBannerHandler : public InstancedBehaviour<BigBannerHandler, InstanceWins::First> {
 public:
-    static inline BigBannerHandler* instance = nullptr;
     static inline std::unique_ptr<ads::BannerView> bannerView;
 
     bool HideOnStart = true;
     ads::AdPosition BigBannerPosition = ads::AdPosition::Bottom;
 
-    void Awake() override;
     void Update() override;
     void OnDestroy() override;
 

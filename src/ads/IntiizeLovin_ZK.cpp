@@ -29,21 +29,12 @@ void CloseAppOpenGate() { IntitializeQuarnAds_ZK::CloseAppOpenGate(); }
 void ReopenAppOpenGate(bool immediateAllowed) {
     if (immediateAllowed && IntitializeQuarnAds_ZK::ShowAfterAd()) {
         IntitializeQuarnAds_ZK::IsFromAd = true;
-    } else if (IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance) {
+    } else if (IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance) {
         quarn->ResetAppOpenAd(0.5f);
     }
 }
 
 }  // namespace
-
-void IntiizeLovin_ZK::Awake() {
-    if (instance && instance != this && !instance->IsDestroyed()) return;  // the copy in a later scene
-    instance = this;
-}
-
-void IntiizeLovin_ZK::OnDestroy() {
-    if (instance == this) instance = nullptr;
-}
 
 void IntiizeLovin_ZK::CallAds() {
     Guarded("IntiizeLovin_ZK.CallAds", [&] {
@@ -60,133 +51,137 @@ void IntiizeLovin_ZK::OnSdkInitialized() {
     InitializeRewardedAds();
 }
 
-// ---- interstitials ----
+// ---- interstitials and rewarded videos: one flow, the differences of the two as rows ----
 
-void IntiizeLovin_ZK::InitializeInterstitialAds() {
+struct MediationFormat {
+    AdType type;
+    const char* initializeLabel;  // the guarded calls' labels
+    const char* loadLabel;
+    const char* showLabel;
+    const char* spoken;  // in the log lines: "Interstitial", "Rewarded ad"
+    int IntiizeLovin_ZK::*retryAttempt;
+    Node* IntiizeLovin_ZK::*callBackObj;
+    std::string AssignAdIds_ZK::*unit;
+    void (ads::MediationSdk::*setListener)(ads::MediationFullscreenListener);
+    void (ads::MediationSdk::*load)(const std::string&);
+    bool (ads::MediationSdk::*isReady)(const std::string&);
+    void (ads::MediationSdk::*show)(const std::string&);
+    bool logUnitOnLoadFailure;     // a debug line naming the unit before the failure
+    bool displayFailureMessage;    // the SDK's message after the code
+    bool loadNextWhileShowing;     // the next one is asked for as this one shows
+    bool logDisplayed;
+    bool clickDetails;             // the impression's network, unit, format and revenue
+    bool gameAnalyticsOnClose;     // the game-analytics "Show" event as it closes
+    bool reopenAtOnceAllowed;      // the app-open gate may open at once after it (ReopenAppOpenGate)
+    bool paysReward;
+};
+
+namespace {
+
+const MediationFormat kInterstitial = {AdType::Interstitial, "IntiizeLovin_ZK.InitializeInterstitialAds",
+                                       "IntiizeLovin_ZK.LoadInterstitialAd", "IntiizeLovin_ZK.ShowInterstitialAd", "Interstitial",
+                                       &IntiizeLovin_ZK::interstitialRetryAttempt, &IntiizeLovin_ZK::InterstitialCallBackObj,
+                                       &AssignAdIds_ZK::LovinInter, &ads::MediationSdk::SetInterstitialListener,
+                                       &ads::MediationSdk::LoadInterstitial, &ads::MediationSdk::IsInterstitialReady,
+                                       &ads::MediationSdk::ShowInterstitial,
+                                       /*logUnitOnLoadFailure=*/true, /*displayFailureMessage=*/true,
+                                       /*loadNextWhileShowing=*/false, /*logDisplayed=*/false, /*clickDetails=*/false,
+                                       /*gameAnalyticsOnClose=*/true, /*reopenAtOnceAllowed=*/true, /*paysReward=*/false};
+// Half a second after a video has gone, never while it is still on the screen: a video the child
+// chose is not followed by an advert it did not (the close gives the focus back).
+const MediationFormat kRewarded = {AdType::RewardedVideo, "IntiizeLovin_ZK.InitializeRewardedAds",
+                                   "IntiizeLovin_ZK.LoadRewardedAd", "IntiizeLovin_ZK.ShowRewardedAd", "Rewarded ad",
+                                   &IntiizeLovin_ZK::rewardedRetryAttempt, &IntiizeLovin_ZK::RewardedCallBackObj,
+                                   &AssignAdIds_ZK::LovinRewarded, &ads::MediationSdk::SetRewardedListener,
+                                   &ads::MediationSdk::LoadRewarded, &ads::MediationSdk::IsRewardedReady,
+                                   &ads::MediationSdk::ShowRewarded,
+                                   /*logUnitOnLoadFailure=*/false, /*displayFailureMessage=*/false,
+                                   /*loadNextWhileShowing=*/true, /*logDisplayed=*/true, /*clickDetails=*/true,
+                                   /*gameAnalyticsOnClose=*/false, /*reopenAtOnceAllowed=*/false, /*paysReward=*/true};
+
+}  // namespace
+
+void IntiizeLovin_ZK::InitializeInterstitialAds() { InitializeFullscreen(kInterstitial); }
+void IntiizeLovin_ZK::InitializeRewardedAds() { InitializeFullscreen(kRewarded); }
+void IntiizeLovin_ZK::LoadInterstitialAd() { LoadFullscreen(kInterstitial); }
+void IntiizeLovin_ZK::LoadRewardedAd() { LoadFullscreen(kRewarded); }
+bool IntiizeLovin_ZK::HasInterstitalAd() { return HasFullscreen(kInterstitial); }
+bool IntiizeLovin_ZK::HasRewardedAd() { return HasFullscreen(kRewarded); }
+void IntiizeLovin_ZK::ShowInterstitialAd(Node* obj) { ShowFullscreen(kInterstitial, obj); }
+void IntiizeLovin_ZK::ShowRewardedAd(Node* currentObject) { ShowFullscreen(kRewarded, currentObject); }
+
+void IntiizeLovin_ZK::InitializeFullscreen(const MediationFormat& f) {
+    const std::string spoken = f.spoken;
     ads::MediationFullscreenListener l;
-    l.onLoaded = [this](const std::string&, const ads::ImpressionRecord&) {
-        LogDebug("Interstitial loaded");
-        interstitialRetryAttempt = 0;
-        Report(AdAction::Loaded, AdType::Interstitial);
+    l.onLoaded = [this, &f, spoken](const std::string&, const ads::ImpressionRecord&) {
+        LogDebug(spoken + " loaded");
+        this->*f.retryAttempt = 0;
+        Report(AdAction::Loaded, f.type);
     };
-    l.onLoadFailed = [this](const std::string& unit, const ads::MediationError& error) {
-        LogDebug(unit + "InterstitialAdUnitId");
-        Log(std::string("Interstitial failed to load with error code: ") + ads::MediationErrorCodeName(error.code));
-        interstitialRetryAttempt = CountFailure(interstitialRetryAttempt);
-        StartSequence(LoadLater(RetryDelaySeconds(interstitialRetryAttempt), false));
+    l.onLoadFailed = [this, &f, spoken](const std::string& unit, const ads::MediationError& error) {
+        if (f.logUnitOnLoadFailure) LogDebug(unit + "InterstitialAdUnitId");
+        Log(spoken + " failed to load with error code: " + ads::MediationErrorCodeName(error.code));
+        this->*f.retryAttempt = CountFailure(this->*f.retryAttempt);
+        StartSequence(LoadLater(RetryDelaySeconds(this->*f.retryAttempt), f));
     };
-    l.onDisplayFailed = [this](const std::string&, const ads::MediationError& error, const ads::ImpressionRecord&) {
-        Log("Interstitial failed to display with error code: " + std::string(ads::MediationErrorCodeName(error.code)) +
-            (error.message.empty() ? "" : " " + error.message));
-        LoadInterstitialAd();
-        Report(AdAction::FailedShow, AdType::Interstitial);
+    l.onDisplayFailed = [this, &f, spoken](const std::string&, const ads::MediationError& error, const ads::ImpressionRecord&) {
+        Log(spoken + " failed to display with error code: " + ads::MediationErrorCodeName(error.code) +
+            (f.displayFailureMessage && !error.message.empty() ? " " + error.message : ""));
+        LoadFullscreen(f);
+        Report(AdAction::FailedShow, f.type);
     };
-    l.onDisplayed = [](const std::string&, const ads::ImpressionRecord&) {
+    l.onDisplayed = [this, &f, spoken](const std::string&, const ads::ImpressionRecord&) {
+        if (f.loadNextWhileShowing) LoadFullscreen(f);
         CloseAppOpenGate();
-        Report(AdAction::Show, AdType::Interstitial);
+        if (f.logDisplayed) LogDebug(spoken + " displayed");
+        Report(AdAction::Show, f.type);
     };
-    l.onClicked = [](const std::string&, const ads::ImpressionRecord&) {
-        LogDebug("Ad clicked");
-        Report(AdAction::Clicked, AdType::Interstitial);
+    l.onClicked = [&f, spoken](const std::string&, const ads::ImpressionRecord& record) {
+        if (f.clickDetails)
+            LogDebug(spoken + " clicked " + record.networkName + " " + record.adUnitId + " " + record.adFormat + " " +
+                     std::to_string(record.revenue));
+        else LogDebug("Ad clicked");
+        Report(AdAction::Clicked, f.type);
     };
-    l.onHidden = [this](const std::string&, const ads::ImpressionRecord&) {
-        if (GameAnalytics* game = Game().Analytics().game) game->AdEvent(AdAction::Show, AdType::Interstitial, kPlatformLabel, "AL");
-        LogDebug("Interstitial dismissed");
-        LoadInterstitialAd();
-        ReopenAppOpenGate(true);
+    l.onHidden = [this, &f, spoken](const std::string&, const ads::ImpressionRecord&) {
+        if (f.gameAnalyticsOnClose)
+            if (GameAnalytics* game = Game().Analytics().game) game->AdEvent(AdAction::Show, f.type, kPlatformLabel, "AL");
+        LogDebug(spoken + " dismissed");
+        LoadFullscreen(f);
+        ReopenAppOpenGate(f.reopenAtOnceAllowed);
     };
+    if (f.paysReward)
+        l.onReceivedReward = [&f, spoken](const std::string&, const ads::MediationReward&, const ads::ImpressionRecord&) {
+            LogDebug(spoken + " received reward");
+            WatchRewardedVideoAd_ZK::SendResult(VideoResult::Watched);
+            Report(AdAction::RewardReceived, f.type);
+        };
     l.onRevenuePaid = [](const std::string&, const ads::ImpressionRecord& record) { ReportRevenue(record); };
-    Guarded("IntiizeLovin_ZK.InitializeInterstitialAds", [&] { MediationSdkInUse().SetInterstitialListener(std::move(l)); });
-    LoadInterstitialAd();
+    Guarded(f.initializeLabel, [&] { (MediationSdkInUse().*f.setListener)(std::move(l)); });
+    LoadFullscreen(f);
 }
 
-void IntiizeLovin_ZK::LoadInterstitialAd() {
-    Guarded("IntiizeLovin_ZK.LoadInterstitialAd", [&] { MediationSdkInUse().LoadInterstitial(Unit(&AssignAdIds_ZK::LovinInter)); });
+void IntiizeLovin_ZK::LoadFullscreen(const MediationFormat& f) {
+    Guarded(f.loadLabel, [&] { (MediationSdkInUse().*f.load)(Unit(f.unit)); });
 }
 
-bool IntiizeLovin_ZK::HasInterstitalAd() { return MediationSdkInUse().IsInterstitialReady(Unit(&AssignAdIds_ZK::LovinInter)); }
+bool IntiizeLovin_ZK::HasFullscreen(const MediationFormat& f) { return (MediationSdkInUse().*f.isReady)(Unit(f.unit)); }
 
-void IntiizeLovin_ZK::ShowInterstitialAd(Node* obj) {
-    Guarded("IntiizeLovin_ZK.ShowInterstitialAd", [&] {
-        if (!HasInterstitalAd()) {
+void IntiizeLovin_ZK::ShowFullscreen(const MediationFormat& f, Node* callBackObj) {
+    Guarded(f.showLabel, [&] {
+        if (!HasFullscreen(f)) {
             LogDebug("Ad not ready");
             return;
         }
-        InterstitialCallBackObj = obj;
+        this->*f.callBackObj = callBackObj;
         CloseAppOpenGate();
-        MediationSdkInUse().ShowInterstitial(Unit(&AssignAdIds_ZK::LovinInter));
+        (MediationSdkInUse().*f.show)(Unit(f.unit));
     });
 }
 
-// ---- rewarded videos ----
-
-void IntiizeLovin_ZK::InitializeRewardedAds() {
-    ads::MediationFullscreenListener l;
-    l.onLoaded = [this](const std::string&, const ads::ImpressionRecord&) {
-        LogDebug("Rewarded ad loaded");
-        rewardedRetryAttempt = 0;
-        Report(AdAction::Loaded, AdType::RewardedVideo);
-    };
-    l.onLoadFailed = [this](const std::string&, const ads::MediationError& error) {
-        Log("Rewarded ad failed to load with error code: " + std::string(ads::MediationErrorCodeName(error.code)));
-        rewardedRetryAttempt = CountFailure(rewardedRetryAttempt);
-        StartSequence(LoadLater(RetryDelaySeconds(rewardedRetryAttempt), true));
-    };
-    l.onDisplayFailed = [this](const std::string&, const ads::MediationError& error, const ads::ImpressionRecord&) {
-        Log("Rewarded ad failed to display with error code: " + std::string(ads::MediationErrorCodeName(error.code)));
-        LoadRewardedAd();
-        Report(AdAction::FailedShow, AdType::RewardedVideo);
-    };
-    l.onDisplayed = [this](const std::string&, const ads::ImpressionRecord&) {
-        LoadRewardedAd();  // the next video is asked for while this one plays
-        CloseAppOpenGate();
-        LogDebug("Rewarded ad displayed");
-        Report(AdAction::Show, AdType::RewardedVideo);
-    };
-    l.onClicked = [](const std::string&, const ads::ImpressionRecord& record) {
-        LogDebug("Rewarded ad clicked " + record.networkName + " " + record.adUnitId + " " + record.adFormat + " " +
-            std::to_string(record.revenue));
-        Report(AdAction::Clicked, AdType::RewardedVideo);
-    };
-    l.onHidden = [this](const std::string&, const ads::ImpressionRecord&) {
-        LogDebug("Rewarded ad dismissed");
-        LoadRewardedAd();
-        // Half a second after the video has gone, never while it is still on the screen: a video
-        // the child chose is not followed by an advert it did not (the close gives the focus back).
-        ReopenAppOpenGate(false);
-    };
-    l.onReceivedReward = [](const std::string&, const ads::MediationReward&, const ads::ImpressionRecord&) {
-        LogDebug("Rewarded ad received reward");
-        WatchRewardedVideoAd_ZK::SendResult("VideoWatches");
-        Report(AdAction::RewardReceived, AdType::RewardedVideo);
-    };
-    l.onRevenuePaid = [](const std::string&, const ads::ImpressionRecord& record) { ReportRevenue(record); };
-    Guarded("IntiizeLovin_ZK.InitializeRewardedAds", [&] { MediationSdkInUse().SetRewardedListener(std::move(l)); });
-    LoadRewardedAd();
-}
-
-void IntiizeLovin_ZK::LoadRewardedAd() {
-    Guarded("IntiizeLovin_ZK.LoadRewardedAd", [&] { MediationSdkInUse().LoadRewarded(Unit(&AssignAdIds_ZK::LovinRewarded)); });
-}
-
-bool IntiizeLovin_ZK::HasRewardedAd() { return MediationSdkInUse().IsRewardedReady(Unit(&AssignAdIds_ZK::LovinRewarded)); }
-
-void IntiizeLovin_ZK::ShowRewardedAd(Node* currentObject) {
-    Guarded("IntiizeLovin_ZK.ShowRewardedAd", [&] {
-        if (!HasRewardedAd()) {
-            LogDebug("Ad not ready");
-            return;
-        }
-        RewardedCallBackObj = currentObject;
-        CloseAppOpenGate();
-        MediationSdkInUse().ShowRewarded(Unit(&AssignAdIds_ZK::LovinRewarded));
-    });
-}
-
-Sequence IntiizeLovin_ZK::LoadLater(float seconds, bool rewarded) {
+Sequence IntiizeLovin_ZK::LoadLater(float seconds, const MediationFormat& f) {
     co_await Wait(seconds);
-    if (rewarded) LoadRewardedAd();
-    else LoadInterstitialAd();
+    LoadFullscreen(f);
 }
 
 // ---- banner: only the second network's fallback ----

@@ -13,9 +13,10 @@
 
 namespace cs {
 
-class IntiizeLovin_ZK : public Behaviour {
+struct MediationFormat;  // an interstitial or a rewarded video: what differs between them
+
+class IntiizeLovin_ZK : public InstancedBehaviour<IntiizeLovin_ZK, InstanceWins::First> {
 public:
-    static inline IntiizeLovin_ZK* instance = nullptr;
     // The "ad_platform" value and the game-analytics network label of this facade's adverts.
     static constexpr const char* kPlatformLabel = "house mediation";
 
@@ -25,8 +26,6 @@ public:
     Node* RewardedCallBackObj = nullptr;
     bool isBannerShowing = false;
 
-    void Awake() override;
-    void OnDestroy() override;
 
     void CallAds();
     void LoadInterstitialAd();
@@ -59,7 +58,11 @@ private:
     void OnSdkInitialized();
     void InitializeInterstitialAds();
     void InitializeRewardedAds();
-    Sequence LoadLater(float seconds, bool rewarded);
+    void InitializeFullscreen(const MediationFormat& format);
+    void LoadFullscreen(const MediationFormat& format);
+    bool HasFullscreen(const MediationFormat& format);
+    void ShowFullscreen(const MediationFormat& format, Node* callBackObj);
+    Sequence LoadLater(float seconds, const MediationFormat& format);
     static void ReportRevenue(const ads::ImpressionRecord& record);
 };
 

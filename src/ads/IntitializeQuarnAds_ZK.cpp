@@ -70,8 +70,7 @@ bool BannersWanted() { return AdIds() && AdIds()->showBanner == ShowBannerEnum::
 }  // namespace
 
 void IntitializeQuarnAds_ZK::Awake() {
-    if (_instance && _instance != this && !_instance->IsDestroyed()) return;  // the copy in a later scene
-    _instance = this;
+    if (instance != this) return;  // the copy in a later scene
     IsFromAd = false;
 }
 
@@ -80,8 +79,7 @@ void IntitializeQuarnAds_ZK::Start() { IsInitialized = false; }
 void IntitializeQuarnAds_ZK::Update() { retired_.clear(); }
 
 void IntitializeQuarnAds_ZK::OnDestroy() {
-    if (_instance != this) return;
-    _instance = nullptr;
+    if (instance != this) return;
     // The advert objects belong to this run's SDK: none may outlive the facade.
     bannerView.reset();
     interstitial.reset();
@@ -232,7 +230,7 @@ void IntitializeQuarnAds_ZK::CallRewardBasedVideo() {
     if (!rewardBasedVideo) return;
     ads::RewardedAd* self = rewardBasedVideo.get();
     rewardBasedVideo->OnFailedToLoad = [this](const ads::AdError&) {
-        WatchRewardedVideoAd_ZK::SendResult("RewardedVideoFailed");
+        WatchRewardedVideoAd_ZK::SendResult(VideoResult::Failed);
         if (AdvanceQuarnUnit(kQuarnRewarded)) LoadRewardBasedVideo();
     };
     // The gate stays closed from the video's opening to half a second after its close: a video
@@ -240,7 +238,7 @@ void IntitializeQuarnAds_ZK::CallRewardBasedVideo() {
     rewardBasedVideo->OnOpening = [] { CloseAppOpenGate(); };
     rewardBasedVideo->OnEarnedReward = [this, self](const ads::AdReward&) {
         GaAdEvent(AdAction::RewardReceived, AdType::RewardedVideo);
-        WatchRewardedVideoAd_ZK::SendResult("VideoWatches");
+        WatchRewardedVideoAd_ZK::SendResult(VideoResult::Watched);
         // The paid video is still on the screen: it goes when the player closes it.
         if (rewardBasedVideo.get() == self) {
             Retire(spentVideo_);
@@ -251,7 +249,7 @@ void IntitializeQuarnAds_ZK::CallRewardBasedVideo() {
         CloseAppOpenGate();  // the paid video is still on the screen: the close reopens the gate
     };
     rewardBasedVideo->OnClosed = [this, self] {
-        WatchRewardedVideoAd_ZK::SendResult("RewardedVideoFailed");
+        WatchRewardedVideoAd_ZK::SendResult(VideoResult::Failed);
         CloseAppOpenGate();
         ResetAppOpenAd(0.5f);
         if (spentVideo_.get() == self) Retire(spentVideo_);
@@ -279,7 +277,7 @@ Sequence IntitializeQuarnAds_ZK::ResetAppOpen(float delay) {
 void IntitializeQuarnAds_ZK::ResetAppOpenAd(float delay) { StartSequence(ResetAppOpen(delay)); }
 
 void IntitializeQuarnAds_ZK::OnApplicationFocus(bool focused) {
-    if (!focused || _instance != this) return;
+    if (!focused || instance != this) return;
     LogDebug(std::string("Is From Ad ? :  ") + (IsFromAd ? "True" : "False"));
     if (IsFromAd) AppOpenAdManager::Instance().ShowAdIfAvailable();
 }

@@ -37,12 +37,11 @@ ads::AdRequest QuarnRequest();
 // "ad_impression" of this network for a paid value in micro-units.
 void ReportQuarnRevenue(const QuarnFormat& format, const ads::AdValue& value);
 
-class IntitializeQuarnAds_ZK : public Behaviour {
+class IntitializeQuarnAds_ZK : public InstancedBehaviour<IntitializeQuarnAds_ZK, InstanceWins::First> {
 public:
     static inline std::unique_ptr<ads::BannerView> bannerView;
     static inline std::unique_ptr<ads::InterstitialAd> interstitial;
     static inline std::unique_ptr<ads::RewardedAd> rewardBasedVideo;
-    static inline IntitializeQuarnAds_ZK* _instance = nullptr;
     // The app-open gate: while true, coming back to the game may show an app-open advert.
     static inline bool IsFromAd = false;
     // Closes the gate as a full-screen advert comes to the screen, and calls off every reopening

@@ -23,15 +23,31 @@ bool Holds(const Node* root, const Node* wanted, uint64_t id) {
 
 void Label(const char* label) { EventReporting::MaxOrQuarn(AdType::RewardedVideo, label); }
 
+const AdvertAsker kVideoAsker = {"WatchRewardedVideoAd_ZK", "service", AdType::RewardedVideo};
+
 }  // namespace
 
-void WatchRewardedVideoAd_ZK::Awake() {
-    instance = this;
-    SetRewardedVideoAnswerer(&WatchRewardedVideoAd_ZK::Answer);
+const char* VideoResultName(VideoResult result) {
+    switch (result) {
+        case VideoResult::Watched: return "VideoWatches";
+        case VideoResult::Failed: return "RewardedVideoFailed";
+        case VideoResult::NoVideo: return "NoVideoAvailable";
+    }
+    return "?";
 }
 
-void WatchRewardedVideoAd_ZK::OnDestroy() {
-    if (instance == this) instance = nullptr;
+void WatchRewardedVideoAd_ZK::Tell(Node* requester, VideoResult result) {
+    for (RewardedVideoListener* listener : requester->GetAll<RewardedVideoListener>()) {
+        switch (result) {
+            case VideoResult::Watched: listener->VideoWatches(); break;
+            case VideoResult::Failed: listener->RewardedVideoFailed(); break;
+            case VideoResult::NoVideo: listener->NoVideoAvailable(); break;
+        }
+    }
+}
+
+void WatchRewardedVideoAd_ZK::Awake() {
+    SetRewardedVideoAnswerer(&WatchRewardedVideoAd_ZK::Answer);
 }
 
 void WatchRewardedVideoAd_ZK::CallRewardedAd() {
@@ -51,32 +67,13 @@ void WatchRewardedVideoAd_ZK::CallRewardedAd() {
         Fail("Sorry,No Internet Connection");
         return;
     }
-    CheckInternetConnectivity_ZK* check = CheckInternetConnectivity_ZK::_instance;
-    if (!check) {
-        Log("WatchRewardedVideoAd_ZK: no network check in the scene; request dropped");
-        return;
-    }
-    // A running check drops this request (it gets no answer of its own): the check's answer
-    // serves whoever asked last, which is this requester now.
-    check->CheckInternetConnection([this, alive = std::weak_ptr<bool>(alive_)](bool online, int pingMs) {
-        if (alive.expired() || IsDestroyed()) {
-            Log("WatchRewardedVideoAd_ZK: the network check answered a service that is gone");
-            return;
-        }
-        InternetResponce(online, pingMs);
-    });
+    // A running check drops this request (it gets no answer of its own): the check's answer serves
+    // whoever asked last, which is this requester now.
+    CheckNetworkFor(kVideoAsker, *this, alive_, [this](bool online, int pingMs) { InternetResponce(online, pingMs); });
 }
 
 void WatchRewardedVideoAd_ZK::InternetResponce(bool resp, int pingMs) {
-    if (!resp) {
-        QuarnAd();
-        return;
-    }
-    AssignAdIds_ZK* ids = AdIds();
-    const bool familyWithoutAds = ids && ids->IsForFamily && !Game().Remote().GetBool("showAds", false);
-    if (familyWithoutAds || pingMs > kFastPingMs) QuarnAd();
-    else CallRewardedAdPerLovin();
-    EventReporting::ReportAdEvent(AdAction::Request, AdType::RewardedVideo, "null", "null");
+    RouteAdvert(kVideoAsker, resp, pingMs, [this] { QuarnAd(); }, [this] { CallRewardedAdPerLovin(); });
 }
 
 void WatchRewardedVideoAd_ZK::CallRewardedAdPerLovin() {
@@ -92,7 +89,7 @@ void WatchRewardedVideoAd_ZK::CallRewardedAdPerLovin() {
         return;
     }
     Label("MaxRewardedFailed");
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (quarn && quarn->HasRewardedAvaiable()) {
         quarn->ShowRewardedAd();
         Label("QuarnRewardedShow");
@@ -103,15 +100,15 @@ void WatchRewardedVideoAd_ZK::CallRewardedAdPerLovin() {
 }
 
 void WatchRewardedVideoAd_ZK::QuarnAd() {
-    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
+    IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (quarn && quarn->HasRewardedAvaiable()) quarn->ShowRewardedAd();
     else Fail("Sorry,No Video Available", "toast_no_video");
 }
 
 void WatchRewardedVideoAd_ZK::Fail(const std::string& toast, const std::string& picture) {
     if (Node* requester = CallBackObject()) {
-        requester->SendMessage("NoVideoAvailable");
-        SendResult("RewardedVideoFailed");
+        Tell(requester, VideoResult::NoVideo);
+        SendResult(VideoResult::Failed);
     }
     Toast::Show(toast, Toast::Length::Long, picture);
 }
@@ -131,20 +128,21 @@ Node* WatchRewardedVideoAd_ZK::CallBackObject() {
     return nullptr;
 }
 
-bool WatchRewardedVideoAd_ZK::SendResult(const std::string& message) {
+bool WatchRewardedVideoAd_ZK::SendResult(VideoResult result) {
+    const std::string message = VideoResultName(result);
     Node* target = CallBackObject();
     if (!target) {
         Log("rewarded video: " + message + " reached nobody (the requester is gone)");
         return false;
     }
-    if (message == "VideoWatches") {
+    if (result == VideoResult::Watched) {
         if (unpaidId_ != callBackId_ || unpaidId_ == 0) {
             Log("rewarded video: VideoWatches reached nobody (this request was paid already)");
             return false;
         }
         unpaidId_ = 0;
     }
-    target->SendMessage(message);
+    Tell(target, result);
     return true;
 }
 
@@ -152,7 +150,7 @@ bool WatchRewardedVideoAd_ZK::Answer(bool watched) {
     // The driver's error is for a script that answers nobody; an answer to a request already paid
     // is a case scripts play on purpose (it pays nothing, with its log line).
     if (!CallBackObject()) return false;
-    SendResult(watched ? "VideoWatches" : "RewardedVideoFailed");
+    SendResult(watched ? VideoResult::Watched : VideoResult::Failed);
     return true;
 }
 

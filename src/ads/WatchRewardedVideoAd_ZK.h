@@ -1,8 +1,8 @@
 // The rewarded-video service, one per app. A rewarded button sets the requester and asks for a
 // video (`CallRewardedAd`); the service checks the network (a ping, unless the advert
 // configuration says it is a test build), picks a network and shows its video, and the result
-// comes back later as a message sent by name to the requester: "VideoWatches" or
-// "RewardedVideoFailed".
+// comes back later to the requester's listeners (every behaviour on the requester's object that
+// is a RewardedVideoListener): "VideoWatches" or "RewardedVideoFailed".
 //
 // The cascade: a fast ping (under 120 ms) in a build that may show mediation videos (not a family
 // build, or one whose remote "showAds" is on) tries the mediation SDK, then the second network; a
@@ -33,12 +33,23 @@
 
 namespace cs {
 
-class WatchRewardedVideoAd_ZK : public Behaviour {
+enum class VideoResult { Watched, Failed, NoVideo };
+// "VideoWatches", "RewardedVideoFailed", "NoVideoAvailable": the names the log and the records use.
+const char* VideoResultName(VideoResult result);
+
+// Hears the results of the requests of its object.
+class RewardedVideoListener {
 public:
-    static inline WatchRewardedVideoAd_ZK* instance = nullptr;
+    virtual ~RewardedVideoListener() = default;
+    virtual void VideoWatches() {}
+    virtual void RewardedVideoFailed() {}
+    virtual void NoVideoAvailable() {}
+};
+
+class WatchRewardedVideoAd_ZK : public InstancedBehaviour<WatchRewardedVideoAd_ZK> {
+public:
 
     void Awake() override;
-    void OnDestroy() override;
 
     void CallRewardedAd();
     void CallRewardedAdPerLovin();
@@ -52,9 +63,9 @@ public:
     static void SetCallBackObject(Node* requester);
     // The requester, when it is still part of a loaded scene; null otherwise.
     static Node* CallBackObject();
-    // Sends `message` to the requester if there is one; false when nobody received it (the
-    // requester is gone, or this request was already paid).
-    static bool SendResult(const std::string& message);
+    // Tells the requester's listeners the result, if there is a requester; false when nobody
+    // received it (the requester is gone, or this request was already paid).
+    static bool SendResult(VideoResult result);
     // The driver's shortcut: a watched or a failed video for the last requester; false only when
     // there is no requester.
     static bool Answer(bool watched);
@@ -66,6 +77,7 @@ public:
 
 private:
     static void Fail(const std::string& toast, const std::string& picture = {});  // picture: a sprite for the toast
+    static void Tell(Node* requester, VideoResult result);
 
     static inline Node* callBackObject_ = nullptr;
     static inline uint64_t callBackId_ = 0;

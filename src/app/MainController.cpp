@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <limits>
 
-#include "ads/AssignAdIds_ZK.h"
+#include "app/AdvertDoor.h"
 #include "app/GameManager.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/device/UrlOpener.h"
-#include "rewards/PlateOvenUnlockObj.h"
 
 namespace cs {
 
@@ -75,7 +74,7 @@ void MainController::Awake() {
         if (AllCustImgs[i]) store.SetInt(AllCustImgs[i]->name, 1);
     // The locked lists, which the gifts and the greeting below read, hold the store's state
     // from the first frame on, though the unlock screen has not been opened yet.
-    if (PlateOvenUnlockObj* unlocks = UnlockScreen()) unlocks->BuildLockedLists();
+    if (LockedUnlocks* unlocks = UnlockScreen()) unlocks->BuildLockedLists();
     // 8.
     CustomerCheck();
     // 9.
@@ -94,7 +93,7 @@ void MainController::Awake() {
         }
     }
     // 12.
-    if (AdIds()) AdIds()->StartAnalytics();
+    if (Adverts()) Adverts()->StartAnalytics();
 }
 
 void MainController::OnDestroy() { Store().EndHold(); }
@@ -127,7 +126,7 @@ void MainController::Start() {
     if (store.GetInt("OvenUsePref") != 0) gm.UnlockOven = true;
     if (store.GetInt("PlateUsePref") != 0) gm.UnlockPlate = true;
     StartSequence(HideLetsPlay());
-    if (AdIds()) AdIds()->ShowBanner();
+    if (Adverts()) Adverts()->ShowBanner();
 }
 
 Sequence MainController::HideLetsPlay() {
@@ -155,13 +154,12 @@ void MainController::ShowPopup(Node* popup, Node* hide1, Node* hide2) {
     SetActive(hide2, false);
 }
 
-PlateOvenUnlockObj* MainController::UnlockScreen() const {
-    return OvenPlatePop ? OvenPlatePop->Get<PlateOvenUnlockObj>() : nullptr;
+LockedUnlocks* MainController::UnlockScreen() const {
+    return OvenPlatePop ? OvenPlatePop->Get<LockedUnlocks>() : nullptr;
 }
 
 bool MainController::AnyLockedOvenOrPlate() const {
-    if (const PlateOvenUnlockObj* unlocks = UnlockScreen())
-        return !unlocks->OvenList.empty() || !unlocks->CakePlateList.empty();
+    if (const LockedUnlocks* unlocks = UnlockScreen()) return unlocks->AnyLocked();
     for (const auto* list : {&AllOvenImgs, &AllCakePlateImgs})
         for (const Node* n : *list)
             if (n && Store().GetInt(n->name) != 1) return true;
@@ -260,14 +258,14 @@ void MainController::CrossPop_Click() {
 
 void MainController::RateUsLink() {
     // Stored once the grown-up passed the gate and the page opened, not at the child's tap.
-    if (AdIds()) UrlOpener::Open(AdIds()->rates_us, [] {
+    if (Adverts()) UrlOpener::Open(Adverts()->RatePage(), [] {
         Store().SetInt("RateClick", 1);
         Store().SaveOutsideHold("RateClick");
     });
 }
 
 void MainController::PrivacyPolicyLink() {
-    if (AdIds()) UrlOpener::Open(AdIds()->privacypolicy);
+    if (Adverts()) UrlOpener::Open(Adverts()->PrivacyPolicyPage());
 }
 
 void MainController::NextOrder_Click() { Game().LoadScene("Cake1"); }
@@ -276,16 +274,16 @@ void MainController::Retry_Click() {
     Game().LoadScene("Cake1");
     if (Ad_StaticBool) {
         LogDebug("StaticAd _Run");
-        if (AdIds()) AdIds()->CallingAdsThroughAssignIds(Adspref::JustStatic, false);
+        if (Adverts()) Adverts()->CallingAdsThroughAssignIds(Adspref::JustStatic, false);
     } else {
         LogDebug("VideoAd _Run");
-        if (AdIds()) AdIds()->CallingAdsThroughAssignIds(Adspref::Menu, false);
+        if (Adverts()) Adverts()->CallingAdsThroughAssignIds(Adspref::Menu, false);
     }
 }
 
 void MainController::BeaterRetry_Click() {
     Game().LoadScene("Cake1");
-    if (AdIds()) AdIds()->CallingAdsThroughAssignIds(Adspref::JustStatic, false);
+    if (Adverts()) Adverts()->CallingAdsThroughAssignIds(Adspref::JustStatic, false);
 }
 
 void MainController::ShareFromSettings() {}

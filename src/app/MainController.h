@@ -16,7 +16,15 @@
 
 namespace cs {
 
-class PlateOvenUnlockObj;
+// The unlock screen as the main controller sees it (the rewards floor's PlateOvenUnlockObj on
+// OvenPlatePop implements it): its locked lists, built from the store.
+class LockedUnlocks {
+public:
+    virtual ~LockedUnlocks() = default;
+    virtual void BuildLockedLists() = 0;
+    // Some oven or plate is still locked.
+    virtual bool AnyLocked() const = 0;
+};
 
 class MainController : public InstancedBehaviour<MainController> {
 public:
@@ -93,7 +101,7 @@ public:
     // no game scene ran, so nothing opened it); while it counts down the label ticks and hops.
     void TimerText_Click();
     // The unlock screen's behaviour on OvenPlatePop, or nullptr.
-    PlateOvenUnlockObj* UnlockScreen() const;
+    LockedUnlocks* UnlockScreen() const;
 
     static void Describe(FieldSet<MainController>& f) {
         f.Bind("Pop_MainPanel", &MainController::Pop_MainPanel).Required();

@@ -1,14 +1,14 @@
 // Reminder scheduling; see SendNotificationScript.h.
 #include "app/SendNotificationScript.h"
 
-#include "ads/AssignAdIds_ZK.h"
+#include "app/AdvertDoor.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GrownUpSwitches.h"
 
 namespace cs {
 
 void SendNotificationScript::Start() {
-    if (AdIds() && !AdIds()->SetLowEndDevices) Game().GetNotifications().Initialize(false);
+    if (Adverts() && !Adverts()->LowEndDevice()) Game().GetNotifications().Initialize(false);
 }
 
 void SendNotificationScript::OnApplicationFocus(bool focused) {

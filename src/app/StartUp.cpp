@@ -1,8 +1,7 @@
 // Start-up scene and scene flow; see StartUp.h.
 #include "app/StartUp.h"
 
-#include "ads/AdsInitilizer.h"
-#include "ads/AssignAdIds_ZK.h"
+#include "app/AdvertDoor.h"
 #include "platform/engine/Engine.h"
 #include "platform/device/UrlOpener.h"
 
@@ -41,7 +40,7 @@ void PrivacyPanel_ZK::Awake() { ShowPolicy(); }
 
 void PrivacyPanel_ZK::ShowPolicy() {
     // Showing the notice counts as consent for the moment; advert start-up clears it again.
-    AdsInitilizer::PersonlizedAds = true;
+    PersonalisedAdsConsent = true;
     if (Store().GetInt("PrivacyPolicy") == 1) {
         InvokeActions(OnAcceptPolicy);
         PPPanel->SetActive(false);
@@ -51,7 +50,7 @@ void PrivacyPanel_ZK::ShowPolicy() {
 }
 
 void PrivacyPanel_ZK::VisitWebsite() {
-    if (AdIds()) UrlOpener::Open(AdIds()->privacypolicy);
+    if (Adverts()) UrlOpener::Open(Adverts()->PrivacyPolicyPage());
 }
 
 void PrivacyPanel_ZK::AcceptOurPrivacyPolicy() {
@@ -74,7 +73,7 @@ std::string LoadingHandeler_ZK::TargetName() const {
 float LoadingHandeler_ZK::LoadProgress() const { return sceneToLoad_ ? sceneToLoad_->Progress() : 0.0f; }
 
 void LoadingHandeler_ZK::Start() {
-    if (AdIds()) AdIds()->HideBanner();
+    if (Adverts()) Adverts()->HideBanner();
     if (!IsForCrossPromotion) {
         if (slider) slider->fillAmount = 0.0f;
         progress = 0.0f;
@@ -107,7 +106,7 @@ void LoadingHandeler_ZK::LoadNextScene() { CallToNextScene(); }
 void LoadingHandeler_ZK::CallToNextScene() {
     if (finishing_) return;  // a tap and the timeout in the same moment switch scenes once
     finishing_ = true;
-    if (AdIds() && AdIds()->showBanner == ShowBannerEnum::showBanner) AdIds()->ShowBanner();
+    if (Adverts() && Adverts()->BannerWanted()) Adverts()->ShowBanner();
     StartSequence(Finish());
 }
 

@@ -12,26 +12,15 @@
 
 namespace cs {
 
-// The first one created stays the instance; later copies remove themselves.
-template <class Self> class FirstInstance : public Behaviour {
+// The first one created stays the instance; a later copy removes itself as it wakes.
+template <class Self> class RemovedUnlessFirst : public InstancedBehaviour<Self, InstanceWins::First> {
 public:
-    static inline Self* instance = nullptr;
-    ~FirstInstance() override {
-        if (instance == this) instance = nullptr;
-    }
     void Awake() override {
-        if (instance && instance != this) {
-            Game().Destroy(this);
-            return;
-        }
-        instance = static_cast<Self*>(this);
-    }
-    void OnDestroy() override {
-        if (instance == this) instance = nullptr;
+        if (this->instance != this) Game().Destroy(this);
     }
 };
 
-class DrawingHandler final : public FirstInstance<DrawingHandler> {
+class DrawingHandler final : public RemovedUnlessFirst<DrawingHandler> {
 public:
     Color paintingColor{};
     static void Describe(FieldSet<DrawingHandler>& f) { f.Bind("paintingColor", &DrawingHandler::paintingColor); }
@@ -42,7 +31,7 @@ template <> struct EnumTable<PaintingType> {
     static const std::vector<std::pair<std::string, PaintingType>>& Entries();
 };
 
-class DrawingManager final : public FirstInstance<DrawingManager> {
+class DrawingManager final : public RemovedUnlessFirst<DrawingManager> {
 public:
     PaintingType paintingType = PaintingType::ColorPainting;
     Color resetColour{0.0f, 0.0f, 0.0f, 0.0f};

@@ -1,6 +1,7 @@
 // The foil offers; see FoilObj.h.
 #include "decorate/FoilObj.h"
 
+#include "app/VideoReward.h"
 #include "ads/RewardVideoAdCaller_ZK.h"
 #include "app/MainController.h"
 #include "decorate/DecorShared.h"
@@ -103,6 +104,12 @@ Sequence FoilObj2::Wrap() {
     decor::Stop(FoilSound());
     node->SetActive(false);
 }
+
+// The foil offer: the offer on the button's own object wraps the cake.
+static const VideoReward* const kFoilRow = RegisterVideoReward({"Foil", WithoutAdverts::PayAtOnce, [](const VideoRewardCall& call) {
+                                                                 if (auto* foil = call.button->Get<FoilObj>()) foil->FoilWork();
+                                                                 else if (auto* foil2 = call.button->Get<FoilObj2>()) foil2->FoilWork();
+                                                             }});
 
 }  // namespace cs
 

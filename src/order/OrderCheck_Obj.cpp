@@ -1,6 +1,8 @@
 // The order check; see OrderCheck_Obj.h.
 #include "order/OrderCheck_Obj.h"
 
+#include "rewards/Hearts.h"
+#include "app/VideoReward.h"
 #include "ads/AssignAdIds_ZK.h"
 #include "ads/RewardVideoAdCaller_ZK.h"
 #include "app/GameManager.h"
@@ -8,7 +10,7 @@
 #include "order/ServeShared.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
-#include "rewards/GiftAnimWork.h"
+#include "order/GiftAnimWork.h"
 
 namespace cs {
 
@@ -211,6 +213,16 @@ Sequence OrderCheck_Obj::BonusFlight() {
         if (auto* image = heart ? heart->Get<Image>() : nullptr) Tweens::Fade(image, 0.0f, 1.0f);
     }
 }
+
+// The order check's video button: HeartNumbers hearts; with BtnToFalse, that button goes off and
+// the order check flies its bonus hearts.
+static const VideoReward* const kOrderHeartsRow = RegisterVideoReward(
+    {"OrderHearts", WithoutAdverts::PayAtOnce, [](const VideoRewardCall& call) {
+         Hearts::Add(call.hearts);
+         if (!call.buttonToSwitchOff) return;
+         if (auto* b = call.buttonToSwitchOff->Get<Button>()) b->interactable = false;
+         if (auto* check = call.receiver ? call.receiver->Get<OrderCheck_Obj>() : nullptr) check->HeartIns();
+     }});
 
 }  // namespace cs
 

@@ -1,6 +1,7 @@
 // The skip; see SkipIngreLock_Obj.h.
 #include "order/SkipIngreLock_Obj.h"
 
+#include "app/VideoReward.h"
 #include "app/MainController.h"
 #include "order/IngredientSchedule.h"
 #include "order/ServeShared.h"
@@ -62,6 +63,14 @@ void SkipIngreLock_Obj::Finish() {
     Store().EndHold();  // the skipped order is settled: saved together, at this frame's end
     Game().LoadScene("Cake1");
 }
+
+// The oven's skip button: the order counts as served (while "CakeNum" is 24 or less) and the skip
+// runs. Hidden with adverts off: a tap could skip every order for free.
+static const VideoReward* const kSkipOrderRow = RegisterVideoReward(
+    {"SkipOrder", WithoutAdverts::Hide, [](const VideoRewardCall&) {
+         if (Store().GetInt("CakeNum") <= 24) Store().AddInt("CakeNum", 1);
+         if (SkipIngreLock_Obj::instance) SkipIngreLock_Obj::instance->SkipCalculate();
+     }});
 
 }  // namespace cs
 

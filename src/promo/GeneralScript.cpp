@@ -22,8 +22,7 @@ std::string ShareStamp(const WallInstant& moment) {
 }
 
 void GeneralScript::Awake() {
-    if (_instance && _instance != this) return;  // the first sharer of the run stays
-    _instance = this;
+    if (instance != this) return;  // the first sharer of the run stays
     // A run that ended in the middle of a share may have left its picture behind.
     if (sweptRun_ != Game().RunId()) {
         sweptRun_ = Game().RunId();
@@ -40,7 +39,6 @@ void GeneralScript::Start() {
 void GeneralScript::OnDisable() { isExceptionHandlingSetup = false; }
 
 void GeneralScript::OnDestroy() {
-    if (_instance == this) _instance = nullptr;
 }
 
 void GeneralScript::TakeScreenShot(Node* objectToTempHide, Node* objectToShowOnScreenShot) {
@@ -159,11 +157,11 @@ void GeneralScript::SetupExceptionHandling() {
 void GeneralScript::HandleException(const std::string&) const {}
 
 void ShareScreenshotNow() {
-    if (!GeneralScript::_instance) {
+    if (!GeneralScript::instance) {
         Log("share: no screenshot sharer in this scene");
         return;
     }
-    GeneralScript::_instance->TakeScreenShot(nullptr, nullptr);
+    GeneralScript::instance->TakeScreenShot(nullptr, nullptr);
 }
 
 void ShareScreenScript_ZK::ShareScreenShot() { ShareScreenshotNow(); }

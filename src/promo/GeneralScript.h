@@ -30,9 +30,8 @@ namespace cs {
 // Year, month, day, "_", hour, minute, second of the local time, each without leading zeros.
 std::string ShareStamp(const WallInstant& moment);
 
-class GeneralScript : public Behaviour {
+class GeneralScript : public InstancedBehaviour<GeneralScript, InstanceWins::First> {
 public:
-    static inline GeneralScript* _instance = nullptr;
 
     ShareRequest shareRequest;
     RgbaImage textureToSave;

@@ -200,12 +200,7 @@ void SelfCrossPromotionHandler::OpenStorePage() { OpenStorePageFor(id); }
 // ---------------------------------------------------------------- show / hide
 
 void ShowCrossPromotion_ZK::Awake() {
-    instance = this;
     if (promo) promo->SetActive(false);
-}
-
-void ShowCrossPromotion_ZK::OnDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 void ShowCrossPromotion_ZK::ShowCrossPromo() {

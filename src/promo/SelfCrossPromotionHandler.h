@@ -79,13 +79,11 @@ private:
     std::shared_ptr<PictureLoad> icon_;  // the icon the window shows, decoded or on its way
 };
 
-class ShowCrossPromotion_ZK : public Behaviour {
+class ShowCrossPromotion_ZK : public InstancedBehaviour<ShowCrossPromotion_ZK> {
 public:
-    static inline ShowCrossPromotion_ZK* instance = nullptr;
     Node* promo = nullptr;
 
     void Awake() override;
-    void OnDestroy() override;
     void ShowCrossPromo();
     void HideCrossPromo();
 

@@ -1,13 +1,14 @@
 // The gift family; see GiftFamily.h.
 #include "rewards/GiftFamily.h"
 
+#include "app/VideoReward.h"
 #include <algorithm>
 
 #include "app/MainController.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/WallClock.h"
-#include "rewards/GiftAnimWork.h"
+#include "order/GiftAnimWork.h"
 #include "rewards/Hearts.h"
 #include "rewards/PlateOvenUnlockObj.h"
 
@@ -415,6 +416,14 @@ void GiftFamily::Close() {
         closed();
     }
 }
+
+// The gift popups' video buttons: the popup on the button's ObjScript claims its gift.
+static const VideoReward* const kGiftPopRow =
+    RegisterVideoReward({"GiftPop", WithoutAdverts::PayAtOnce, PayOnReceiver<GiftPop>(&GiftPop::ClaimGift_Click)});
+static const VideoReward* const kGiftPopOnBtnRow = RegisterVideoReward(
+    {"GiftPopOnBtn", WithoutAdverts::PayAtOnce, PayOnReceiver<GiftPopOnBtn>(&GiftPopOnBtn::ClaimGift_Click)});
+static const VideoReward* const kHourlyGiftRow = RegisterVideoReward(
+    {"HourlyGift", WithoutAdverts::PayAtOnce, PayOnReceiver<HourlyGiftPop>(&HourlyGiftPop::ClaimGift_Click)});
 
 }  // namespace cs
 

@@ -21,13 +21,12 @@ Node* RootOf(Node* n) {
 
 void NoInternetPopup::Awake() {
     Node* root = RootOf(node);
-    if (instance && instance != this && !instance->IsDestroyed()) {
+    if (instance != this) {
         steppedAside_ = true;
         root->SetActive(false);  // a later copy steps aside before it can start
         Game().Destroy(root);
         return;
     }
-    instance = this;
     Game().KeepAcrossLoads(root);
     if (Popup) Popup->SetActive(false);
 }
@@ -88,7 +87,6 @@ void NoInternetPopup::Update() {
 void NoInternetPopup::OnDisable() { GoOnline(); }
 
 void NoInternetPopup::OnDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 }  // namespace cs

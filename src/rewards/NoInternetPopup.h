@@ -19,10 +19,8 @@
 
 namespace cs {
 
-class NoInternetPopup : public Behaviour {
+class NoInternetPopup : public InstancedBehaviour<NoInternetPopup, InstanceWins::First> {
 public:
-    // The gate of the run, or null before one started.
-    static inline NoInternetPopup* instance = nullptr;
 
     Node* Popup = nullptr;  // shown while offline
     Node* Bob = nullptr;    // optional: the art that bobs gently while the popup shows

@@ -1,6 +1,7 @@
 // The unlock screen; see PlateOvenUnlockObj.h.
 #include "rewards/PlateOvenUnlockObj.h"
 
+#include "app/VideoReward.h"
 #include "app/GameManager.h"
 #include "app/MainController.h"
 #include "order/OvenObj.h"
@@ -324,6 +325,11 @@ Sequence PlateOvenUnlockObj::VideoPayout() {
     for (Node* b : {CustVidBtn, OvenVidBtn, CakeVidRandBtn}) SetInteractable(b, true);
     paying_ = false;
 }
+
+// The unlock screen's video buttons: five hearts. Hidden with adverts off: a tap could repeat them
+// for free.
+static const VideoReward* const kUnlockHeartsRow = RegisterVideoReward(
+    {"UnlockHearts", WithoutAdverts::Hide, PayOnReceiver<PlateOvenUnlockObj>(&PlateOvenUnlockObj::HeartIns)});
 
 }  // namespace cs
 

@@ -20,13 +20,14 @@
 
 #include <vector>
 
+#include "app/MainController.h"
 #include "platform/audio/Audio.h"
 #include "order/OvenObj.h"
 #include "platform/engine/Components.h"
 
 namespace cs {
 
-class PlateOvenUnlockObj : public Behaviour {
+class PlateOvenUnlockObj : public Behaviour, public LockedUnlocks {
 public:
     static constexpr int kCustomerPrice = 25;
     static constexpr int kPlatePrice = 50;
@@ -89,7 +90,8 @@ public:
 
     // Rebuilds the three locked lists from the store (the enable set-up's rules: the always
     // unlocked items are written, unlocked items show their unlocked look and usable buttons).
-    void BuildLockedLists();
+    void BuildLockedLists() override;
+    bool AnyLocked() const override { return !OvenList.empty() || !CakePlateList.empty(); }
     // True from a random unlock's press to the end of its reveal.
     bool Unlocking() const { return unlocking_; }
 

@@ -28,12 +28,12 @@
 namespace cs::testing {
 namespace {
 
-// Hears the rewarded result messages, in order.
-class ResultProbe : public Behaviour {
+// Hears the rewarded results, in order.
+class ResultProbe : public Behaviour, public RewardedVideoListener {
 public:
     static inline std::vector<std::string> heard;
-    void VideoWatches() { heard.push_back("VideoWatches"); }
-    void RewardedVideoFailed() { heard.push_back("RewardedVideoFailed"); }
+    void VideoWatches() override { heard.push_back("VideoWatches"); }
+    void RewardedVideoFailed() override { heard.push_back("RewardedVideoFailed"); }
     static void Describe(FieldSet<ResultProbe>& f) {
         f.Method("VideoWatches", &ResultProbe::VideoWatches);
         f.Method("RewardedVideoFailed", &ResultProbe::RewardedVideoFailed);
@@ -158,6 +158,53 @@ TEST(AdRetryBackOff, DoublesFromTwoSecondsAndNeverOverflows) {
                           {30, 1073741824.0f}, {31, 1073741824.0f}, {40, 1073741824.0f}, {0x7fffffff, 1073741824.0f}};
     for (const Case& c : cases) EXPECT_EQ(RetryDelaySeconds(c.failures), c.delay) << c.failures;
     EXPECT_EQ(CountFailure(0x7fffffff), 0x7fffffff) << "the count saturates instead of wrapping";
+}
+
+// The mediation facade's interstitial and rewarded video share one flow; what differs is theirs:
+// the log lines, the failure message an interstitial adds, the video asked for again as one shows,
+// and the reward only a video pays.
+TEST_F(AdLayerTest, TheMediationFormatsShareOneFlowAndKeepTheirOwnLines) {
+    struct Case {
+        const char* what;
+        ads::MediationFullscreenListener FakeMediation::*listener;
+        const char* unit;
+        const char* load;
+        const char* loadFailedLine;
+        const char* displayFailedLine;
+        int loadsWhenShown;  // loads asked for as it shows
+        bool paysReward;
+    };
+    const Case cases[] = {
+        {"interstitial", &FakeMediation::inter, "m-inter", "load inter m-inter",
+         "Interstitial failed to load with error code: NoFill",
+         "Interstitial failed to display with error code: NetworkError the SDK's words", 0, false},
+        {"rewarded", &FakeMediation::rewarded, "m-rewarded", "load rewarded m-rewarded",
+         "Rewarded ad failed to load with error code: NoFill", "Rewarded ad failed to display with error code: NetworkError", 1,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.reset();
+        mediation.journal = {};
+        Start();
+        StartBoth();
+        ads::MediationFullscreenListener& l = mediation.*c.listener;
+        ASSERT_EQ(mediation.journal.Count(c.load), 1);
+        l.onLoadFailed(c.unit, {ads::MediationErrorCode::NoFill, ""});
+        EXPECT_TRUE(Logged(c.loadFailedLine));
+        Seconds(2.05);
+        EXPECT_EQ(mediation.journal.Count(c.load), 2) << "the retry after two seconds";
+        l.onDisplayFailed(c.unit, {ads::MediationErrorCode::NetworkError, "the SDK's words"}, {});
+        EXPECT_TRUE(Logged(c.displayFailedLine));
+        if (!std::string(c.displayFailedLine).ends_with("words"))
+            EXPECT_FALSE(Logged("the SDK's words")) << "only an interstitial adds the message";
+        EXPECT_EQ(mediation.journal.Count(c.load), 3) << "a failed show asks for another";
+        l.onDisplayed(c.unit, {});
+        EXPECT_EQ(mediation.journal.Count(c.load), 3 + c.loadsWhenShown);
+        l.onHidden(c.unit, {});
+        EXPECT_EQ(mediation.journal.Count(c.load), 4 + c.loadsWhenShown) << "closed: the next one is asked for";
+        EXPECT_EQ(static_cast<bool>(l.onReceivedReward), c.paysReward);
+    }
 }
 
 TEST_F(AdLayerTest, FailedInterstitialLoadsRetryAfterTwoFourEightSecondsAndASuccessResets) {
@@ -678,12 +725,12 @@ protected:
         service = engine->CreateNode("RewardedVideo")->Add<WatchRewardedVideoAd_ZK>();
         Frames(1);
     }
-    RewardVideoAdCaller_ZK* VideoButton(const std::string& name, int reward, int hearts = 0) {
+    RewardVideoAdCaller_ZK* VideoButton(const std::string& name, const std::string& reward, int hearts = 0) {
         Node* n = engine->CreateNode(name);
         n->Add<ResultProbe>();
         n->Add<cs::Button>();
         auto* caller = n->Add<RewardVideoAdCaller_ZK>();
-        caller->RewardInteger = reward;
+        caller->reward = FindVideoReward(reward);
         caller->HeartNumbers = hearts;
         return caller;
     }
@@ -722,7 +769,7 @@ TEST_F(RewardedVideoTest, TheCascadeFollowsTheTestingFlagTheFamilyFlagAndThePing
         });
         mediation.ready["m-rewarded"] = true;
         SecondReady();
-        VideoButton("VideoBtn", 0, 2)->CallRewardedVideo();
+        VideoButton("VideoBtn", "OrderHearts", 2)->CallRewardedVideo();
         if (c.testing) EXPECT_EQ(mediation.journal.Count("show rewarded m-rewarded"), 1) << "no network check first";
         Seconds(c.wait);
         EXPECT_EQ(mediation.journal.Count("show rewarded m-rewarded"), c.mediationShown ? 1 : 0);
@@ -734,7 +781,7 @@ TEST_F(RewardedVideoTest, NoVideoOrNoNetworkFailsWithItsToastAndPaysNothing) {
     ping->Set(20);
     remote->Deliver("showAds", "true");
     StartVideos();
-    RewardVideoAdCaller_ZK* button = VideoButton("VideoBtn", 0, 3);
+    RewardVideoAdCaller_ZK* button = VideoButton("VideoBtn", "OrderHearts", 3);
     button->CallRewardedVideo();
     Seconds(0.2);
     EXPECT_EQ(ResultProbe::heard, std::vector<std::string>{"RewardedVideoFailed"});
@@ -758,7 +805,7 @@ TEST_F(RewardedVideoTest, ARequestPaysOnceAndALateResultReachesNobody) {
     remote->Deliver("showAds", "true");
     StartVideos();
     mediation.ready["m-rewarded"] = true;
-    RewardVideoAdCaller_ZK* bonus = VideoButton("VideoBtn", 0, 4);  // no BtnToFalse: hearts, no flight
+    RewardVideoAdCaller_ZK* bonus = VideoButton("VideoBtn", "OrderHearts", 4);  // no BtnToFalse: hearts, no flight
     bonus->CallRewardedVideo();
     Seconds(0.2);
     ASSERT_EQ(mediation.journal.Count("show rewarded m-rewarded"), 1);
@@ -784,8 +831,8 @@ TEST_F(RewardedVideoTest, ASecondRequestWithinOneCheckIsAnsweredOnlyThroughTheFi
     remote->Deliver("showAds", "true");
     StartVideos();
     mediation.ready["m-rewarded"] = true;
-    RewardVideoAdCaller_ZK* first = VideoButton("First", 0, 1);
-    RewardVideoAdCaller_ZK* second = VideoButton("Second", 0, 5);
+    RewardVideoAdCaller_ZK* first = VideoButton("First", "OrderHearts", 1);
+    RewardVideoAdCaller_ZK* second = VideoButton("Second", "OrderHearts", 5);
     first->CallRewardedVideo();
     second->CallRewardedVideo();  // meets the running check: dropped
     EXPECT_TRUE(Logged("Network check busy: request dropped"));
@@ -807,7 +854,7 @@ TEST_F(RewardedVideoTest, TheSecondNetworkPaysThenClosesAndALaterLoadFailureReac
     ping->Set(std::nullopt);
     StartVideos();
     SecondReady();
-    RewardVideoAdCaller_ZK* button = VideoButton("VideoBtn", 0, 2);
+    RewardVideoAdCaller_ZK* button = VideoButton("VideoBtn", "OrderHearts", 2);
     button->CallRewardedVideo();
     Seconds(1.2);
     FakeRewarded* video = SecondVideo();
@@ -845,7 +892,7 @@ FoilFixture MakeFoilOffer(Engine& engine, bool twoTier, int fnmbr) {
     f.offer = engine.CreateNode(twoTier ? "FoilD" : "Foil");
     f.offer->Add<BoxCollider2D>();
     f.offer->Add<ResultProbe>();
-    f.offer->Add<RewardVideoAdCaller_ZK>()->RewardInteger = 5;
+    f.offer->Add<RewardVideoAdCaller_ZK>()->reward = FindVideoReward("Foil");
     if (twoTier) {
         f.tier2 = foils("Foil2_");
         auto* foil = f.offer->Add<FoilObj2>();
@@ -861,7 +908,7 @@ FoilFixture MakeFoilOffer(Engine& engine, bool twoTier, int fnmbr) {
 }
 
 // With adverts switched off by a grown-up, no rewarded button asks for a video: the kinds a tap
-// could repeat for free (2: five hearts, 3: the skip of an order) hide their button, the others pay
+// could repeat for free (five hearts on the unlock screen, the skip of an order) hide their button, the others pay
 // at the tap, once as before.
 TEST_F(RewardedVideoTest, AdvertsOffEveryKindPaysAtTheTapOrHidesWithoutAVideo) {
     ping->Set(20);
@@ -870,16 +917,17 @@ TEST_F(RewardedVideoTest, AdvertsOffEveryKindPaysAtTheTapOrHidesWithoutAVideo) {
     mediation.ready["m-rewarded"] = true;
     engine->Store().SetInt("AdvertsPref", 1);
     struct Case {
-        int reward;
+        std::string reward;
         bool hides;
     };
-    const Case cases[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4, false}, {5, false}, {6, false}};
+    const Case cases[] = {{"OrderHearts", false}, {"GiftPop", false},  {"UnlockHearts", true}, {"SkipOrder", true},
+                          {"GiftPopOnBtn", false}, {"Foil", false}, {"HourlyGift", false}};
     int paid = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE("reward " + std::to_string(c.reward));
+        SCOPED_TRACE("reward " + c.reward);
         const int hearts = Hearts();
         const int cakeNum = engine->Store().GetInt("CakeNum");
-        RewardVideoAdCaller_ZK* button = VideoButton("Btn" + std::to_string(c.reward), c.reward, 3);
+        RewardVideoAdCaller_ZK* button = VideoButton("Btn" + c.reward, c.reward, 3);
         Frames(1);
         EXPECT_EQ(button->node->ActiveSelf(), !c.hides) << "a hidden kind goes as soon as it is on the screen";
         button->CallRewardedVideo();
@@ -891,15 +939,69 @@ TEST_F(RewardedVideoTest, AdvertsOffEveryKindPaysAtTheTapOrHidesWithoutAVideo) {
         for (const auto& line : engine->GetServices().All(Channel::Logs))
             logged += line.text.find("the reward comes without a video") != std::string::npos;
         EXPECT_EQ(logged, paid);
-        EXPECT_EQ(Hearts(), hearts + (c.reward == 0 ? 3 : 0));
+        EXPECT_EQ(Hearts(), hearts + (c.reward == "OrderHearts" ? 3 : 0));
         EXPECT_EQ(engine->Store().GetInt("CakeNum"), cakeNum) << "the skip never runs for free";
     }
     // Adverts on again: the same button asks for a video as before.
     engine->Store().SetInt("AdvertsPref", 0);
-    RewardVideoAdCaller_ZK* bonus = VideoButton("Again", 0, 4);
+    RewardVideoAdCaller_ZK* bonus = VideoButton("Again", "OrderHearts", 4);
     bonus->CallRewardedVideo();
     Seconds(0.2);
     EXPECT_EQ(mediation.journal.Count("show rewarded m-rewarded"), 1);
+}
+
+// The interstitial caller and the video service ask for the network check through one flow: with
+// no check in the scene the request is dropped, and an answer that comes after the asker went
+// with its scene reaches nobody; each says so in its own words.
+TEST_F(RewardedVideoTest, BothAskersOfTheNetworkCheckDropWhatFindsNoCheckOrNoAsker) {
+    struct Case {
+        const char* name;
+        bool video;
+        const char* noCheck;
+        const char* gone;
+    };
+    const Case cases[] = {
+        {"interstitial", false, "AdsCaller_ZK: no network check in the scene; request dropped",
+         "AdsCaller_ZK: the network check answered a caller that is gone"},
+        {"video", true, "WatchRewardedVideoAd_ZK: no network check in the scene; request dropped",
+         "WatchRewardedVideoAd_ZK: the network check answered a service that is gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        ping->Set(20);
+        remote->Deliver("showAds", "true");
+        StartVideos();
+        mediation.ready["m-inter"] = mediation.ready["m-rewarded"] = true;
+        Node* asker = engine->CreateNode("Asker");
+        WatchRewardedVideoAd_ZK* askingService = nullptr;
+        AdsCaller_ZK* askingCaller = nullptr;
+        if (c.video) askingService = asker->Add<WatchRewardedVideoAd_ZK>();
+        else (askingCaller = asker->Add<AdsCaller_ZK>())->isSplash = true;
+        Node* requester = VideoButton("VideoBtn", "OrderHearts", 1)->node;
+        auto ask = [&] {
+            WatchRewardedVideoAd_ZK::SetCallBackObject(requester);
+            if (c.video) askingService->CallRewardedAd();
+            else askingCaller->CallingAdsThroughAssignIds(Adspref::JustStatic, false);
+        };
+        // Gone before the answer: nothing shows, nothing is paid.
+        ask();
+        engine->Destroy(asker);
+        Seconds(0.2);
+        EXPECT_TRUE(Logged(c.gone));
+        EXPECT_FALSE(Logged(c.noCheck));
+        // No check in the scene at all.
+        asker = engine->CreateNode("Asker2");
+        if (c.video) askingService = asker->Add<WatchRewardedVideoAd_ZK>();
+        else (askingCaller = asker->Add<AdsCaller_ZK>())->isSplash = true;
+        engine->Destroy(config->Get<CheckInternetConnectivity_ZK>());
+        Frames(1);
+        ask();
+        Seconds(0.2);
+        EXPECT_TRUE(Logged(c.noCheck));
+        EXPECT_EQ(mediation.journal.Count("show inter m-inter") + mediation.journal.Count("show rewarded m-rewarded"), 0);
+        EXPECT_EQ(Hearts(), 0);
+    }
 }
 
 TEST_F(RewardedVideoTest, TheFoilWrapsOnlyAfterAWatchedVideoAndShowsOnlyItsOwnFoil) {

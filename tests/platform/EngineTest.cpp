@@ -287,5 +287,48 @@ TEST_F(EngineTest, InstantiateCopiesFieldsAndRepointsInternalReferences) {
     EXPECT_EQ(fixtures::Counter::instance, nullptr);
 }
 
+// The one instance rule, with each class's choice: the last one to wake, or the first one for as
+// long as it lives (a copy waking meanwhile sees it is not the instance in its own Awake).
+class LastOne : public InstancedBehaviour<LastOne> {};
+class FirstOne : public InstancedBehaviour<FirstOne, InstanceWins::First> {
+public:
+    static inline std::vector<bool> wokeAsInstance;
+    void Awake() override { wokeAsInstance.push_back(instance == this); }
+};
+
+TEST_F(EngineTest, TheInstanceIsTheLastOrTheFirstOneAsTheClassSays) {
+    FirstOne::wokeAsInstance.clear();
+    Node* asleep = engine->CreateNode("Asleep");
+    asleep->SetActive(false);
+    auto* sleepingFirst = asleep->Add<FirstOne>();
+    EXPECT_EQ(FirstOne::instance, nullptr) << "decided as each one wakes, not as it is made";
+    auto* last1 = engine->CreateNode("L1")->Add<LastOne>();
+    auto* first1 = engine->CreateNode("F1")->Add<FirstOne>();
+    auto* last2 = engine->CreateNode("L2")->Add<LastOne>();
+    auto* first2 = engine->CreateNode("F2")->Add<FirstOne>();
+    asleep->SetActive(true);
+    EXPECT_EQ(LastOne::instance, last2);
+    EXPECT_EQ(FirstOne::instance, first1);
+    EXPECT_EQ(FirstOne::wokeAsInstance, (std::vector<bool>{true, false, false}));
+
+    // The instance goes: Last has none until another wakes; First takes the next one to wake.
+    engine->Destroy(last2->node);
+    engine->Destroy(first1->node);
+    Frames(1);
+    EXPECT_EQ(LastOne::instance, nullptr);
+    EXPECT_EQ(FirstOne::instance, nullptr);
+    auto* last3 = engine->CreateNode("L3")->Add<LastOne>();
+    auto* first3 = engine->CreateNode("F3")->Add<FirstOne>();
+    EXPECT_EQ(LastOne::instance, last3);
+    EXPECT_EQ(FirstOne::instance, first3);
+    // A copy that was not the instance going changes nothing.
+    engine->Destroy(first2->node);
+    engine->Destroy(sleepingFirst->node);
+    engine->Destroy(last1->node);
+    Frames(1);
+    EXPECT_EQ(FirstOne::instance, first3);
+    EXPECT_EQ(LastOne::instance, last3);
+}
+
 }  // namespace
 }  // namespace cs

@@ -1,7 +1,8 @@
-// The engine layer's rooms and who may use whom, checked over the source tree: a room includes only
-// rooms below it (docs/architecture.md draws the same picture), a room's detail headers stay in the
-// room, game folders name a room in every platform include, and the system libraries stay in the
-// rooms that wrap them (no SDL in the engine, none of them in game code). The checker itself is
+// The engine layer's rooms and the game's floors, and who may use whom, checked over the source
+// tree: a room includes only rooms below it and a game floor only floors below it
+// (docs/architecture.md draws the same pictures), a room's detail headers stay in the room, game
+// folders name a room in every platform include, and the system libraries stay in the rooms that
+// wrap them (no SDL in the engine, none of them in game code). The checker itself is
 // tried on small trees first, so a checker that finds nothing cannot pass for a clean tree.
 #include <gtest/gtest.h>
 
@@ -52,7 +53,24 @@ const std::vector<SystemLibrary>& SystemLibraries() {
     return libraries;
 }
 
-const char* const kGameFolders[] = {"app", "order", "decorate", "rewards", "ads", "promo"};
+// Each floor of the game (its folders under src/, all on the engine layer) and the floors it may
+// include besides itself. Floors on one line of the picture do not include each other.
+const std::map<std::string, std::set<std::string>>& GameFloors() {
+    static const std::map<std::string, std::set<std::string>> floors = {
+        {"app", {}},
+        {"ads", {"app"}},
+        {"promo", {"app", "ads"}},
+        {"order", {"app", "ads", "promo"}},
+        {"decorate", {"app", "ads", "promo"}},
+        {"rewards", {"app", "ads", "promo", "order", "decorate"}},
+        {"labs", {"app", "ads", "promo", "order", "decorate", "rewards"}},
+    };
+    return floors;
+}
+
+// Headers every floor may include while they wait to move down: the hearts' door moves to app.
+// Delete a row once its header has moved.
+const std::set<std::string> kOnTheirWayDown = {"rewards/Hearts.h"};
 
 bool IsSource(const fs::path& p) {
     const std::string ext = p.extension().string();
@@ -62,6 +80,7 @@ bool IsSource(const fs::path& p) {
 // Every rule broken under `src` (a tree laid out as the game's), one line each: "FILE:LINE: why".
 std::vector<std::string> LayeringProblems(const fs::path& src) {
     static const std::regex platformInclude(R"(^\s*#\s*include\s*"platform/([^"]*)\")");
+    static const std::regex gameInclude(R"(^\s*#\s*include\s*"(([a-z]+)/[^"]*)\")");
     std::vector<std::string> problems;
     auto check = [&](const fs::path& file, const std::string& room, bool game) {
         std::ifstream in(file);
@@ -75,6 +94,13 @@ std::vector<std::string> LayeringProblems(const fs::path& src) {
                 if (std::regex_search(line, lib.include) && (game || !lib.rooms.count(room)))
                     report(std::string(lib.name) + " is included outside the rooms that wrap it");
             std::smatch m;
+            if (game && std::regex_search(line, m, gameInclude) && GameFloors().count(m[2])) {
+                const std::string path = m[1], target = m[2];
+                if (!fs::exists(src / path)) report("\"" + path + "\" does not exist");
+                else if (target != room && !GameFloors().at(room).count(target) && !kOnTheirWayDown.count(path))
+                    report("floor " + room + " includes " + target + ", which is not below it");
+                continue;
+            }
             if (!std::regex_search(line, m, platformInclude)) continue;
             const std::string path = m[1];
             const size_t slash = path.find('/');
@@ -102,7 +128,7 @@ std::vector<std::string> LayeringProblems(const fs::path& src) {
             }
             check(entry.path(), room, false);
         }
-    for (const char* folder : kGameFolders) {
+    for (const auto& [folder, below] : GameFloors()) {
         if (!fs::is_directory(src / folder)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(src / folder))
             if (entry.is_regular_file() && IsSource(entry.path())) check(entry.path(), folder, true);
@@ -128,6 +154,11 @@ TEST_F(LayeringTest, TheCheckerFindsEachKindOfBreak) {
     Write("platform/render/Renderer.h", "#include <SDL2/SDL.h>\n#include \"platform/render/detail/Cache.h\"\n");
     Write("platform/render/detail/Cache.h", "#include \"platform/engine/Node.h\"\n");
     Write("app/Game.cpp", "#include \"platform/engine/Node.h\"\n#include <vector>\n");
+    Write("app/Door.h", "#pragma once\n");
+    Write("order/Oven.h", "#include \"app/Door.h\"\n#include \"rewards/Hearts.h\"\n");  // on its way down
+    Write("rewards/Gift.cpp", "#include \"order/Oven.h\"\n#include \"rewards/Gift.h\"\n");
+    Write("rewards/Gift.h", "#pragma once\n");
+    Write("rewards/Hearts.h", "#pragma once\n");
     ASSERT_EQ(LayeringProblems(root), std::vector<std::string>{});
 
     struct Case {
@@ -152,6 +183,13 @@ TEST_F(LayeringTest, TheCheckerFindsEachKindOfBreak) {
         {"platform/misc/Thing.h", "\n", "platform/misc/Thing.h: not in a known room"},
         {"platform/services/Up.cpp", "#include \"platform/engine/Node.h\"\n",
          "platform/services/Up.cpp:1: room services includes the higher room engine"},
+        {"order/Up.cpp", "#include \"app/Door.h\"\n\n#include \"rewards/Gift.h\"\n",
+         "order/Up.cpp:3: floor order includes rewards, which is not below it"},
+        {"app/Up.h", "#include \"order/Oven.h\"\n", "app/Up.h:1: floor app includes order, which is not below it"},
+        {"decorate/Beside.cpp", "#include \"order/Oven.h\"\n",
+         "decorate/Beside.cpp:1: floor decorate includes order, which is not below it"},
+        {"ads/Up.cpp", "#include \"labs/Lab.h\"\n", "ads/Up.cpp:1: \"labs/Lab.h\" does not exist"},
+        {"order/Moved.cpp", "#include \"order/Gone.h\"\n", "order/Moved.cpp:1: \"order/Gone.h\" does not exist"},
     };
     for (const Case& c : cases) {
         Write(c.file, c.text);

@@ -6,7 +6,7 @@
 
 #include "../platform/EngineTestSupport.h"
 #include "rewards/GiftDraw.h"
-#include "rewards/GiftAnimWork.h"
+#include "order/GiftAnimWork.h"
 #include "rewards/Hearts.h"
 
 namespace cs::testing {

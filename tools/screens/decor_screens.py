@@ -236,7 +236,7 @@ def foil_offer(f, paths, paths2):
            {"type": "FoilObj", "AllFoils": paths, "Fnmbr": fnmbr}
     return [node("FoilD" if two else "Foil", pos=[4.1, 0.3], scale=0.0, comps=[
         spr("foil_badge", 30), {"type": "BoxCollider2D", "size": [2.4, 2.4]},
-        {"type": "RewardVideoAdCaller_ZK", "RewardInteger": 5}, foil,
+        {"type": "RewardVideoAdCaller_ZK", "reward": "Foil"}, foil,
         anim("Grow", [track("scale", [[0, 0], [0.3, 1.1], [0.45, 1.0]])], enabled=True)])]
 
 def order_card(f):

@@ -93,7 +93,7 @@ def buy_buttons(kind, y, price, buy_call):
                 ])
     vid = node(f"{kind}VidBtn", pos=[190, y], size=[300, 130], scale=0,
                comps=[img("button_pill", raycast=True),
-                      {"type": "RewardVideoAdCaller_ZK", "RewardInteger": 2, "ObjScript": "."},
+                      {"type": "RewardVideoAdCaller_ZK", "reward": "UnlockHearts", "ObjScript": "."},
                       button(f"Sheet/{kind}VidBtn", "RewardVideoAdCaller_ZK.CallRewardedVideo")], children=[
                    node("Video", pos=[-85, 6], size=[100, 79], comps=[img("video_icon")]),
                    node("Plus", pos=[25, 6], size=[90, 90], comps=[text("+5", 56, "#ffffff")]),
@@ -163,9 +163,9 @@ def unlock_screen():
 
 GIFTS = {
     # template name: (behaviour, boxes on the sheet, claim reward, title)
-    "gift_pop": ("GiftPop", 3, 1, "Pick a gift!"),
-    "gift_pop_on_btn": ("GiftPopOnBtn", 1, 4, "A gift for you!"),
-    "hourly_gift_pop": ("HourlyGiftPop", 1, 6, "Your timed gift!"),
+    "gift_pop": ("GiftPop", 3, "GiftPop", "Pick a gift!"),
+    "gift_pop_on_btn": ("GiftPopOnBtn", 1, "GiftPopOnBtn", "A gift for you!"),
+    "hourly_gift_pop": ("HourlyGiftPop", 1, "HourlyGift", "Your timed gift!"),
 }
 
 
@@ -210,7 +210,7 @@ def gift_popup(template, cls, boxes, reward, title):
              comps=[img("button_pill", raycast=True),
                     # The gift hears when its video fails: the bar's gift and the timed gift are
                     # then kept, if the child declines them, instead of being lost.
-                    {"type": "RewardVideoAdCaller_ZK", "RewardInteger": reward, "ObjScript": ".",
+                    {"type": "RewardVideoAdCaller_ZK", "reward": reward, "ObjScript": ".",
                      "OnWatchVideoFailed": [{"target": ".", "call": f"{cls}.VideoFailed"}]},
                     button("ClaimGifts/ClaimBtn", "RewardVideoAdCaller_ZK.CallRewardedVideo")], children=[
                  node("Video", pos=[-150, 6], size=[126, 99], comps=[img("video_icon")]),

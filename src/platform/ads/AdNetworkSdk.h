@@ -106,9 +106,12 @@ public:
     std::function<void(const AdValue&)> OnPaid;
 };
 
-class InterstitialAd {
+// A full-screen advert: an interstitial or a rewarded video, one interface for both. Only a
+// rewarded video plays to an end that earns its reward (OnEarnedReward); an interstitial never
+// calls it.
+class FullScreenAd {
 public:
-    virtual ~InterstitialAd() = default;
+    virtual ~FullScreenAd() = default;
     virtual void Load(const AdRequest& request) = 0;
     virtual bool IsLoaded() const = 0;
     virtual void Show() = 0;
@@ -117,27 +120,13 @@ public:
 
     std::function<void()> OnLoaded;
     std::function<void(const AdError&)> OnFailedToLoad;
-    std::function<void()> OnOpening;  // shown full screen
-    std::function<void()> OnClosed;   // the player closed it
+    std::function<void()> OnOpening;                      // shown full screen
+    std::function<void(const AdReward&)> OnEarnedReward;  // a rewarded video played to its end
+    std::function<void()> OnClosed;                       // the player closed it
     std::function<void(const AdValue&)> OnPaid;
 };
-
-class RewardedAd {
-public:
-    virtual ~RewardedAd() = default;
-    virtual void Load(const AdRequest& request) = 0;
-    virtual bool IsLoaded() const = 0;
-    virtual void Show() = 0;
-    virtual void Destroy() = 0;
-    virtual const std::string& UnitId() const = 0;
-
-    std::function<void()> OnLoaded;
-    std::function<void(const AdError&)> OnFailedToLoad;
-    std::function<void()> OnOpening;
-    std::function<void(const AdReward&)> OnEarnedReward;  // the video played to its end
-    std::function<void()> OnClosed;
-    std::function<void(const AdValue&)> OnPaid;
-};
+using InterstitialAd = FullScreenAd;
+using RewardedAd = FullScreenAd;
 
 class AppOpenAd {
 public:

@@ -11,8 +11,9 @@
 // Behaviours additionally own timed sequences (Sequence.h).
 //
 // The "instance" convention: a class that others reach through a static reference derives from
-// InstancedBehaviour<Self>; `Self::instance` is the last one created and is cleared when that one
-// is destroyed, so it never dangles across a scene reload.
+// InstancedBehaviour<Self> (or InstancedAs<Self, Base>); `Self::instance` is cleared when that one
+// is destroyed, so it never dangles across a scene reload. Which one is the instance is the one
+// rule below, with the class's choice of InstanceWins.
 #pragma once
 
 #include <cstdint>
@@ -93,14 +94,23 @@ public:
     void StopAllSequences();
 };
 
-// The instance convention on any base class (a behaviour, or a family base derived from one):
-// `Self::instance` is the last one created, cleared when that one is destroyed.
-template <class Self, class Base> class InstancedAs : public Base {
+// Which one of a class is its `instance`, decided as each one wakes (just before its Awake):
+//  - Last: every one that wakes becomes the instance (a screen of the scene just loaded);
+//  - First: the first one stays the instance as long as it lives; one waking while it lives is not
+//    the instance (`instance != this` in its Awake), and its class says what it does then (a
+//    service kept across scene loads, whose copy in a later scene steps aside).
+// Either way the instance is cleared when it is destroyed; with First, the next one to wake after
+// that becomes the instance.
+enum class InstanceWins { Last, First };
+
+// The instance convention on any base class (a behaviour, or a family base derived from one).
+template <class Self, class Base, InstanceWins wins = InstanceWins::Last> class InstancedAs : public Base {
 public:
     static inline Self* instance = nullptr;
     using Base::Base;
     ~InstancedAs() override { UnregisterInstance(); }
     void RegisterInstance() override {
+        if (wins == InstanceWins::First && registered_ && registered_ != this) return;
         instance = static_cast<Self*>(this);
         registered_ = this;
     }
@@ -116,6 +126,6 @@ private:
     static inline const InstancedAs* registered_ = nullptr;
 };
 
-template <class Self> using InstancedBehaviour = InstancedAs<Self, Behaviour>;
+template <class Self, InstanceWins wins = InstanceWins::Last> using InstancedBehaviour = InstancedAs<Self, Behaviour, wins>;
 
 }  // namespace cs

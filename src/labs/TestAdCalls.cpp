@@ -1,5 +1,5 @@
 // The advert test console; see TestAdCalls.h.
-#include "ads/TestAdCalls.h"
+#include "labs/TestAdCalls.h"
 
 #include <filesystem>
 #include <string_view>

@@ -1,5 +1,5 @@
 // The gift bar; see GiftAnimWork.h.
-#include "rewards/GiftAnimWork.h"
+#include "order/GiftAnimWork.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // The decorating lab; see DecorLab.h.
-#include "decorate/DecorLab.h"
+#include "labs/DecorLab.h"
 
 #include "app/MainController.h"
 #include "platform/engine/Engine.h"

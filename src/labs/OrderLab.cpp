@@ -1,5 +1,5 @@
 // The serving lab; see OrderLab.h.
-#include "order/OrderLab.h"
+#include "labs/OrderLab.h"
 
 #include "app/GameManager.h"
 #include "app/MainController.h"
