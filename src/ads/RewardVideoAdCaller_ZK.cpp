@@ -2,6 +2,7 @@
 #include "ads/RewardVideoAdCaller_ZK.h"
 
 #include "ads/WatchRewardedVideoAd_ZK.h"
+#include "app/StoreKeys.h"
 #include "decorate/FoilObj.h"
 #include "order/OrderCheck_Obj.h"
 #include "order/SkipIngreLock_Obj.h"
@@ -9,7 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GrownUpSwitches.h"
 #include "rewards/GiftFamily.h"
-#include "rewards/Hearts.h"
+#include "app/Hearts.h"
 #include "rewards/PlateOvenUnlockObj.h"
 
 namespace cs {
@@ -102,7 +103,7 @@ void RewardVideoAdCaller_ZK::PayReward() {
             if (auto* screen = target(static_cast<PlateOvenUnlockObj*>(nullptr))) screen->HeartIns();
             break;
         case 3:
-            if (Store().GetInt("CakeNum") <= 24) Store().AddInt("CakeNum", 1);
+            if (Store().GetInt(keys::CakeNum) <= 24) Store().AddInt(keys::CakeNum, 1);
             if (SkipIngreLock_Obj::instance) SkipIngreLock_Obj::instance->SkipCalculate();
             break;
         case 4:

@@ -3,6 +3,7 @@
 
 #include "ads/AdsInitilizer.h"
 #include "ads/AssignAdIds_ZK.h"
+#include "app/StoreKeys.h"
 #include "platform/engine/Engine.h"
 #include "platform/device/UrlOpener.h"
 
@@ -42,7 +43,7 @@ void PrivacyPanel_ZK::Awake() { ShowPolicy(); }
 void PrivacyPanel_ZK::ShowPolicy() {
     // Showing the notice counts as consent for the moment; advert start-up clears it again.
     AdsInitilizer::PersonlizedAds = true;
-    if (Store().GetInt("PrivacyPolicy") == 1) {
+    if (Store().GetInt(keys::PrivacyPolicy) == 1) {
         InvokeActions(OnAcceptPolicy);
         PPPanel->SetActive(false);
     } else {
@@ -56,8 +57,8 @@ void PrivacyPanel_ZK::VisitWebsite() {
 
 void PrivacyPanel_ZK::AcceptOurPrivacyPolicy() {
     InvokeActions(OnAcceptPolicy);
-    Store().SetInt("PrivacyPolicy", 1);
-    Store().SaveOutsideHold("PrivacyPolicy");
+    Store().SetInt(keys::PrivacyPolicy, 1);
+    Store().SaveOutsideHold(keys::PrivacyPolicy);
     PPPanel->SetActive(false);
 }
 

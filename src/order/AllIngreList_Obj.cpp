@@ -2,6 +2,7 @@
 #include "order/AllIngreList_Obj.h"
 
 #include "ads/AssignAdIds_ZK.h"
+#include "app/StoreKeys.h"
 #include "order/IngredientSchedule.h"
 #include "order/OrderResume.h"
 #include "order/ServeShared.h"
@@ -13,7 +14,7 @@ namespace {
 // The bar's starting fill: a sliver, so the empty bar still reads as a bar.
 constexpr float kStartFill = 0.0527f;
 
-int Owned() { return Store().GetInt("IngreToUnlock"); }
+int Owned() { return Store().GetInt(keys::IngreToUnlock); }
 }  // namespace
 
 void AllIngreList_Obj::OnEnable() {
@@ -21,7 +22,7 @@ void AllIngreList_Obj::OnEnable() {
     // chosen: both happen once.
     const bool again = opened_;
     opened_ = true;
-    if (AdIds() && !again) AdIds()->ReportEventAM("Cake " + std::to_string(Store().GetInt("CakeNum")), "Complete");
+    if (AdIds() && !again) AdIds()->ReportEventAM("Cake " + std::to_string(Store().GetInt(keys::CakeNum)), "Complete");
     serve::FadeBackdrop(node, 1.0f, 0.02f);
     if (MainController::instance && !again) MainController::instance->NextCustomer_Coming();
     serve::ShowCustomerFace(CustImg, 0);
@@ -65,7 +66,7 @@ Sequence AllIngreList_Obj::RevealSequence() {
     serve::SetActive(Btn, true);
 }
 
-void AllIngreList_Obj::CollectBtnClick() { Store().AddInt("CakeNum", 1); }
+void AllIngreList_Obj::CollectBtnClick() { Store().AddInt(keys::CakeNum, 1); }
 
 void AllIngreList_Obj::CrossBtnClick() {
     serve::SetActive(NextOrderBtn, false);

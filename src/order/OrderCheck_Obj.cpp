@@ -4,6 +4,7 @@
 #include "ads/AssignAdIds_ZK.h"
 #include "ads/RewardVideoAdCaller_ZK.h"
 #include "app/GameManager.h"
+#include "app/StoreKeys.h"
 #include "order/OrderResume.h"
 #include "order/ServeShared.h"
 #include "platform/device/Device.h"
@@ -58,7 +59,7 @@ int OrderCheck_Obj::BonusFor(const GameManager& flags) {
 }
 
 void OrderCheck_Obj::PaceAdverts() {
-    if (Store().GetInt("GiftPref") == 2) return;
+    if (Store().GetInt(keys::GiftPref) == 2) return;
     AssignAdIds_ZK* ads = AdIds();
     if (MainController::instance && MainController::instance->Ad_StaticBool) {
         if (ads) ads->CallingAdsThroughAssignIds(Adspref::JustStatic, false);

@@ -1,6 +1,7 @@
 // The order-complete popup; see OrderComp_Obj.h.
 #include "order/OrderComp_Obj.h"
 
+#include "app/StoreKeys.h"
 #include "order/EatingCake.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
 #include "promo/GeneralScript.h"
-#include "rewards/Hearts.h"
+#include "app/Hearts.h"
 
 namespace cs {
 
@@ -28,7 +29,7 @@ int OrderComp_Obj::FaceForHearts(int hearts) {
 
 void OrderComp_Obj::OnEnable() {
     const GameManager& gm = GameManager::Instance();
-    const std::string key = HeartKey(Store().GetInt("CakeNum"));
+    const std::string key = HeartKey(Store().GetInt(keys::CakeNum));
     // Rewritten from 0 each time: a retried order keeps only the hearts of its last completion.
     Store().SetInt(key, 0);
     Store().AddInt(key, 1);
@@ -63,7 +64,7 @@ void OrderComp_Obj::ShowThought(const std::vector<SpriteRef>& pictures) {
     bubble->sprite = pictures[static_cast<size_t>(Rand().Range(0, static_cast<int>(pictures.size())))];
 }
 
-int OrderComp_Obj::Hearts() const { return Store().GetInt(HeartKey(Store().GetInt("CakeNum"))); }
+int OrderComp_Obj::Hearts() const { return Store().GetInt(HeartKey(Store().GetInt(keys::CakeNum))); }
 
 void OrderComp_Obj::StartNextWork() {
     if (workStarted_) return;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "app/Hearts.h"
+#include "app/StoreKeys.h"
 #include "platform/engine/Engine.h"
 
 namespace cs::serve {
@@ -28,13 +30,13 @@ Text* CounterText(Node* heatBar) {
 }
 
 void ShowHearts(Text* label) {
-    if (label) label->text = std::to_string(Store().GetInt("HeartsCollect"));
+    if (label) label->text = Hearts::Shown();
 }
 
 void ShowCustomerFace(Image* image, int face) {
     const MainController* mc = MainController::instance;
     if (!image || !mc) return;
-    const int who = Store().GetInt("CustPref");
+    const int who = Store().GetInt(keys::CustPref);
     const auto& catalogue = mc->Cus.MyCust;
     if (who < 0 || static_cast<size_t>(who) >= catalogue.size()) {
         Log("no customer " + std::to_string(who) + " in the catalogue; the portrait stays as it is");

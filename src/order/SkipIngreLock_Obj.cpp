@@ -2,6 +2,7 @@
 #include "order/SkipIngreLock_Obj.h"
 
 #include "app/MainController.h"
+#include "app/StoreKeys.h"
 #include "order/IngredientSchedule.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
@@ -10,13 +11,13 @@ namespace cs {
 
 namespace {
 IngredientProgress StoredProgress() {
-    return {Store().GetInt("CakeNum"), Store().GetFloat("BarValPref"), Store().GetInt("IngreToUnlock")};
+    return {Store().GetInt(keys::CakeNum), Store().GetFloat(keys::BarValPref), Store().GetInt(keys::IngreToUnlock)};
 }
 
 void WriteProgress(const IngredientProgress& p) {
-    Store().SetFloat("BarValPref", p.bar);
-    Store().SetInt("IngreToUnlock", p.ingredients);
-    Store().SetInt("CakeNum", p.cakeNum);
+    Store().SetFloat(keys::BarValPref, p.bar);
+    Store().SetInt(keys::IngreToUnlock, p.ingredients);
+    Store().SetInt(keys::CakeNum, p.cakeNum);
 }
 
 // Orders 6 to 9 settle a moment after the bar moved.
@@ -31,7 +32,7 @@ void SkipIngreLock_Obj::SkipCalculate() {
     skipping_ = true;
     serve::FadeBackdrop(node, 1.0f, 0.02f);
     if (MainController::instance) MainController::instance->NextCustomer_Coming();
-    const int n = Store().GetInt("CakeNum");
+    const int n = Store().GetInt(keys::CakeNum);
     if (IsActiveAndEnabled()) {
         StartSequence(SkipSequence(n));
         return;
@@ -49,7 +50,7 @@ Sequence SkipIngreLock_Obj::SkipSequence(int n) {
     if (const ScheduleRow* row = ScheduleRowFor(n)) {
         if (row->clampsBar) LogDebug("FirstStep");
         AdvanceBar(progress, false);
-        Store().SetFloat("BarValPref", progress.bar);
+        Store().SetFloat(keys::BarValPref, progress.bar);
         if (SettlesLate(n)) co_await Wait(0.05f);
     }
     SettleOrder(progress);
@@ -58,7 +59,7 @@ Sequence SkipIngreLock_Obj::SkipSequence(int n) {
 }
 
 void SkipIngreLock_Obj::Finish() {
-    Store().SetFloat("GiftPercent", 0.0f);
+    Store().SetFloat(keys::GiftPercent, 0.0f);
     Store().EndHold();  // the skipped order is settled: saved together, at this frame's end
     Game().LoadScene("Cake1");
 }

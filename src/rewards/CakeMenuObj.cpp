@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/StoreKeys.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
 
@@ -25,10 +26,10 @@ bool AnyChildShown(const Node* n) {
 }  // namespace
 
 bool CakeMenuObj::Played(int number) {
-    return number < Store().GetInt("CakeNum") || Store().HasKey("CakeHeart" + std::to_string(number));
+    return number < Store().GetInt(keys::CakeNum) || Store().HasKey(keys::CakeHeartOf(number));
 }
 
-int CakeMenuObj::HeartsShown(int number) { return std::clamp(Store().GetInt("CakeHeart" + std::to_string(number)), 0, 3); }
+int CakeMenuObj::HeartsShown(int number) { return std::clamp(Store().GetInt(keys::CakeHeartOf(number)), 0, 3); }
 
 void CakeMenuObj::OnEnable() {
     closing_ = false;

@@ -4,11 +4,12 @@
 #include <algorithm>
 
 #include "app/MainController.h"
+#include "app/StoreKeys.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/WallClock.h"
 #include "rewards/GiftAnimWork.h"
-#include "rewards/Hearts.h"
+#include "app/Hearts.h"
 #include "rewards/PlateOvenUnlockObj.h"
 
 namespace cs {
@@ -133,8 +134,8 @@ void GiftFamily::OnEnable() {
     ObjToUnlock.clear();
     const GiftVariant& v = *variant_;
     if (v.restartsCountdown) {
-        dueSince_ = Store().GetText("StartHour");
-        Store().SetText("StartHour", EncodeLocalTicks(Game().Clock().Now()));
+        dueSince_ = Store().GetText(keys::StartHour);
+        Store().SetText(keys::StartHour, EncodeLocalTicks(Game().Clock().Now()));
     }
     serve::FadeBackdrop(node, v.backdropAlpha, 0.35f);
     HeartBarText = serve::CounterText(HeatBar);
@@ -381,7 +382,7 @@ void GiftFamily::Close() {
     // the timed gift stays due.
     if (overBar && unclaimed && videoFailed_) GiftAnimWork::instance->KeepGift();
     if (v.restartsCountdown && unclaimed && videoFailed_) {
-        Store().SetText("StartHour", dueSince_);
+        Store().SetText(keys::StartHour, dueSince_);
         if (MainController* mc = MainController::instance) {
             // Due: off at "00:00:00" until a tap on the label; not yet due (the second game
             // scene ever opens the gift early): counting on as before.

@@ -3,11 +3,12 @@
 
 #include "app/GameManager.h"
 #include "app/MainController.h"
+#include "app/StoreKeys.h"
 #include "order/OvenObj.h"
 #include "order/ServeShared.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
-#include "rewards/Hearts.h"
+#include "app/Hearts.h"
 
 namespace cs {
 
@@ -73,11 +74,11 @@ void PlateOvenUnlockObj::BuildLockedLists() {
     }
 }
 
-void PlateOvenUnlockObj::MendStoredIndex(const char* key, const std::vector<Node*>& items) {
+void PlateOvenUnlockObj::MendStoredIndex(std::string_view key, const std::vector<Node*>& items) {
     const int stored = Store().GetInt(key);
     const bool inRange = stored >= 0 && static_cast<size_t>(stored) < items.size();
     if (inRange && IsUnlocked(items[static_cast<size_t>(stored)])) return;
-    Log(std::string("unlock screen: \"") + key + "\" " + std::to_string(stored) + " names no unlocked item; back to 0");
+    Log("unlock screen: \"" + std::string(key) + "\" " + std::to_string(stored) + " names no unlocked item; back to 0");
     Store().SetInt(key, 0);
 }
 
@@ -112,10 +113,10 @@ void PlateOvenUnlockObj::SetUp() {
         if (m) m->SetLocalScale({1.0f, 0.0f, 0.0f});
     // 4., 5. and 9.: the lists, the unlocked looks and the usable items.
     BuildLockedLists();
-    MendStoredIndex("OvenUsePref", AllOvenImgs);
-    MendStoredIndex("PlateUsePref", AllCakePlateImgs);
-    MarkInUse(AllOvenImgs, Store().GetInt("OvenUsePref"));
-    MarkInUse(AllCakePlateImgs, Store().GetInt("PlateUsePref"));
+    MendStoredIndex(keys::OvenUsePref, AllOvenImgs);
+    MendStoredIndex(keys::PlateUsePref, AllCakePlateImgs);
+    MarkInUse(AllOvenImgs, Store().GetInt(keys::OvenUsePref));
+    MarkInUse(AllCakePlateImgs, Store().GetInt(keys::PlateUsePref));
     // 6. The sheet springs in.
     if (Moveable_Bg && Moveable_Bg->IsUi()) Spring(Tweens::AnchorPos(Moveable_Bg, {0.0f, 0.0f}, 0.75f));
     // 8.
@@ -239,7 +240,7 @@ void PlateOvenUnlockObj::OnOvenClick(int i) {
         return;
     }
     if (i != 0) GameManager::Instance().UnlockOven = true;
-    Store().SetInt("OvenUsePref", i);
+    Store().SetInt(keys::OvenUsePref, i);
     MarkInUse(AllOvenImgs, i);
     PulseChosen(AllOvenImgs[static_cast<size_t>(i)]);
     serve::SetActive(OvenNotify, false);
@@ -253,7 +254,7 @@ void PlateOvenUnlockObj::OnPlateClick(int i) {
         return;
     }
     if (i != 0) GameManager::Instance().UnlockPlate = true;
-    Store().SetInt("PlateUsePref", i);
+    Store().SetInt(keys::PlateUsePref, i);
     MarkInUse(AllCakePlateImgs, i);
     PulseChosen(AllCakePlateImgs[static_cast<size_t>(i)]);
     serve::SetActive(PlateNotify, false);

@@ -2,6 +2,7 @@
 #include "rewards/SettingsObj.h"
 
 #include "app/SendNotificationScript.h"
+#include "app/StoreKeys.h"
 #include "order/ServeShared.h"
 #include "platform/device/Device.h"
 #include "platform/device/UrlOpener.h"
@@ -29,8 +30,8 @@ void SettingsObj::OnEnable() {
     HeartBarText = serve::CounterText(HeatBar);
     serve::ShowHearts(HeartBarText);
     // 4. - 5.
-    ShowVibration(SettingIsOff("VibrationPref"));
-    ShowSound(SettingIsOff("SoundPref"));
+    ShowVibration(SettingIsOff(keys::VibrationPref));
+    ShowSound(SettingIsOff(keys::SoundPref));
 }
 
 Sequence SettingsObj::EntryAnimation() {
@@ -51,17 +52,17 @@ void SettingsObj::ShowVibration(bool off) {
 
 void SettingsObj::SoundBtn_Click() {
     Vibration::Vibrate(kSwitchBuzzMs);
-    const bool nowOff = !SettingIsOff("SoundPref");
-    Store().SetInt("SoundPref", nowOff ? 1 : 0);
-    Store().SaveOutsideHold("SoundPref");
+    const bool nowOff = !SettingIsOff(keys::SoundPref);
+    Store().SetInt(keys::SoundPref, nowOff ? 1 : 0);
+    Store().SaveOutsideHold(keys::SoundPref);
     ShowSound(nowOff);
 }
 
 void SettingsObj::VibrationBtn_Click() {
     Vibration::Vibrate(kSwitchBuzzMs);
-    const bool nowOff = !SettingIsOff("VibrationPref");
-    Store().SetInt("VibrationPref", nowOff ? 1 : 0);
-    Store().SaveOutsideHold("VibrationPref");
+    const bool nowOff = !SettingIsOff(keys::VibrationPref);
+    Store().SetInt(keys::VibrationPref, nowOff ? 1 : 0);
+    Store().SaveOutsideHold(keys::VibrationPref);
     ShowVibration(nowOff);
 }
 

@@ -2,6 +2,7 @@
 #include "rewards/unlockPop.h"
 
 #include "ads/AssignAdIds_ZK.h"
+#include "app/StoreKeys.h"
 #include "decorate/BtnAnim.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
@@ -82,8 +83,8 @@ void unlockPop::RateUsLink() {
     // "RateClick" only once the store page really opened: a child's tap that never gets past the
     // grown-up gate must not hide the notice for good.
     if (AdIds()) UrlOpener::Open(AdIds()->rates_us, [] {
-        Store().SetInt("RateClick", 1);
-        Store().SaveOutsideHold("RateClick");
+        Store().SetInt(keys::RateClick, 1);
+        Store().SaveOutsideHold(keys::RateClick);
     });
     else Log("unlockPop: no advert configuration, so no store page to open");
     closing_ = true;
