@@ -12,6 +12,7 @@
 #include "platform/device/ShareSheet.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Capture.h"
+#include "platform/services/Files.h"
 #include "promo/CrossPromoDescriptor.h"
 #include "promo/SelfCrossPromotionHandler.h"
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/GameKeys.h"
+
 namespace cs::keys {
 
 // ---- the player's progress
@@ -63,3 +65,9 @@ inline constexpr std::string_view LabPopupAt = "LabPopupAt";
 inline constexpr std::string_view LabPopupFor = "LabPopupFor";
 
 }  // namespace cs::keys
+
+namespace cs {
+// The keys the platform acts on, as the game hands them to it at start-up (GameKeys.h): the orders
+// served measure the player's progress, and the vibration switch.
+inline GameKeys GameStoreKeys() { return {std::string(keys::CakeNum), std::string(keys::VibrationPref)}; }
+}  // namespace cs

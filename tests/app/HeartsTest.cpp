@@ -56,7 +56,9 @@ TEST_F(HeartsTest, ABalanceBelowZeroShowsAsZeroAndStaysStored) {
         EXPECT_EQ(Hearts::Shown(), c.shown);
         // Reading leaves the store as it was: a stored -3 is still -3 (or no key at all).
         EXPECT_EQ(store.HasKey("HeartsCollect"), c.stored.has_value()) << c.shown;
-        if (c.stored) EXPECT_EQ(store.GetInt("HeartsCollect"), *c.stored) << c.shown;
+        if (c.stored) {
+            EXPECT_EQ(store.GetInt("HeartsCollect"), *c.stored) << c.shown;
+        }
     }
 }
 
