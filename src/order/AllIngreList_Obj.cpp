@@ -2,6 +2,7 @@
 #include "order/AllIngreList_Obj.h"
 
 #include "ads/AssignAdIds_ZK.h"
+#include "app/PopupLooks.h"
 #include "app/StoreKeys.h"
 #include "order/IngredientSchedule.h"
 #include "order/OrderResume.h"
@@ -23,7 +24,7 @@ void AllIngreList_Obj::OnEnable() {
     const bool again = opened_;
     opened_ = true;
     if (AdIds() && !again) AdIds()->ReportEventAM("Cake " + std::to_string(Store().GetInt(keys::CakeNum)), "Complete");
-    serve::FadeBackdrop(node, 1.0f, 0.02f);
+    serve::ShowBackdrop(node, popups::kIngredientList);
     if (MainController::instance && !again) MainController::instance->NextCustomer_Coming();
     serve::ShowCustomerFace(CustImg, 0);
     // 5. - 6.
@@ -31,7 +32,7 @@ void AllIngreList_Obj::OnEnable() {
     if (BarVal) BarVal->text = std::to_string(Owned()) + "/" + std::to_string(kIngredientCount);
     if (Moveable_Bg) {
         const Vec3 place = serve::PlaceOfWorldPoint(Moveable_Bg, {0.0f, 0.0f}, Moveable_Bg->Position().z);
-        Tweens::Move(Moveable_Bg, place, 0.75f)->SetEase(Ease::Spring);
+        Tweens::Move(Moveable_Bg, place, popups::kIngredientList.sheetIn)->SetEase(popups::kIngredientList.sheetInEase);
     }
     // 7.
     StartSequence(RevealSequence());
@@ -73,7 +74,7 @@ void AllIngreList_Obj::CrossBtnClick() {
     if (FillBar) FillBar->fillAmount = 0.0f;
     if (BarVal) BarVal->text.clear();
     // Closed, the way on stays: the game scene offers to open it again.
-    serve::SlideOut(node, Moveable_Bg, MainPanel, Ease::InBack, [popup = node] { OrderResume::OfferReopen(popup); });
+    serve::SlideOut(node, Moveable_Bg, MainPanel, popups::kIngredientList, [popup = node] { OrderResume::OfferReopen(popup); });
 }
 
 }  // namespace cs

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/PopupLooks.h"
 #include "app/StoreKeys.h"
 #include "order/IngredientSchedule.h"
 #include "order/OrderResume.h"
@@ -28,7 +29,7 @@ void NewIngreLock_Obj::OnEnable() {
         unlocked_ = false;
     }
     // 1. - 2.
-    serve::FadeBackdrop(node, 1.0f, 0.02f);
+    serve::ShowBackdrop(node, popups::kNewIngredient);
     if (MainController::instance && !again) MainController::instance->NextCustomer_Coming();
     serve::ShowCustomerFace(CustImg, 0);
     // 3. A bar outside 0..1 (an edited save, or a skip's overshoot) starts from its end.
@@ -40,7 +41,7 @@ void NewIngreLock_Obj::OnEnable() {
     // 4. - 5.
     if (Moveable_Bg) {
         const Vec3 place = serve::PlaceOfWorldPoint(Moveable_Bg, {0.0f, 0.0f}, Moveable_Bg->Position().z);
-        Tweens::Move(Moveable_Bg, place, 0.75f)->SetEase(Ease::Spring);
+        Tweens::Move(Moveable_Bg, place, popups::kNewIngredient.sheetIn)->SetEase(popups::kNewIngredient.sheetInEase);
     }
     progress_ = StartSequence(again ? ReopenedSequence() : ProgressSequence());
     // 6.
@@ -122,7 +123,7 @@ Sequence NewIngreLock_Obj::ReopenedSequence() {
 
 void NewIngreLock_Obj::CollectBtnClick() {
     serve::SetActive(MainPanel, true);
-    serve::FadeBackdrop(node, 0.0f, 0.1f);
+    serve::HandOverBackdrop(node, popups::kNewIngredient);
     node->SetActive(false);
     serve::SetActive(AllIngreList, true);
     Vibration::Vibrate(50);
@@ -135,7 +136,7 @@ void NewIngreLock_Obj::CrossBtnClick() {
     if (FillBar) FillBar->fillAmount = 0.0f;
     if (BarVal) BarVal->text.clear();
     // Closed, the way on stays: the game scene offers to open it again.
-    serve::SlideOut(node, Moveable_Bg, MainPanel, kDefaultEase, [popup = node] { OrderResume::OfferReopen(popup); });
+    serve::SlideOut(node, Moveable_Bg, MainPanel, popups::kNewIngredient, [popup = node] { OrderResume::OfferReopen(popup); });
 }
 
 }  // namespace cs

@@ -4,6 +4,7 @@
 #include "ads/AssignAdIds_ZK.h"
 #include "ads/RewardVideoAdCaller_ZK.h"
 #include "app/GameManager.h"
+#include "app/PopupLooks.h"
 #include "app/StoreKeys.h"
 #include "order/OrderResume.h"
 #include "order/ServeShared.h"
@@ -71,7 +72,7 @@ void OrderCheck_Obj::PaceAdverts() {
 }
 
 void OrderCheck_Obj::OnEnable() {
-    serve::FadeBackdrop(node, 0.8f, 0.35f);
+    serve::ShowBackdrop(node, popups::kOrderCheck);
     // Opened again after its cross (the game scene's reopen button): the ticks and the bonus were
     // counted already, so the check comes back as it was, with its way on at once.
     const bool again = opened_;
@@ -83,7 +84,7 @@ void OrderCheck_Obj::OnEnable() {
     }
     if (Moveable_Bg) {
         const Vec3 at = Moveable_Bg->LocalPosition();
-        Tweens::LocalMove(Moveable_Bg, {0.0f, 110.0f, at.z}, 0.75f)->SetEase(Ease::Spring);
+        Tweens::LocalMove(Moveable_Bg, {0.0f, 110.0f, at.z}, popups::kOrderCheck.sheetIn)->SetEase(popups::kOrderCheck.sheetInEase);
     }
     StartSequence(again ? ReopenedSequence() : CheckSequence());
     HeartBarText = serve::CounterText(HeatBar);
@@ -165,7 +166,7 @@ Sequence OrderCheck_Obj::CheckSequence() {
 
 void OrderCheck_Obj::Contnue_Click() {
     serve::SetActive(NewIngreLockPop, true);
-    serve::FadeBackdrop(node, 0.0f, 0.1f);
+    serve::HandOverBackdrop(node, popups::kOrderCheck);
     node->SetActive(false);
     Vibration::Vibrate(40);
     PaceAdverts();
@@ -187,7 +188,7 @@ void OrderCheck_Obj::CrossBtnClick() {
     for (Node* n : {RetryBtn, ContiBtn, HeatBar})
         if (n) n->SetLocalScale({0.0f, 0.0f, n->LocalScale().z});
     // Closed, the way on stays: the game scene offers to open it again.
-    serve::SlideOut(node, Moveable_Bg, MainPanel, Ease::InBack, [popup = node] { OrderResume::OfferReopen(popup); });
+    serve::SlideOut(node, Moveable_Bg, MainPanel, popups::kOrderCheck, [popup = node] { OrderResume::OfferReopen(popup); });
 }
 
 void OrderCheck_Obj::HeartIns() { StartSequence(BonusFlight()); }

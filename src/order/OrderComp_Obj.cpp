@@ -1,6 +1,7 @@
 // The order-complete popup; see OrderComp_Obj.h.
 #include "order/OrderComp_Obj.h"
 
+#include "app/PopupLooks.h"
 #include "app/StoreKeys.h"
 #include "order/EatingCake.h"
 
@@ -42,7 +43,7 @@ void OrderComp_Obj::OnEnable() {
         ShowThought(Think2Imgs);
     }
     if (!gm.perfectBake && !gm.perfectCream) ShowThought(Think1Imgs);
-    if (OrderPopComp) Tweens::AnchorPosY(OrderPopComp, 0.0f, 0.5f)->SetEase(Ease::OutBack);
+    if (OrderPopComp) Tweens::AnchorPosY(OrderPopComp, 0.0f, popups::kOrderComplete.sheetIn)->SetEase(popups::kOrderComplete.sheetInEase);
     serve::ShowCustomerFace(CustImg, 0);
     serve::PlayShared(&MainController::sheetDown);
     workStarted_ = false;
@@ -124,7 +125,7 @@ Sequence OrderComp_Obj::NextWork() {
     // 6. The order check takes the popup's place. Deactivating the popup ends this sequence.
     serve::PlayShared(&MainController::sheetUp);
     serve::SetActive(OrderCheckPop, true);
-    serve::FadeBackdrop(node, 0.0f, 0.1f);
+    serve::HandOverBackdrop(node, popups::kOrderComplete);
     node->SetActive(false);
     if (ContinueBtn) Tweens::AnchorPosY(ContinueBtn, 175.0f, 0.4f)->SetEase(Ease::OutBack);
 }

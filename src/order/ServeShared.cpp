@@ -54,6 +54,10 @@ void FadeBackdrop(Node* popup, float alpha, float seconds) {
     if (auto* image = popup ? popup->Get<Image>() : nullptr) Tweens::Fade(image, alpha, seconds);
 }
 
+void ShowBackdrop(Node* popup, const PopupLook& look) { FadeBackdrop(popup, look.backdrop, look.backdropIn); }
+void HideBackdrop(Node* popup, const PopupLook& look) { FadeBackdrop(popup, look.backdropLeft, look.backdropOut); }
+void HandOverBackdrop(Node* popup, const PopupLook& look) { FadeBackdrop(popup, 0.0f, look.handOver); }
+
 Vec3 PlaceOfWorldPoint(const Node* node, Vec2 world, float z) {
     if (!node || !node->IsUi()) return {world.x, world.y, z};
     const Camera* camera = Camera::Main();
@@ -68,8 +72,8 @@ float WorldLengthFor(const Node* node, float worldUnits) {
     return worldUnits * (camera ? camera->PixelsPerUnit() : 100.0f);
 }
 
-void SlideOut(Node* popup, Node* sheet, Node* container, Ease ease, std::function<void()> closed) {
-    FadeBackdrop(popup, 0.0f, 0.4f);
+void SlideOut(Node* popup, Node* sheet, Node* container, const PopupLook& look, std::function<void()> closed) {
+    HideBackdrop(popup, look);
     PlayShared(&MainController::sheetUp);
     auto close = [popup, container, closed = std::move(closed)] {
         SetActive(container, false);
@@ -80,7 +84,7 @@ void SlideOut(Node* popup, Node* sheet, Node* container, Ease ease, std::functio
         close();
         return;
     }
-    Tweens::AnchorPosY(sheet, 1679.0f, 0.4f)->SetEase(ease)->OnComplete(close);
+    Tweens::AnchorPosY(sheet, look.sheetAway, look.sheetOut)->SetEase(look.sheetOutEase)->OnComplete(close);
 }
 
 }  // namespace cs::serve

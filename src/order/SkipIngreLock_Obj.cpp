@@ -2,6 +2,7 @@
 #include "order/SkipIngreLock_Obj.h"
 
 #include "app/MainController.h"
+#include "app/PopupLooks.h"
 #include "app/StoreKeys.h"
 #include "order/IngredientSchedule.h"
 #include "order/ServeShared.h"
@@ -30,7 +31,7 @@ void SkipIngreLock_Obj::SkipCalculate() {
         return;
     }
     skipping_ = true;
-    serve::FadeBackdrop(node, 1.0f, 0.02f);
+    serve::ShowBackdrop(node, popups::kSkipCover);
     if (MainController::instance) MainController::instance->NextCustomer_Coming();
     const int n = Store().GetInt(keys::CakeNum);
     if (IsActiveAndEnabled()) {

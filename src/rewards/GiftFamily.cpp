@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/MainController.h"
+#include "app/PopupLooks.h"
 #include "app/StoreKeys.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
@@ -22,7 +23,7 @@ const GiftVariant kGiftPop{
 };
 const GiftVariant kGiftPopOnBtn{
     .name = "GiftPopOnBtn", .rewardInteger = 4,
-    .playerPicksBox = false, .randomBox = true, .backdropAlpha = 1.0f, .sheetEntrance = false,
+    .playerPicksBox = false, .randomBox = true, .look = &popups::kGiftOnButton, .sheetEntrance = false,
     .drawRange = GiftPopOnBtnDrawRange, .category = GiftPopOnBtnCategory,
     .heartPulseLoops = 1, .keepsBackdropOverBar = true,
 };
@@ -40,7 +41,7 @@ HourlyGiftPop::HourlyGiftPop() : GiftFamily(kHourlyGiftPop) {}
 
 namespace {
 
-constexpr float kSheetOutY = 1679.0f;
+constexpr float kSheetOutY = popups::kGift.sheetAway;  // where the sheet waits out of view
 
 Animator* AnimatorOf(Node* n) { return n ? n->Get<Animator>() : nullptr; }
 Node* LidOf(Node* box) {
@@ -137,14 +138,14 @@ void GiftFamily::OnEnable() {
         dueSince_ = Store().GetText(keys::StartHour);
         Store().SetText(keys::StartHour, EncodeLocalTicks(Game().Clock().Now()));
     }
-    serve::FadeBackdrop(node, v.backdropAlpha, 0.35f);
+    serve::ShowBackdrop(node, *v.look);
     HeartBarText = serve::CounterText(HeatBar);
     serve::ShowHearts(HeartBarText);
     if (v.sheetEntrance) {
         if (Moveable_Bg && Moveable_Bg->IsUi()) {
             Tweens::Kill(Moveable_Bg);
             Moveable_Bg->SetAnchoredPosition({0.0f, kSheetOutY});
-            Tweens::AnchorPos(Moveable_Bg, {0.0f, 60.0f}, 1.2f)->SetEase(Ease::Spring);
+            Tweens::AnchorPos(Moveable_Bg, {0.0f, 60.0f}, v.look->sheetIn)->SetEase(v.look->sheetInEase);
         }
         if (HeatBar) HeatBar->SetLocalScale({0.0f, 0.0f, 1.0f});
         SetState(State::Parade);
@@ -291,7 +292,7 @@ void GiftFamily::ClaimGift_Click() {
     SetState(State::Paying);
     if (FadePanel) {
         FadePanel->node->SetActive(true);
-        Tweens::Fade(FadePanel, 0.8f, 0.3f);
+        Tweens::Fade(FadePanel, variant_->look->reveal, variant_->look->revealIn);
     }
     if (HeartBool) {
         StartSequence(HeartPayout());
@@ -373,7 +374,7 @@ void GiftFamily::Close() {
     if (ClaimGifts) ClaimGifts->SetLocalScale({0.9f, 0.9f, 0.9f});
     serve::SetActive(Confetti, false);
     if (FadePanel) {
-        Tweens::Fade(FadePanel, 0.0f, 0.1f);
+        Tweens::Fade(FadePanel, 0.0f, v.look->revealOut);
         FadePanel->node->SetActive(false);
     }
     // Whether the gift bar opened this gift: then the order check's backdrop stays.
@@ -402,16 +403,16 @@ void GiftFamily::Close() {
         popup->SetActive(false);
     };
     if (!v.fullClose) {
-        serve::FadeBackdrop(node, 0.0f, 0.1f);
+        serve::HandOverBackdrop(node, *v.look);
         closed();
         return;
     }
     // The boxes go back to the row, ready for the next opening.
     RestoreAuthoredLook();
-    serve::FadeBackdrop(node, 0.0f, 0.2f);
+    serve::HideBackdrop(node, *v.look);
     if (Moveable_Bg && Moveable_Bg->IsUi()) {
         Tweens::Kill(Moveable_Bg);
-        Tweens::AnchorPosY(Moveable_Bg, kSheetOutY, 0.2f)->OnComplete(closed);
+        Tweens::AnchorPosY(Moveable_Bg, v.look->sheetAway, v.look->sheetOut)->SetEase(v.look->sheetOutEase)->OnComplete(closed);
     } else {
         closed();
     }
