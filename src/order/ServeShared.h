@@ -22,7 +22,7 @@ void PlaySharedAfter(Behaviour& owner, SoundSource* MainController::*sound, floa
 
 // The text of child 0 of a hearts counter ("HeatBar"), or nullptr.
 Text* CounterText(Node* heatBar);
-// Shows "HeartsCollect" in the label.
+// Shows the hearts balance in the label as a counter shows it (Hearts::Shown: never below 0).
 void ShowHearts(Text* label);
 
 // Shows face `face` (0 neutral, 1 happy, 2 sad) of the order's customer ("CustPref") in `image`.

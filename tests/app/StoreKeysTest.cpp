@@ -1,6 +1,6 @@
 // The game's store keys are named once (app/StoreKeys.h): no game source writes a key as a text
-// where it reads or writes the store, and the platform names none of them (the game hands it the
-// two it acts on).
+// where it reads or writes the store, the hearts balance has one door (app/Hearts.h), and the
+// platform names none of them (the game hands it the two it acts on).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +85,17 @@ TEST(StoreKeysTest, NoGameSourceWritesAStoreKeyAsAText) {
     std::ostringstream list;
     for (const std::string& f : found) list << "\n  " << f;
     EXPECT_TRUE(found.empty()) << "name these keys in app/StoreKeys.h:" << list.str();
+}
+
+TEST(StoreKeysTest, OnlyTheHeartsDoorReadsOrWritesTheBalance) {
+    std::vector<std::string> found;
+    for (const char* folder : {"app", "order", "decorate", "rewards", "ads", "promo"})
+        for (const Line& l : CodeLines(SourceRoot() / folder))
+            if (l.code.find("keys::HeartsCollect") != std::string::npos && !l.where.starts_with("app/Hearts.cpp:"))
+                found.push_back(l.where + ": " + l.code);
+    std::ostringstream list;
+    for (const std::string& f : found) list << "\n  " << f;
+    EXPECT_TRUE(found.empty()) << "read, show, add and spend hearts through app/Hearts.h:" << list.str();
 }
 
 TEST(StoreKeysTest, ThePlatformNamesNoKeyOfTheGames) {
