@@ -6,6 +6,7 @@
 #include "ads/AssignAdIds_ZK.h"
 #include "ads/BigBannerHandler.h"
 #include "ads/IntitializeQuarnAds_ZK.h"
+#include "app/StoreKeys.h"
 #include "platform/engine/Engine.h"
 
 namespace cs {
@@ -53,13 +54,13 @@ void AppOpenAdManager::OnPresented() {
     LogDebug("Displayed app open ad");
     isShowingAd = true;
     ProgressStore& store = Store();
-    const int bannerStatus = store.GetInt("BannerStatus", 0);
+    const int bannerStatus = store.GetInt(keys::BannerStatus, 0);
     if (AdIds()) AdIds()->HideBanner();
-    store.SetInt("BannerStatus", bannerStatus);
+    store.SetInt(keys::BannerStatus, bannerStatus);
     if (BigBannerHandler::instance) {
-        const int bigStatus = store.GetInt("BigBannerStatus", 0);
+        const int bigStatus = store.GetInt(keys::BigBannerStatus, 0);
         BigBannerHandler::instance->HideBigBanner();
-        store.SetInt("BigBannerStatus", bigStatus);
+        store.SetInt(keys::BigBannerStatus, bigStatus);
     }
 }
 
@@ -68,11 +69,11 @@ void AppOpenAdManager::OnDismissed() {
     finished_ = std::move(ad);
     isShowingAd = false;
     ProgressStore& store = Store();
-    const int bannerStatus = store.GetInt("BannerStatus", 0);
+    const int bannerStatus = store.GetInt(keys::BannerStatus, 0);
     LogDebug(" temp value is :  " + std::to_string(bannerStatus));
     if (bannerStatus == 0 && AdIds()) AdIds()->ShowBanner();
-    if (store.GetInt("BigBannerStatus", 0) == 0 && BigBannerHandler::instance) BigBannerHandler::instance->ShowBigBanner();
-    store.SetInt("AppopenID", 0);
+    if (store.GetInt(keys::BigBannerStatus, 0) == 0 && BigBannerHandler::instance) BigBannerHandler::instance->ShowBigBanner();
+    store.SetInt(keys::AppopenID, 0);
     LoadAd();
 }
 

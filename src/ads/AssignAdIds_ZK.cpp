@@ -6,6 +6,7 @@
 #include "ads/AdGuard.h"
 #include "ads/AdsCaller_ZK.h"
 #include "ads/IntitializeQuarnAds_ZK.h"
+#include "app/StoreKeys.h"
 #include "platform/engine/Engine.h"
 
 namespace cs {
@@ -97,7 +98,7 @@ void AssignAdIds_ZK::Awake() {
     // The screen is kept from dimming by the window itself (SDL holds the screen saver off while
     // it shows), so there is nothing to ask for here.
     if (!node->Parent()) Game().KeepAcrossLoads(node);
-    _lovinid = Store().GetText("LovinID", LovinID);
+    _lovinid = Store().GetText(keys::LovinID, LovinID);
     const std::optional<MemoryFacts> memory = Game().Memory().Read();
     if (memory && memory->totalKb / 1024 >= kFullDeviceTotalMb) SetLowEndDevices = false;
     if (!SetLowEndDevices) {
@@ -120,13 +121,13 @@ void AssignAdIds_ZK::UpdateAdIds() {
     const RemoteSettings& remote = Game().Remote();
     ProgressStore& store = Store();
     const int counter = remote.GetInt("updateCounter", 0);
-    if (counter <= store.GetInt("updateCounter", 0)) return;
-    store.SetInt("updateCounter", counter);
-    store.SetInt("show_banner", remote.GetInt("show_banner", static_cast<int>(showBanner)));
-    store.SetInt("banner_type", remote.GetInt("banner_type", static_cast<int>(bannerType)));
-    store.SetInt("Show_ZK", remote.GetInt("Show_ZK", 0));
-    store.SetText("quarnBanner", remote.GetString("quarnBanner", quarnBanner));
-    store.SetText("LovinID", remote.GetString("LovinID", LovinID));
+    if (counter <= store.GetInt(keys::updateCounter, 0)) return;
+    store.SetInt(keys::updateCounter, counter);
+    store.SetInt(keys::show_banner, remote.GetInt("show_banner", static_cast<int>(showBanner)));
+    store.SetInt(keys::banner_type, remote.GetInt("banner_type", static_cast<int>(bannerType)));
+    store.SetInt(keys::Show_ZK, remote.GetInt("Show_ZK", 0));
+    store.SetText(keys::quarnBanner, remote.GetString("quarnBanner", quarnBanner));
+    store.SetText(keys::LovinID, remote.GetString("LovinID", LovinID));
     Log("Advert identifiers updated to remote counter " + std::to_string(counter));
 }
 
@@ -226,10 +227,10 @@ void AssignAdIds_ZK::ReportEventAM(const std::string& LevelNum, const std::strin
 void AssignAdIds_ZK::SendRetentionAnalytics() {
     ProgressStore& store = Store();
     const WallInstant now = Game().Clock().Now();
-    std::optional<int64_t> first = DecodeTicksToUtc(store.GetText("StartDate"), now.offsetSeconds);
-    if (!store.HasKey("StartDate") || !first) {
+    std::optional<int64_t> first = DecodeTicksToUtc(store.GetText(keys::StartDate), now.offsetSeconds);
+    if (!store.HasKey(keys::StartDate) || !first) {
         // Absent, or not a stamp we wrote (treated as absent): today is the first day.
-        store.SetText("StartDate", EncodeLocalTicks(now));
+        store.SetText(keys::StartDate, EncodeLocalTicks(now));
         first = now.utcTicks;
     }
     oldDate = WallInstant{*first, now.offsetSeconds};

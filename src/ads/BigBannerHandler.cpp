@@ -5,6 +5,7 @@
 #include "ads/AdSdkAccess.h"
 #include "ads/AssignAdIds_ZK.h"
 #include "ads/IntitializeQuarnAds_ZK.h"
+#include "app/StoreKeys.h"
 #include "platform/engine/Engine.h"
 
 namespace cs {
@@ -26,7 +27,7 @@ void BigBannerHandler::OnDestroy() {
 
 void BigBannerHandler::InitilizeBigBanner() {
     StartSequence(BigBannerLoop());
-    Store().SetInt("BigBannerStatus", 1);
+    Store().SetInt(keys::BigBannerStatus, 1);
 }
 
 Sequence BigBannerHandler::BigBannerLoop() {
@@ -55,7 +56,7 @@ void BigBannerHandler::RequestBanner() {
         bannerView->OnFailedToLoad = [this](const ads::AdError&) {
             if (AdvanceQuarnUnit(kQuarnBigBanner)) RequestBanner();
         };
-        bannerView->OnOpening = [] { Store().SetInt("BigbannerAdID", 0); };
+        bannerView->OnOpening = [] { Store().SetInt(keys::BigbannerAdID, 0); };
         bannerView->OnPaid = [](const ads::AdValue& value) { ReportQuarnRevenue(kQuarnBigBanner, value); };
         bannerView->Load(QuarnRequest());
     });
@@ -77,12 +78,12 @@ void BigBannerHandler::ShowBigBanner(ads::AdPosition newPosition) {
         BigBannerPosition = newPosition;
         RequestBanner();
     }
-    Store().SetInt("BigBannerStatus", 0);
+    Store().SetInt(keys::BigBannerStatus, 0);
 }
 
 void BigBannerHandler::HideBigBanner() {
     if (bannerView) Guarded("BigBannerHandler.HideBigBanner", [&] { bannerView->Hide(); });
-    Store().SetInt("BigBannerStatus", 1);
+    Store().SetInt(keys::BigBannerStatus, 1);
 }
 
 const std::vector<std::pair<std::string, BannerStatus>>& EnumTable<BannerStatus>::Entries() {

@@ -10,21 +10,22 @@
 #include "ads/EventReporting.h"
 #include "ads/IntiizeLovin_ZK.h"
 #include "ads/WatchRewardedVideoAd_ZK.h"
+#include "app/StoreKeys.h"
 #include "platform/engine/Engine.h"
 
 namespace cs {
 
 // The formats side by side: where each keeps its index, its list, its single unit, its test unit
 // and the format text of its revenue event.
-const QuarnFormat kQuarnBanner = {"BannerID", &AssignAdIds_ZK::BannerIds, &AssignAdIds_ZK::quarnBanner, "house-test-banner", "banner"};
-const QuarnFormat kQuarnInterstitial = {"InterstitialID", &AssignAdIds_ZK::InterIDs, &AssignAdIds_ZK::quarnInterstial,
+const QuarnFormat kQuarnBanner = {keys::BannerID, &AssignAdIds_ZK::BannerIds, &AssignAdIds_ZK::quarnBanner, "house-test-banner", "banner"};
+const QuarnFormat kQuarnInterstitial = {keys::InterstitialID, &AssignAdIds_ZK::InterIDs, &AssignAdIds_ZK::quarnInterstial,
                                         "house-test-interstitial", "interstitial"};
-const QuarnFormat kQuarnRewarded = {"RewardedAdID", &AssignAdIds_ZK::RewardedIDs, &AssignAdIds_ZK::quarnRewarded,
+const QuarnFormat kQuarnRewarded = {keys::RewardedAdID, &AssignAdIds_ZK::RewardedIDs, &AssignAdIds_ZK::quarnRewarded,
                                     "house-test-rewarded", "rewarded"};
-const QuarnFormat kQuarnAppOpen = {"AppopenID", &AssignAdIds_ZK::AppOpenIDs, &AssignAdIds_ZK::quarnAppOpen, "house-test-appopen",
+const QuarnFormat kQuarnAppOpen = {keys::AppopenID, &AssignAdIds_ZK::AppOpenIDs, &AssignAdIds_ZK::quarnAppOpen, "house-test-appopen",
                                    "appopen"};
 // The big banner shares the banner's test unit.
-const QuarnFormat kQuarnBigBanner = {"BigbannerAdID", &AssignAdIds_ZK::BigBannerIDs, &AssignAdIds_ZK::quarnBigBanner,
+const QuarnFormat kQuarnBigBanner = {keys::BigbannerAdID, &AssignAdIds_ZK::BigBannerIDs, &AssignAdIds_ZK::quarnBigBanner,
                                      "house-test-banner", "bigbanner"};
 
 std::string QuarnUnitFor(const QuarnFormat& format) {
@@ -95,7 +96,7 @@ void IntitializeQuarnAds_ZK::CallAds() {
 
 void IntitializeQuarnAds_ZK::OnInitialized() {
     ProgressStore& store = Store();
-    for (const char* key : {"InterstitialID", "BannerID", "AppopenID", "BigbannerAdID", "RewardedAdID"}) store.SetInt(key, 0);
+    for (std::string_view key : {keys::InterstitialID, keys::BannerID, keys::AppopenID, keys::BigbannerAdID, keys::RewardedAdID}) store.SetInt(key, 0);
     IsInitialized = true;
     IsFromAd = true;
     StartSequence(BannerLoop());
@@ -105,7 +106,7 @@ void IntitializeQuarnAds_ZK::OnInitialized() {
     CallRewardBasedVideo();
     if (!BannersWanted()) {
         BannerStatus = false;
-        store.SetInt("BannerStatus", 1);
+        store.SetInt(keys::BannerStatus, 1);
     }
 }
 
@@ -156,14 +157,14 @@ void IntitializeQuarnAds_ZK::ShowBanner() {
     if (!bannerView) return;
     Guarded("IntitializeQuarnAds_ZK.ShowBanner", [&] { bannerView->Show(); });
     BannerStatus = true;
-    Store().SetInt("BannerStatus", 0);
+    Store().SetInt(keys::BannerStatus, 0);
 }
 
 void IntitializeQuarnAds_ZK::HideBanner() {
     if (!bannerView) return;
     Guarded("IntitializeQuarnAds_ZK.HideBanner", [&] { bannerView->Hide(); });
     BannerStatus = false;
-    Store().SetInt("BannerStatus", 1);
+    Store().SetInt(keys::BannerStatus, 1);
 }
 
 void IntitializeQuarnAds_ZK::DestoryBanner() { Retire(bannerView); }
@@ -196,7 +197,7 @@ void IntitializeQuarnAds_ZK::RequestQuarnInterstitial() {
         interstitial->OnClosed = [this] {
             // The interstitial-unlock buttons that would hear "AdWatched" are not in this game.
             Retire(interstitial);
-            Store().SetInt("InterstitialID", 0);
+            Store().SetInt(keys::InterstitialID, 0);
             RequestQuarnInterstitial();
             GaAdEvent(AdAction::Show, AdType::Interstitial);
             if (ShowAfterAd()) IsFromAd = true;
@@ -244,7 +245,7 @@ void IntitializeQuarnAds_ZK::CallRewardBasedVideo() {
             Retire(spentVideo_);
             spentVideo_ = std::move(rewardBasedVideo);
         }
-        Store().SetInt("RewardedAdID", 0);
+        Store().SetInt(keys::RewardedAdID, 0);
         LoadRewardBasedVideo();
         CloseAppOpenGate();  // the paid video is still on the screen: the close reopens the gate
     };

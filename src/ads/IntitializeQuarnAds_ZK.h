@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ads/AdNetworkSdk.h"
@@ -21,7 +22,7 @@ class AssignAdIds_ZK;
 // One format's unit identifiers: the stored index into its list, the single field beyond it,
 // the network's test unit.
 struct QuarnFormat {
-    const char* indexKey;                              // "BannerID", ...
+    std::string_view indexKey;                         // "BannerID", ...
     std::vector<std::string> AssignAdIds_ZK::*list;    // BannerIds, ...
     std::string AssignAdIds_ZK::*single;               // quarnBanner, ...
     const char* testUnit;                              // the house network's test unit

@@ -7,6 +7,8 @@
 
 #include "app/AdvertDoor.h"
 #include "app/GameManager.h"
+#include "app/Hearts.h"
+#include "app/StoreKeys.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/device/UrlOpener.h"
@@ -59,16 +61,16 @@ void MainController::Awake() {
     store.BeginHold();
     // 1. instance: set by the instance convention as this controller was created.
     // 2. The gift period starts at the first load ever.
-    if (!store.HasKey("StartHour")) store.SetText("StartHour", EncodeLocalTicks(Game().Clock().Now()));
+    if (!store.HasKey(keys::StartHour)) store.SetText(keys::StartHour, EncodeLocalTicks(Game().Clock().Now()));
     // 3.
-    Ad_StaticBool = store.GetInt("CakeNum") < 3;
+    Ad_StaticBool = store.GetInt(keys::CakeNum) < 3;
     // 4.
-    if (store.GetInt("IngreToUnlock") == 0) store.SetInt("IngreToUnlock", 1);
+    if (store.GetInt(keys::IngreToUnlock) == 0) store.SetInt(keys::IngreToUnlock, 1);
     // 5.
-    store.AddInt("GiftPref", 1);
-    store.AddInt("oneTime", 1);
+    store.AddInt(keys::GiftPref, 1);
+    store.AddInt(keys::oneTime, 1);
     // 6.
-    Game().masterVolume = SettingIsOff("SoundPref") ? 0.0f : 1.0f;
+    Game().masterVolume = SettingIsOff(keys::SoundPref) ? 0.0f : 1.0f;
     // 7. The first two customers are always unlocked.
     for (size_t i = 0; i < 2 && i < AllCustImgs.size(); ++i)
         if (AllCustImgs[i]) store.SetInt(AllCustImgs[i]->name, 1);
@@ -78,13 +80,13 @@ void MainController::Awake() {
     // 8.
     CustomerCheck();
     // 9.
-    MarkInUse(AllCakePlateImgs, store.GetInt("PlateUsePref"), "plate");
-    MarkInUse(AllOvenImgs, store.GetInt("OvenUsePref"), "oven");
+    MarkInUse(AllCakePlateImgs, store.GetInt(keys::PlateUsePref), "plate");
+    MarkInUse(AllOvenImgs, store.GetInt(keys::OvenUsePref), "oven");
     // 10.
     SetActive(MainPanel, false);
     SetActive(OvenPlatePop, false);
     // 11.
-    if (!store.GetText("StartHour").empty()) {
+    if (!store.GetText(keys::StartHour).empty()) {
         temp = TimeLeft();
         if (temp <= 0) {
             if (TimerText) TimerText->text = TimeFormat(0);
@@ -107,24 +109,24 @@ void MainController::Start() {
     gm.UnlockPlate = false;
     OneStar_Bool = true;
     TwoStarBool = true;
-    const int earlierLoads = store.GetInt("OnlyOneTime");
+    const int earlierLoads = store.GetInt(keys::OnlyOneTime);
     if (earlierLoads == 1) {
         ShowPopup(Hourly_GiftPop, RateUs_Pop, _GiftPop);
-        store.SetInt("GiftPref", 0);
+        store.SetInt(keys::GiftPref, 0);
     } else if (earlierLoads >= 2) {
-        const int giftPref = store.GetInt("GiftPref");
+        const int giftPref = store.GetInt(keys::GiftPref);
         if (AnyLockedOvenOrPlate() && giftPref % 4 == 0) ShowPopup(_GiftPop, RateUs_Pop, nullptr);
-        if (giftPref % 5 == 0 && store.GetInt("CakeNum") >= 3 && store.GetInt("oneTime") != 1 && store.GetInt("RateClick") != 1)
+        if (giftPref % 5 == 0 && store.GetInt(keys::CakeNum) >= 3 && store.GetInt(keys::oneTime) != 1 && store.GetInt(keys::RateClick) != 1)
             ShowPopup(RateUs_Pop, _GiftPop, nullptr);
     }
-    store.SetInt("OnlyOneTime", SaturatingAdd(earlierLoads, 1));
-    if (store.GetInt("_FirstTime") == 0) {
+    store.SetInt(keys::OnlyOneTime, SaturatingAdd(earlierLoads, 1));
+    if (store.GetInt(keys::FirstTime) == 0) {
         RandomCustomer_Coming();
-        store.SetInt("_FirstTime", 1);
+        store.SetInt(keys::FirstTime, 1);
     }
     // 6. One touch at a time: the engine tracks a single pointer.
-    if (store.GetInt("OvenUsePref") != 0) gm.UnlockOven = true;
-    if (store.GetInt("PlateUsePref") != 0) gm.UnlockPlate = true;
+    if (store.GetInt(keys::OvenUsePref) != 0) gm.UnlockOven = true;
+    if (store.GetInt(keys::PlateUsePref) != 0) gm.UnlockPlate = true;
     StartSequence(HideLetsPlay());
     if (Adverts()) Adverts()->ShowBanner();
 }
@@ -135,7 +137,7 @@ Sequence MainController::HideLetsPlay() {
 }
 
 void MainController::Update() {
-    if (HeartBarText) HeartBarText->text = std::to_string(Store().GetInt("HeartsCollect"));
+    if (HeartBarText) HeartBarText->text = Hearts::Shown();
     if (!StartTimer) return;
     temp = TimeLeft();
     if (temp >= 1) {
@@ -185,7 +187,7 @@ void MainController::TimerText_Click() {
 
 int MainController::TimeLeft() const {
     const WallInstant now = Game().Clock().Now();
-    std::string stored = Store().GetText("StartHour");
+    std::string stored = Store().GetText(keys::StartHour);
     std::optional<int64_t> start = DecodeTicksToUtc(stored, now.offsetSeconds);
     if (!start) start = DecodeTicksToUtc(OldDefaultTicksText(), now.offsetSeconds);
     const double elapsedSeconds = static_cast<double>(now.utcTicks - *start) / static_cast<double>(kTicksPerSecond);
@@ -223,7 +225,7 @@ void MainController::RandomCustomer_Coming() {
         Log("customer portrait '" + name + "' has no catalogue index after a comma");
         return;
     }
-    Store().SetInt("CustPref", *index);
+    Store().SetInt(keys::CustPref, *index);
 }
 
 void MainController::NextCustomer_Coming() {
@@ -259,8 +261,8 @@ void MainController::CrossPop_Click() {
 void MainController::RateUsLink() {
     // Stored once the grown-up passed the gate and the page opened, not at the child's tap.
     if (Adverts()) UrlOpener::Open(Adverts()->RatePage(), [] {
-        Store().SetInt("RateClick", 1);
-        Store().SaveOutsideHold("RateClick");
+        Store().SetInt(keys::RateClick, 1);
+        Store().SaveOutsideHold(keys::RateClick);
     });
 }
 

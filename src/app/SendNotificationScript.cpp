@@ -2,6 +2,7 @@
 #include "app/SendNotificationScript.h"
 
 #include "app/AdvertDoor.h"
+#include "app/StoreKeys.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GrownUpSwitches.h"
 
@@ -16,9 +17,9 @@ void SendNotificationScript::OnApplicationFocus(bool focused) {
     // Switched off: nothing is scheduled, and nothing is marked as sent, so a grown-up who turns
     // the reminders on again gets them at the next time the game is left.
     if (!IsSwitchedOn(GrownUpSwitch::Reminders)) return;
-    if (Store().GetInt("NotificationSent") != 0) return;
-    Store().SetInt("NotificationSent", 1);  // before scheduling: at most once per installation
-    Store().SaveOutsideHold("NotificationSent");  // even when the order it was left in is played again
+    if (Store().GetInt(keys::NotificationSent) != 0) return;
+    Store().SetInt(keys::NotificationSent, 1);  // before scheduling: at most once per installation
+    Store().SaveOutsideHold(keys::NotificationSent);  // even when the order it was left in is played again
     ScheduleAll();
 }
 

@@ -2,6 +2,7 @@
 #include "app/SimplePopup.h"
 
 #include "app/MainController.h"
+#include "app/StoreKeys.h"
 #include "platform/engine/Engine.h"
 
 namespace cs {
@@ -25,7 +26,7 @@ void CustomerPortrait::Show() {
     const MainController* mc = MainController::instance;
     auto* image = node->Get<Image>();
     if (!mc || !image) return;
-    const int who = index >= 0 ? index : Store().GetInt("CustPref");
+    const int who = index >= 0 ? index : Store().GetInt(keys::CustPref);
     const auto& catalogue = mc->Cus.MyCust;
     if (who < 0 || static_cast<size_t>(who) >= catalogue.size()) {
         Log("no customer " + std::to_string(who) + " in the catalogue");

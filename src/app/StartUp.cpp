@@ -2,6 +2,7 @@
 #include "app/StartUp.h"
 
 #include "app/AdvertDoor.h"
+#include "app/StoreKeys.h"
 #include "platform/engine/Engine.h"
 #include "platform/device/UrlOpener.h"
 
@@ -41,7 +42,7 @@ void PrivacyPanel_ZK::Awake() { ShowPolicy(); }
 void PrivacyPanel_ZK::ShowPolicy() {
     // Showing the notice counts as consent for the moment; advert start-up clears it again.
     PersonalisedAdsConsent = true;
-    if (Store().GetInt("PrivacyPolicy") == 1) {
+    if (Store().GetInt(keys::PrivacyPolicy) == 1) {
         InvokeActions(OnAcceptPolicy);
         PPPanel->SetActive(false);
     } else {
@@ -55,8 +56,8 @@ void PrivacyPanel_ZK::VisitWebsite() {
 
 void PrivacyPanel_ZK::AcceptOurPrivacyPolicy() {
     InvokeActions(OnAcceptPolicy);
-    Store().SetInt("PrivacyPolicy", 1);
-    Store().SaveOutsideHold("PrivacyPolicy");
+    Store().SetInt(keys::PrivacyPolicy, 1);
+    Store().SaveOutsideHold(keys::PrivacyPolicy);
     PPPanel->SetActive(false);
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/StoreKeys.h"
 #include "platform/app/App.h"
 #include "platform/services/SystemSwitches.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
         std::printf("%s", cs::VersionText().c_str());
         return 0;
     }
+    // The platform acts on two of the game's store keys and names none itself.
+    options.gameKeys = cs::GameStoreKeys();
     if (options.contentDir.empty()) options.contentDir = cs::FindContentDir(argv[0]);
     if (options.soundsDir.empty()) options.soundsDir = cs::FindSoundsDir(options.contentDir, argv[0]);
     // A folder given with --data-dir holds everything, the cache too (tests and smoke runs stay in

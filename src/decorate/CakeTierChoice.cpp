@@ -1,6 +1,7 @@
 // The choice of the random-cake screen; see CakeTierChoice.h.
 #include "decorate/CakeTierChoice.h"
 
+#include "app/StoreKeys.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Services.h"
 
@@ -14,7 +15,7 @@ bool CakeTierChoice::IsTwoTier(int cakeNum) const {
 }
 
 void CakeTierChoice::Awake() {
-    Node* chosen = IsTwoTier(Store().GetInt("CakeNum")) ? TwoTier : SingleTier;
+    Node* chosen = IsTwoTier(Store().GetInt(keys::CakeNum)) ? TwoTier : SingleTier;
     Node* other = chosen == TwoTier ? SingleTier : TwoTier;
     if (!chosen) {
         Log("CakeTierChoice: '" + node->name + "' is missing a screen; using the other one");

@@ -7,6 +7,7 @@
 #include "ads/AssignAdIds_ZK.h"
 #include "app/GameManager.h"
 #include "app/MainController.h"
+#include "app/StoreKeys.h"
 #include "decorate/CubesAnim.h"
 #include "decorate/DecorShared.h"
 #include "decorate/FoilObj.h"
@@ -14,7 +15,7 @@
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Physics2D.h"
-#include "rewards/Hearts.h"
+#include "app/Hearts.h"
 
 namespace cs {
 
@@ -55,9 +56,9 @@ void StopTrapSounds(bool spark) {
 
 void StepController::Awake() {
     // The instance was set as this controller was created (InstancedAs).
-    if (const SpriteRef* bg = AtValue(BgSps, Store().GetInt("BgPref")); bg && BgImage) BgImage->sprite = *bg;
+    if (const SpriteRef* bg = AtValue(BgSps, Store().GetInt(keys::BgPref)); bg && BgImage) BgImage->sprite = *bg;
     if (policy_.setsPlate)
-        if (const SpriteRef* plate = AtValue(AllPlates, Store().GetInt("PlateUsePref")); plate && CakePlate)
+        if (const SpriteRef* plate = AtValue(AllPlates, Store().GetInt(keys::PlateUsePref)); plate && CakePlate)
             CakePlate->sprite = *plate;
     // The random design of the random cake hooks in here, after the background and the plate.
 }
@@ -76,7 +77,7 @@ void StepController::Start() {
 }
 
 void StepController::FixedUpdate() {
-    if (policy_.showsHearts && HeartBarText) HeartBarText->text = std::to_string(Store().GetInt("HeartsCollect"));
+    if (policy_.showsHearts && HeartBarText) HeartBarText->text = Hearts::Shown();
 }
 
 void StepController::Update() {
@@ -356,7 +357,7 @@ Sequence StepController::SplashWithItemRun(Node* obj) {
     Vibration::Vibrate(70);
     if (policy_.failReports && AdIds()) {
         AdIds()->CallingAdsThroughAssignIds(Adspref::Menu, false);
-        AdIds()->ReportEventAM("Cake " + std::to_string(Store().GetInt("CakeNum")), "Fail");
+        AdIds()->ReportEventAM("Cake " + std::to_string(Store().GetInt(keys::CakeNum)), "Fail");
     }
 }
 

@@ -36,7 +36,7 @@ struct ControllerPolicy {
     bool setsPlate = true;            // the plate sprite from "PlateUsePref"
     bool resetsAllAtBegin = true;     // false: only count, Count_Cont1 and Count_Cont2
     bool draggingAtBegin = true;      // Dragging = true at begin
-    bool showsHearts = false;         // "HeartsCollect" in HeartBarText, every fixed step
+    bool showsHearts = false;         // the hearts balance in HeartBarText, every fixed step
     bool backKeyReloads = false;      // the back key reloads "Cake1"
     // RollingWork
     bool guardsRolling = true;        // RollingBool keeps an advance from starting twice

@@ -2,7 +2,9 @@
 #include "labs/OrderLab.h"
 
 #include "app/GameManager.h"
+#include "app/Hearts.h"
 #include "app/MainController.h"
+#include "app/StoreKeys.h"
 #include "order/OrderCheck_Obj.h"
 #include "order/SkipIngreLock_Obj.h"
 #include "platform/engine/Engine.h"
@@ -12,11 +14,11 @@ namespace cs {
 void OrderLabObj::Start() {
     // After MainController's Start (this object comes later in the lab), which clears the flags.
     GameManager& gm = GameManager::Instance();
-    gm.perfectBake = Store().GetInt("LabBake") != 0;
-    gm.perfectCream = Store().GetInt("LabCream") != 0;
-    gm.CreamBool = Store().GetInt("LabCreamBool") != 0;
+    gm.perfectBake = Store().GetInt(keys::LabBake) != 0;
+    gm.perfectCream = Store().GetInt(keys::LabCream) != 0;
+    gm.CreamBool = Store().GetInt(keys::LabCreamBool) != 0;
 
-    const std::string screen = Store().GetText("LabScreen");
+    const std::string screen = Store().GetText(keys::LabScreen);
     Node* first = nullptr;
     if (screen == "eat") {
         // As a finished decoration does: the eating cake, the backdrop and the popup together.
@@ -43,8 +45,8 @@ void OrderLabObj::SkipReward() {
         Log("OrderLab: no SkipIngreLock_Obj in the scene");
         return;
     }
-    const int cakeNum = Store().GetInt("CakeNum");
-    if (cakeNum <= 24) Store().SetInt("CakeNum", cakeNum + 1);
+    const int cakeNum = Store().GetInt(keys::CakeNum);
+    if (cakeNum <= 24) Store().SetInt(keys::CakeNum, cakeNum + 1);
     SkipIngreLock_Obj::instance->SkipCalculate();
 }
 
@@ -61,7 +63,7 @@ void OrderLabObj::BonusReward() {
         return;
     }
     button->interactable = false;
-    Store().AddInt("HeartsCollect", check->dumm);
+    Hearts::Add(check->dumm);
     check->HeartIns();
 }
 

@@ -7,10 +7,12 @@
 
 #include "ads/AdsCaller_ZK.h"
 #include "ads/IntiizeLovin_ZK.h"
+#include "app/StoreKeys.h"
 #include "platform/device/Device.h"
 #include "platform/device/ShareSheet.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Capture.h"
+#include "platform/services/Files.h"
 #include "promo/CrossPromoDescriptor.h"
 #include "promo/SelfCrossPromotionHandler.h"
 
@@ -19,7 +21,7 @@ namespace cs {
 void TestAdCalls::Start() { ShowScore(); }
 
 void TestAdCalls::ShowScore() {
-    if (RewardedText) RewardedText->text = std::to_string(Store().GetInt("Score", 0));
+    if (RewardedText) RewardedText->text = std::to_string(Store().GetInt(keys::Score, 0));
 }
 
 void TestAdCalls::ShowBanner() {
@@ -71,7 +73,7 @@ void TestAdCalls::VideoAd() {
 }
 
 void TestAdCalls::AddReward() {
-    Store().AddInt("Score", 300);
+    Store().AddInt(keys::Score, 300);
     ShowScore();
 }
 

@@ -2,6 +2,8 @@
 #include "order/AllIngreList_Obj.h"
 
 #include "ads/AssignAdIds_ZK.h"
+#include "app/PopupLooks.h"
+#include "app/StoreKeys.h"
 #include "order/IngredientSchedule.h"
 #include "order/OrderResume.h"
 #include "order/ServeShared.h"
@@ -13,7 +15,7 @@ namespace {
 // The bar's starting fill: a sliver, so the empty bar still reads as a bar.
 constexpr float kStartFill = 0.0527f;
 
-int Owned() { return Store().GetInt("IngreToUnlock"); }
+int Owned() { return Store().GetInt(keys::IngreToUnlock); }
 }  // namespace
 
 void AllIngreList_Obj::OnEnable() {
@@ -21,8 +23,8 @@ void AllIngreList_Obj::OnEnable() {
     // chosen: both happen once.
     const bool again = opened_;
     opened_ = true;
-    if (AdIds() && !again) AdIds()->ReportEventAM("Cake " + std::to_string(Store().GetInt("CakeNum")), "Complete");
-    serve::FadeBackdrop(node, 1.0f, 0.02f);
+    if (AdIds() && !again) AdIds()->ReportEventAM("Cake " + std::to_string(Store().GetInt(keys::CakeNum)), "Complete");
+    serve::ShowBackdrop(node, popups::kIngredientList);
     if (MainController::instance && !again) MainController::instance->NextCustomer_Coming();
     serve::ShowCustomerFace(CustImg, 0);
     // 5. - 6.
@@ -30,7 +32,7 @@ void AllIngreList_Obj::OnEnable() {
     if (BarVal) BarVal->text = std::to_string(Owned()) + "/" + std::to_string(kIngredientCount);
     if (Moveable_Bg) {
         const Vec3 place = serve::PlaceOfWorldPoint(Moveable_Bg, {0.0f, 0.0f}, Moveable_Bg->Position().z);
-        Tweens::Move(Moveable_Bg, place, 0.75f)->SetEase(Ease::Spring);
+        Tweens::Move(Moveable_Bg, place, popups::kIngredientList.sheetIn)->SetEase(popups::kIngredientList.sheetInEase);
     }
     // 7.
     StartSequence(RevealSequence());
@@ -65,14 +67,14 @@ Sequence AllIngreList_Obj::RevealSequence() {
     serve::SetActive(Btn, true);
 }
 
-void AllIngreList_Obj::CollectBtnClick() { Store().AddInt("CakeNum", 1); }
+void AllIngreList_Obj::CollectBtnClick() { Store().AddInt(keys::CakeNum, 1); }
 
 void AllIngreList_Obj::CrossBtnClick() {
     serve::SetActive(NextOrderBtn, false);
     if (FillBar) FillBar->fillAmount = 0.0f;
     if (BarVal) BarVal->text.clear();
     // Closed, the way on stays: the game scene offers to open it again.
-    serve::SlideOut(node, Moveable_Bg, MainPanel, Ease::InBack, [popup = node] { OrderResume::OfferReopen(popup); });
+    serve::SlideOut(node, Moveable_Bg, MainPanel, popups::kIngredientList, [popup = node] { OrderResume::OfferReopen(popup); });
 }
 
 }  // namespace cs

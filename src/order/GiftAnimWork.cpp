@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/MainController.h"
+#include "app/StoreKeys.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Animation.h"
 #include "platform/engine/Engine.h"
@@ -19,8 +20,8 @@ std::string GiftAnimWork::PercentText(float share, bool spaced) {
 
 void GiftAnimWork::OnEnable() {
     if (GifW) {
-        GiftCalculate = Store().GetInt("CakeNum") < 10 ? 0.25f : 0.12f;
-        const float share = Store().GetFloat("GiftPercent");
+        GiftCalculate = Store().GetInt(keys::CakeNum) < 10 ? 0.25f : 0.12f;
+        const float share = Store().GetFloat(keys::GiftPercent);
         if (MainGiftImg) MainGiftImg->fillAmount = share;
         if (GiftPercent) GiftPercent->text = PercentText(share, false);
     } else {
@@ -38,7 +39,7 @@ Sequence GiftAnimWork::IdleLoop() {
 void GiftAnimWork::GiftPercent_Work() { StartSequence(Work()); }
 
 void GiftAnimWork::KeepGift() {
-    Store().SetFloat("GiftPercent", 1.0f);
+    Store().SetFloat(keys::GiftPercent, 1.0f);
     if (MainGiftImg) {
         Tweens::Kill(MainGiftImg);
         MainGiftImg->fillAmount = 1.0f;
@@ -48,16 +49,16 @@ void GiftAnimWork::KeepGift() {
 
 Sequence GiftAnimWork::Work() {
     // A full bar holds a gift kept from before: it opens again rather than filling past 100 %.
-    const float before = Store().GetFloat("GiftPercent");
+    const float before = Store().GetFloat(keys::GiftPercent);
     const float share = before >= 1.0f ? before : before + GiftCalculate;
-    Store().SetFloat("GiftPercent", share);
+    Store().SetFloat(keys::GiftPercent, share);
     if (MainGiftImg) Tweens::Fill(MainGiftImg, share, 0.4f);
     serve::PlayShared(&MainController::GiftPercetSound);
     if (GiftPercent) GiftPercent->text = PercentText(share, true);
     if (share < 1.0f) co_return;
     if (GiftPercent) GiftPercent->text = "100%";
     co_await Wait(1.0f);
-    Store().SetFloat("GiftPercent", 0.0f);
+    Store().SetFloat(keys::GiftPercent, 0.0f);
     serve::SetActive(MainPanel, true);
     serve::SetActive(GiftBoxOnBtn, true);
     if (MainGiftImg) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "app/PopupLooks.h"
+#include "app/StoreKeys.h"
 #include "order/IngredientSchedule.h"
 #include "order/OrderResume.h"
 #include "order/ServeShared.h"
@@ -13,7 +15,7 @@ namespace cs {
 
 namespace {
 IngredientProgress StoredProgress(int n) {
-    return {n, Store().GetFloat("BarValPref"), Store().GetInt("IngreToUnlock")};
+    return {n, Store().GetFloat(keys::BarValPref), Store().GetInt(keys::IngreToUnlock)};
 }
 }  // namespace
 
@@ -22,24 +24,24 @@ void NewIngreLock_Obj::OnEnable() {
     // popup shows where it ended, with its way on, and moves nothing.
     const bool again = settled_;
     if (!again) {
-        n_ = Store().GetInt("CakeNum");
+        n_ = Store().GetInt(keys::CakeNum);
         advanced_ = false;
         unlocked_ = false;
     }
     // 1. - 2.
-    serve::FadeBackdrop(node, 1.0f, 0.02f);
+    serve::ShowBackdrop(node, popups::kNewIngredient);
     if (MainController::instance && !again) MainController::instance->NextCustomer_Coming();
     serve::ShowCustomerFace(CustImg, 0);
     // 3. A bar outside 0..1 (an edited save, or a skip's overshoot) starts from its end.
-    const float stored = Store().GetFloat("BarValPref");
-    if (stored > 1.0f) Store().SetFloat("BarValPref", 1.0f);
-    if (stored < 0.0f) Store().SetFloat("BarValPref", 0.0f);
-    if (FillBar) FillBar->fillAmount = Store().GetFloat("BarValPref");
-    ShowPercent(Store().GetFloat("BarValPref"));
+    const float stored = Store().GetFloat(keys::BarValPref);
+    if (stored > 1.0f) Store().SetFloat(keys::BarValPref, 1.0f);
+    if (stored < 0.0f) Store().SetFloat(keys::BarValPref, 0.0f);
+    if (FillBar) FillBar->fillAmount = Store().GetFloat(keys::BarValPref);
+    ShowPercent(Store().GetFloat(keys::BarValPref));
     // 4. - 5.
     if (Moveable_Bg) {
         const Vec3 place = serve::PlaceOfWorldPoint(Moveable_Bg, {0.0f, 0.0f}, Moveable_Bg->Position().z);
-        Tweens::Move(Moveable_Bg, place, 0.75f)->SetEase(Ease::Spring);
+        Tweens::Move(Moveable_Bg, place, popups::kNewIngredient.sheetIn)->SetEase(popups::kNewIngredient.sheetInEase);
     }
     progress_ = StartSequence(again ? ReopenedSequence() : ProgressSequence());
     // 6.
@@ -60,7 +62,7 @@ void NewIngreLock_Obj::AdvanceOnce() {
     const ScheduleRow* row = ScheduleRowFor(n_);
     if (row && row->clampsBar) LogDebug("FirstStep");
     IngredientProgress progress = StoredProgress(n_);
-    if (AdvanceBar(progress, true)) Store().SetFloat("BarValPref", progress.bar);
+    if (AdvanceBar(progress, true)) Store().SetFloat(keys::BarValPref, progress.bar);
 }
 
 bool NewIngreLock_Obj::SettleOnce() {
@@ -69,9 +71,9 @@ bool NewIngreLock_Obj::SettleOnce() {
     settled_ = true;
     IngredientProgress progress = StoredProgress(n_);
     unlocked_ = SettleOrder(progress) == OrderOutcome::GroupUnlocked;
-    Store().SetFloat("BarValPref", progress.bar);
-    Store().SetInt("IngreToUnlock", progress.ingredients);
-    Store().SetInt("CakeNum", progress.cakeNum);
+    Store().SetFloat(keys::BarValPref, progress.bar);
+    Store().SetInt(keys::IngreToUnlock, progress.ingredients);
+    Store().SetInt(keys::CakeNum, progress.cakeNum);
     Store().EndHold();  // the order is served: all it changed is saved together, at this frame's end
     return unlocked_;
 }
@@ -92,7 +94,7 @@ Sequence NewIngreLock_Obj::ProgressSequence() {
 
     // 2. The bar moves by this order's step.
     AdvanceOnce();
-    const float bar = Store().GetFloat("BarValPref");
+    const float bar = Store().GetFloat(keys::BarValPref);
     const TweenRef fill = FillBar ? Tweens::Fill(FillBar, bar, 0.4f) : nullptr;
     if (BarFillSound) BarFillSound->Play();
 
@@ -106,7 +108,7 @@ Sequence NewIngreLock_Obj::ProgressSequence() {
     co_await Wait(n_ <= 1 ? 0.35f : 0.15f);
 
     // 4.
-    ShowPercent(Store().GetFloat("BarValPref"));
+    ShowPercent(Store().GetFloat(keys::BarValPref));
     co_await Wait(0.5f);
 
     // 5.
@@ -121,7 +123,7 @@ Sequence NewIngreLock_Obj::ReopenedSequence() {
 
 void NewIngreLock_Obj::CollectBtnClick() {
     serve::SetActive(MainPanel, true);
-    serve::FadeBackdrop(node, 0.0f, 0.1f);
+    serve::HandOverBackdrop(node, popups::kNewIngredient);
     node->SetActive(false);
     serve::SetActive(AllIngreList, true);
     Vibration::Vibrate(50);
@@ -134,7 +136,7 @@ void NewIngreLock_Obj::CrossBtnClick() {
     if (FillBar) FillBar->fillAmount = 0.0f;
     if (BarVal) BarVal->text.clear();
     // Closed, the way on stays: the game scene offers to open it again.
-    serve::SlideOut(node, Moveable_Bg, MainPanel, kDefaultEase, [popup = node] { OrderResume::OfferReopen(popup); });
+    serve::SlideOut(node, Moveable_Bg, MainPanel, popups::kNewIngredient, [popup = node] { OrderResume::OfferReopen(popup); });
 }
 
 }  // namespace cs

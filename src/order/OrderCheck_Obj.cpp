@@ -1,11 +1,13 @@
 // The order check; see OrderCheck_Obj.h.
 #include "order/OrderCheck_Obj.h"
 
-#include "rewards/Hearts.h"
+#include "app/Hearts.h"
 #include "app/VideoReward.h"
 #include "ads/AssignAdIds_ZK.h"
 #include "ads/RewardVideoAdCaller_ZK.h"
 #include "app/GameManager.h"
+#include "app/PopupLooks.h"
+#include "app/StoreKeys.h"
 #include "order/OrderResume.h"
 #include "order/ServeShared.h"
 #include "platform/device/Device.h"
@@ -60,7 +62,7 @@ int OrderCheck_Obj::BonusFor(const GameManager& flags) {
 }
 
 void OrderCheck_Obj::PaceAdverts() {
-    if (Store().GetInt("GiftPref") == 2) return;
+    if (Store().GetInt(keys::GiftPref) == 2) return;
     AssignAdIds_ZK* ads = AdIds();
     if (MainController::instance && MainController::instance->Ad_StaticBool) {
         if (ads) ads->CallingAdsThroughAssignIds(Adspref::JustStatic, false);
@@ -72,7 +74,7 @@ void OrderCheck_Obj::PaceAdverts() {
 }
 
 void OrderCheck_Obj::OnEnable() {
-    serve::FadeBackdrop(node, 0.8f, 0.35f);
+    serve::ShowBackdrop(node, popups::kOrderCheck);
     // Opened again after its cross (the game scene's reopen button): the ticks and the bonus were
     // counted already, so the check comes back as it was, with its way on at once.
     const bool again = opened_;
@@ -84,7 +86,7 @@ void OrderCheck_Obj::OnEnable() {
     }
     if (Moveable_Bg) {
         const Vec3 at = Moveable_Bg->LocalPosition();
-        Tweens::LocalMove(Moveable_Bg, {0.0f, 110.0f, at.z}, 0.75f)->SetEase(Ease::Spring);
+        Tweens::LocalMove(Moveable_Bg, {0.0f, 110.0f, at.z}, popups::kOrderCheck.sheetIn)->SetEase(popups::kOrderCheck.sheetInEase);
     }
     StartSequence(again ? ReopenedSequence() : CheckSequence());
     HeartBarText = serve::CounterText(HeatBar);
@@ -166,7 +168,7 @@ Sequence OrderCheck_Obj::CheckSequence() {
 
 void OrderCheck_Obj::Contnue_Click() {
     serve::SetActive(NewIngreLockPop, true);
-    serve::FadeBackdrop(node, 0.0f, 0.1f);
+    serve::HandOverBackdrop(node, popups::kOrderCheck);
     node->SetActive(false);
     Vibration::Vibrate(40);
     PaceAdverts();
@@ -188,7 +190,7 @@ void OrderCheck_Obj::CrossBtnClick() {
     for (Node* n : {RetryBtn, ContiBtn, HeatBar})
         if (n) n->SetLocalScale({0.0f, 0.0f, n->LocalScale().z});
     // Closed, the way on stays: the game scene offers to open it again.
-    serve::SlideOut(node, Moveable_Bg, MainPanel, Ease::InBack, [popup = node] { OrderResume::OfferReopen(popup); });
+    serve::SlideOut(node, Moveable_Bg, MainPanel, popups::kOrderCheck, [popup = node] { OrderResume::OfferReopen(popup); });
 }
 
 void OrderCheck_Obj::HeartIns() { StartSequence(BonusFlight()); }

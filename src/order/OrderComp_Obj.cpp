@@ -1,6 +1,8 @@
 // The order-complete popup; see OrderComp_Obj.h.
 #include "order/OrderComp_Obj.h"
 
+#include "app/PopupLooks.h"
+#include "app/StoreKeys.h"
 #include "order/EatingCake.h"
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
 #include "promo/GeneralScript.h"
-#include "rewards/Hearts.h"
+#include "app/Hearts.h"
 
 namespace cs {
 
@@ -28,7 +30,7 @@ int OrderComp_Obj::FaceForHearts(int hearts) {
 
 void OrderComp_Obj::OnEnable() {
     const GameManager& gm = GameManager::Instance();
-    const std::string key = HeartKey(Store().GetInt("CakeNum"));
+    const std::string key = HeartKey(Store().GetInt(keys::CakeNum));
     // Rewritten from 0 each time: a retried order keeps only the hearts of its last completion.
     Store().SetInt(key, 0);
     Store().AddInt(key, 1);
@@ -41,7 +43,7 @@ void OrderComp_Obj::OnEnable() {
         ShowThought(Think2Imgs);
     }
     if (!gm.perfectBake && !gm.perfectCream) ShowThought(Think1Imgs);
-    if (OrderPopComp) Tweens::AnchorPosY(OrderPopComp, 0.0f, 0.5f)->SetEase(Ease::OutBack);
+    if (OrderPopComp) Tweens::AnchorPosY(OrderPopComp, 0.0f, popups::kOrderComplete.sheetIn)->SetEase(popups::kOrderComplete.sheetInEase);
     serve::ShowCustomerFace(CustImg, 0);
     serve::PlayShared(&MainController::sheetDown);
     workStarted_ = false;
@@ -63,7 +65,7 @@ void OrderComp_Obj::ShowThought(const std::vector<SpriteRef>& pictures) {
     bubble->sprite = pictures[static_cast<size_t>(Rand().Range(0, static_cast<int>(pictures.size())))];
 }
 
-int OrderComp_Obj::Hearts() const { return Store().GetInt(HeartKey(Store().GetInt("CakeNum"))); }
+int OrderComp_Obj::Hearts() const { return Store().GetInt(HeartKey(Store().GetInt(keys::CakeNum))); }
 
 void OrderComp_Obj::StartNextWork() {
     if (workStarted_) return;
@@ -123,7 +125,7 @@ Sequence OrderComp_Obj::NextWork() {
     // 6. The order check takes the popup's place. Deactivating the popup ends this sequence.
     serve::PlayShared(&MainController::sheetUp);
     serve::SetActive(OrderCheckPop, true);
-    serve::FadeBackdrop(node, 0.0f, 0.1f);
+    serve::HandOverBackdrop(node, popups::kOrderComplete);
     node->SetActive(false);
     if (ContinueBtn) Tweens::AnchorPosY(ContinueBtn, 175.0f, 0.4f)->SetEase(Ease::OutBack);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StoreKeys.h"
 #include "platform/engine/Components.h"
 
 namespace cs {
@@ -50,7 +51,7 @@ public:
     // The face for h hearts: 2 (sad) for 1, 0 (neutral) for 2, 1 (happy) for 3, -1 otherwise.
     static int FaceForHearts(int hearts);
     // "CakeHeart" followed by the order number.
-    static std::string HeartKey(int cakeNum) { return "CakeHeart" + std::to_string(cakeNum); }
+    static std::string HeartKey(int cakeNum) { return keys::CakeHeartOf(cakeNum); }
 
     static void Describe(FieldSet<OrderComp_Obj>& f) {
         f.Bind("OrderPopComp", &OrderComp_Obj::OrderPopComp);

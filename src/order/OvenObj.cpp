@@ -15,13 +15,14 @@
 #include "ads/AssignAdIds_ZK.h"
 #include "app/GameManager.h"
 #include "app/MainController.h"
+#include "app/StoreKeys.h"
 #include "order/HoldTextObj.h"
 #include "order/NeedleZones.h"
 #include "order/StarPayout.h"
 #include "platform/engine/Animation.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
-#include "rewards/Hearts.h"
+#include "app/Hearts.h"
 
 namespace cs {
 
@@ -99,7 +100,7 @@ void OvenObj::Start() {
     // 2. The background button shows whether it can be used from the first frame, not only from the
     // first fixed step (a touch in between met a button that looked and acted usable).
     ShowHearts();
-    if (BgBtn) ShowBgButtonUsable(Store().GetInt("HeartsCollect") > 4 || Store().GetInt("BgPref") > 9);
+    if (BgBtn) ShowBgButtonUsable(Hearts::Balance() > 4 || Store().GetInt(keys::BgPref) > 9);
     if (LetsPlayText) Tweens::AnchorPosY(LetsPlayText, 108.0f, 0.4f)->SetEase(Ease::OutBounce);
     // 3.
     ShowBackground();
@@ -122,7 +123,7 @@ Sequence OvenObj::IntroSequence() {
 }
 
 void OvenObj::OvenApply() {
-    const int oven = Store().GetInt("OvenUsePref");
+    const int oven = Store().GetInt(keys::OvenUsePref);
     Skin(OvenBody, OvenBody_Sp, oven, "body");
     Skin(OvenDish, OvenDish_Sp, oven, "dish");
     Skin(OvenDoor, OvenDoor_Sp, oven, "door");
@@ -288,7 +289,7 @@ void OvenObj::FixedUpdate() {
         if (Cooked_Val >= 1.0f || (FillBar && FillBar->fillAmount >= 1.0f)) EndDone();
     }
     // 8.
-    if (BgBtn) ShowBgButtonUsable(Store().GetInt("HeartsCollect") > 4 || Store().GetInt("BgPref") > 9);
+    if (BgBtn) ShowBgButtonUsable(Hearts::Balance() > 4 || Store().GetInt(keys::BgPref) > 9);
 }
 
 void OvenObj::ShowBgButtonUsable(bool usable) {
@@ -511,7 +512,7 @@ void OvenObj::HandOff() {
         SetActive(mc->LeftBtnsPanel, true);
         mc->_SuperMove = true;
     }
-    const int cakeNum = Store().GetInt("CakeNum");
+    const int cakeNum = Store().GetInt(keys::CakeNum);
     if (cakeNum <= 30) {
         // A negative count (an edited store) is the first order; a missing screen falls back to
         // the random design rather than leaving the player on an empty screen.
@@ -578,7 +579,7 @@ int OvenObj::NextBackground(int bgPref) {
 
 void OvenObj::BgBtn_Click() {
     ProgressStore& store = Store();
-    store.SetInt("BgPref", NextBackground(store.GetInt("BgPref")));
+    store.SetInt(keys::BgPref, NextBackground(store.GetInt(keys::BgPref)));
     ShowBackground();
     Hearts::Add(-5);
 }
@@ -586,12 +587,12 @@ void OvenObj::BgBtn_Click() {
 // ---------------------------------------------------------------- small pieces
 
 void OvenObj::ShowHearts() {
-    if (HeartBarText) HeartBarText->text = std::to_string(Store().GetInt("HeartsCollect"));
+    if (HeartBarText) HeartBarText->text = Hearts::Shown();
 }
 
 void OvenObj::ShowBackground() {
     if (!BgImage) return;
-    const int bg = Store().GetInt("BgPref");
+    const int bg = Store().GetInt(keys::BgPref);
     const SpriteRef* sprite = Entry(BgSps, bg);
     if (!sprite || !*sprite) {
         Log("oven: no background " + std::to_string(bg) + "; kept as it was");
@@ -604,7 +605,7 @@ void OvenObj::ShowCustomerFace(int face) {
     MainController* mc = MainController::instance;
     auto* image = CustImg ? CustImg->Get<Image>() : nullptr;
     if (!mc || !image) return;
-    const int who = Store().GetInt("CustPref");
+    const int who = Store().GetInt(keys::CustPref);
     const auto* customer = Entry(mc->Cus.MyCust, who);
     const SpriteRef* sprite = customer ? Entry(customer->CustImgs, face) : nullptr;
     if (!sprite || !*sprite) {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "app/Hearts.h"
+#include "app/StoreKeys.h"
 #include "platform/engine/Engine.h"
 
 namespace cs::serve {
@@ -28,13 +30,13 @@ Text* CounterText(Node* heatBar) {
 }
 
 void ShowHearts(Text* label) {
-    if (label) label->text = std::to_string(Store().GetInt("HeartsCollect"));
+    if (label) label->text = Hearts::Shown();
 }
 
 void ShowCustomerFace(Image* image, int face) {
     const MainController* mc = MainController::instance;
     if (!image || !mc) return;
-    const int who = Store().GetInt("CustPref");
+    const int who = Store().GetInt(keys::CustPref);
     const auto& catalogue = mc->Cus.MyCust;
     if (who < 0 || static_cast<size_t>(who) >= catalogue.size()) {
         Log("no customer " + std::to_string(who) + " in the catalogue; the portrait stays as it is");
@@ -52,6 +54,10 @@ void FadeBackdrop(Node* popup, float alpha, float seconds) {
     if (auto* image = popup ? popup->Get<Image>() : nullptr) Tweens::Fade(image, alpha, seconds);
 }
 
+void ShowBackdrop(Node* popup, const PopupLook& look) { FadeBackdrop(popup, look.backdrop, look.backdropIn); }
+void HideBackdrop(Node* popup, const PopupLook& look) { FadeBackdrop(popup, look.backdropLeft, look.backdropOut); }
+void HandOverBackdrop(Node* popup, const PopupLook& look) { FadeBackdrop(popup, 0.0f, look.handOver); }
+
 Vec3 PlaceOfWorldPoint(const Node* node, Vec2 world, float z) {
     if (!node || !node->IsUi()) return {world.x, world.y, z};
     const Camera* camera = Camera::Main();
@@ -66,8 +72,8 @@ float WorldLengthFor(const Node* node, float worldUnits) {
     return worldUnits * (camera ? camera->PixelsPerUnit() : 100.0f);
 }
 
-void SlideOut(Node* popup, Node* sheet, Node* container, Ease ease, std::function<void()> closed) {
-    FadeBackdrop(popup, 0.0f, 0.4f);
+void SlideOut(Node* popup, Node* sheet, Node* container, const PopupLook& look, std::function<void()> closed) {
+    HideBackdrop(popup, look);
     PlayShared(&MainController::sheetUp);
     auto close = [popup, container, closed = std::move(closed)] {
         SetActive(container, false);
@@ -78,7 +84,7 @@ void SlideOut(Node* popup, Node* sheet, Node* container, Ease ease, std::functio
         close();
         return;
     }
-    Tweens::AnchorPosY(sheet, 1679.0f, 0.4f)->SetEase(ease)->OnComplete(close);
+    Tweens::AnchorPosY(sheet, look.sheetAway, look.sheetOut)->SetEase(look.sheetOutEase)->OnComplete(close);
 }
 
 }  // namespace cs::serve

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/MainController.h"
+#include "app/PopupLooks.h"
 #include "platform/engine/Components.h"
 #include "platform/engine/Tween.h"
 
@@ -21,7 +22,7 @@ void PlaySharedAfter(Behaviour& owner, SoundSource* MainController::*sound, floa
 
 // The text of child 0 of a hearts counter ("HeatBar"), or nullptr.
 Text* CounterText(Node* heatBar);
-// Shows "HeartsCollect" in the label.
+// Shows the hearts balance in the label as a counter shows it (Hearts::Shown: never below 0).
 void ShowHearts(Text* label);
 
 // Shows face `face` (0 neutral, 1 happy, 2 sad) of the order's customer ("CustPref") in `image`.
@@ -31,10 +32,15 @@ void ShowCustomerFace(Image* image, int face);
 
 // Fades the Image on the popup's own node (its backdrop).
 void FadeBackdrop(Node* popup, float alpha, float seconds);
-// Closes a popup the usual way: its backdrop fades out, `sheetUp` plays, the sheet slides up out
-// of sight with `ease`, then the popup and its container switch off (at once without a sheet)
-// and `closed` runs.
-void SlideOut(Node* popup, Node* sheet, Node* container, Ease ease, std::function<void()> closed = {});
+// The popup's backdrop as its look says (app/PopupLooks.h): coming in as it opens, going as it
+// closes by its cross, and gone as it hands over to the next popup.
+void ShowBackdrop(Node* popup, const PopupLook& look);
+void HideBackdrop(Node* popup, const PopupLook& look);
+void HandOverBackdrop(Node* popup, const PopupLook& look);
+// Closes a popup the usual way: its backdrop goes (HideBackdrop), `sheetUp` plays, the sheet
+// slides out of sight as the look says, then the popup and its container switch off (at once
+// without a sheet) and `closed` runs.
+void SlideOut(Node* popup, Node* sheet, Node* container, const PopupLook& look, std::function<void()> closed = {});
 
 // The position a node takes to stand at a world point: the point itself for world objects, the
 // point's place on the screen (through the main camera) for UI objects.

@@ -3,6 +3,8 @@
 
 #include "app/VideoReward.h"
 #include "app/MainController.h"
+#include "app/PopupLooks.h"
+#include "app/StoreKeys.h"
 #include "order/IngredientSchedule.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
@@ -11,13 +13,13 @@ namespace cs {
 
 namespace {
 IngredientProgress StoredProgress() {
-    return {Store().GetInt("CakeNum"), Store().GetFloat("BarValPref"), Store().GetInt("IngreToUnlock")};
+    return {Store().GetInt(keys::CakeNum), Store().GetFloat(keys::BarValPref), Store().GetInt(keys::IngreToUnlock)};
 }
 
 void WriteProgress(const IngredientProgress& p) {
-    Store().SetFloat("BarValPref", p.bar);
-    Store().SetInt("IngreToUnlock", p.ingredients);
-    Store().SetInt("CakeNum", p.cakeNum);
+    Store().SetFloat(keys::BarValPref, p.bar);
+    Store().SetInt(keys::IngreToUnlock, p.ingredients);
+    Store().SetInt(keys::CakeNum, p.cakeNum);
 }
 
 // Orders 6 to 9 settle a moment after the bar moved.
@@ -30,9 +32,9 @@ void SkipIngreLock_Obj::SkipCalculate() {
         return;
     }
     skipping_ = true;
-    serve::FadeBackdrop(node, 1.0f, 0.02f);
+    serve::ShowBackdrop(node, popups::kSkipCover);
     if (MainController::instance) MainController::instance->NextCustomer_Coming();
-    const int n = Store().GetInt("CakeNum");
+    const int n = Store().GetInt(keys::CakeNum);
     if (IsActiveAndEnabled()) {
         StartSequence(SkipSequence(n));
         return;
@@ -50,7 +52,7 @@ Sequence SkipIngreLock_Obj::SkipSequence(int n) {
     if (const ScheduleRow* row = ScheduleRowFor(n)) {
         if (row->clampsBar) LogDebug("FirstStep");
         AdvanceBar(progress, false);
-        Store().SetFloat("BarValPref", progress.bar);
+        Store().SetFloat(keys::BarValPref, progress.bar);
         if (SettlesLate(n)) co_await Wait(0.05f);
     }
     SettleOrder(progress);
@@ -59,7 +61,7 @@ Sequence SkipIngreLock_Obj::SkipSequence(int n) {
 }
 
 void SkipIngreLock_Obj::Finish() {
-    Store().SetFloat("GiftPercent", 0.0f);
+    Store().SetFloat(keys::GiftPercent, 0.0f);
     Store().EndHold();  // the skipped order is settled: saved together, at this frame's end
     Game().LoadScene("Cake1");
 }
@@ -68,7 +70,7 @@ void SkipIngreLock_Obj::Finish() {
 // runs. Hidden with adverts off: a tap could skip every order for free.
 static const VideoReward* const kSkipOrderRow = RegisterVideoReward(
     {"SkipOrder", WithoutAdverts::Hide, [](const VideoRewardCall&) {
-         if (Store().GetInt("CakeNum") <= 24) Store().AddInt("CakeNum", 1);
+         if (Store().GetInt(keys::CakeNum) <= 24) Store().AddInt(keys::CakeNum, 1);
          if (SkipIngreLock_Obj::instance) SkipIngreLock_Obj::instance->SkipCalculate();
      }});
 

@@ -3,7 +3,7 @@
 
 #include "app/MainController.h"
 #include "platform/engine/Engine.h"
-#include "rewards/Hearts.h"
+#include "app/Hearts.h"
 
 namespace cs {
 

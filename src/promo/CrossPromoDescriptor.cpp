@@ -1,9 +1,6 @@
 // The cross-promotion descriptor and the promotion's safe forms; see CrossPromoDescriptor.h.
 #include "promo/CrossPromoDescriptor.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "ads/AssignAdIds_ZK.h"
@@ -68,38 +65,6 @@ bool IsPackageName(std::string_view id) {
         start = end + 1;
     }
     return parts >= 2;
-}
-
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error) {
-    std::filesystem::path temp = file;
-    temp += ".part";
-    std::error_code ec;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            error = "cannot write " + temp.string();
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        error = "cannot rename " + temp.string() + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
-bool ReadWholeFile(const std::filesystem::path& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return true;
 }
 
 std::string PromoSetting(std::string_view key) { return Game().PackagerConfig().Text(key); }

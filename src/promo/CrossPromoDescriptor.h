@@ -61,11 +61,6 @@ std::optional<CrossPromoDescriptor> ParseDescriptor(std::string_view text, std::
 // dot-separated parts, each starting with a letter, at most 255 characters.
 bool IsPackageName(std::string_view id);
 
-// Writes the bytes to file + ".part" and renames it over the file, so a crash never leaves half a
-// file under the real name. False, with `error`, when either step fails (the old file stays).
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error);
-bool ReadWholeFile(const std::filesystem::path& file, std::string& out);
-
 // A promotion setting by key (see the top of this file); "" when unset.
 std::string PromoSetting(std::string_view key);
 // This app's own package name (the advert configuration's `packageName`), kept out of every list.

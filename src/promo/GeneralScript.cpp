@@ -10,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Particles.h"
 #include "platform/render/Capture.h"
+#include "platform/services/Files.h"
 #include "promo/CrossPromoDescriptor.h"
 
 namespace cs {

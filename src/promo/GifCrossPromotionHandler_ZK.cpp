@@ -8,6 +8,7 @@
 #include "ads/AssignAdIds_ZK.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Files.h"
 #include "promo/PromoPictures.h"
 #include "promo/SelfCrossPromotionHandler.h"
 

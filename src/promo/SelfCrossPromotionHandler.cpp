@@ -7,6 +7,7 @@
 
 #include "ads/AssignAdIds_ZK.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Files.h"
 #include "promo/PromoPictures.h"
 
 namespace cs {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/PopupLooks.h"
+#include "app/StoreKeys.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
 
@@ -11,7 +13,6 @@ namespace cs {
 
 namespace {
 // Out of sight above the screen, where the sheet leaves to.
-constexpr float kSheetAway = 1679.0f;
 
 void SetScale(Node* n, float s) {
     if (n) n->SetLocalScale({s, s, n->LocalScale().z});
@@ -25,17 +26,17 @@ bool AnyChildShown(const Node* n) {
 }  // namespace
 
 bool CakeMenuObj::Played(int number) {
-    return number < Store().GetInt("CakeNum") || Store().HasKey("CakeHeart" + std::to_string(number));
+    return number < Store().GetInt(keys::CakeNum) || Store().HasKey(keys::CakeHeartOf(number));
 }
 
-int CakeMenuObj::HeartsShown(int number) { return std::clamp(Store().GetInt("CakeHeart" + std::to_string(number)), 0, 3); }
+int CakeMenuObj::HeartsShown(int number) { return std::clamp(Store().GetInt(keys::CakeHeartOf(number)), 0, 3); }
 
 void CakeMenuObj::OnEnable() {
     closing_ = false;
     // 1. - 2.
-    serve::FadeBackdrop(node, 0.95f, 0.35f);
+    serve::ShowBackdrop(node, popups::kCakeMenu);
     const Vec3 place = serve::PlaceOfWorldPoint(Moveable_Bg, {0.0f, 0.5f}, Moveable_Bg->Position().z);
-    Tweens::Move(Moveable_Bg, place, 0.75f)->SetEase(Ease::Spring);
+    Tweens::Move(Moveable_Bg, place, popups::kCakeMenu.sheetIn)->SetEase(popups::kCakeMenu.sheetInEase);
     // 3.
     StartSequence(EntryAnimation());
     // 4.
@@ -79,10 +80,10 @@ void CakeMenuObj::CrossBtnClick() {
     // 1. - 2.
     SetScale(CrossBtn, 0.0f);
     SetScale(HeatBar, 0.0f);
-    serve::FadeBackdrop(node, 0.1f, 0.4f);
+    serve::HideBackdrop(node, popups::kCakeMenu);
     serve::PlayShared(&MainController::sheetUp);
     // 3.
-    Tweens::AnchorPosY(Moveable_Bg, kSheetAway, 0.4f)->SetEase(Ease::InBack)->OnComplete([this] {
+    Tweens::AnchorPosY(Moveable_Bg, popups::kCakeMenu.sheetAway, popups::kCakeMenu.sheetOut)->SetEase(popups::kCakeMenu.sheetOutEase)->OnComplete([this] {
         const bool fromOven = OvenHandlerObj && OvenHandlerObj->ActiveInHierarchy();
         node->SetActive(false);
         if (MainPanel && (fromOven || !AnyChildShown(MainPanel))) MainPanel->SetActive(false);

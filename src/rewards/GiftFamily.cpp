@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "app/MainController.h"
+#include "app/PopupLooks.h"
+#include "app/StoreKeys.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/WallClock.h"
 #include "order/GiftAnimWork.h"
-#include "rewards/Hearts.h"
+#include "app/Hearts.h"
 #include "rewards/PlateOvenUnlockObj.h"
 
 namespace cs {
@@ -22,7 +24,7 @@ const GiftVariant kGiftPop{
 };
 const GiftVariant kGiftPopOnBtn{
     .name = "GiftPopOnBtn", .rewardInteger = 4,
-    .playerPicksBox = false, .randomBox = true, .backdropAlpha = 1.0f, .sheetEntrance = false,
+    .playerPicksBox = false, .randomBox = true, .look = &popups::kGiftOnButton, .sheetEntrance = false,
     .drawRange = GiftPopOnBtnDrawRange, .category = GiftPopOnBtnCategory,
     .heartPulseLoops = 1, .keepsBackdropOverBar = true,
 };
@@ -40,7 +42,7 @@ HourlyGiftPop::HourlyGiftPop() : GiftFamily(kHourlyGiftPop) {}
 
 namespace {
 
-constexpr float kSheetOutY = 1679.0f;
+constexpr float kSheetOutY = popups::kGift.sheetAway;  // where the sheet waits out of view
 
 Animator* AnimatorOf(Node* n) { return n ? n->Get<Animator>() : nullptr; }
 Node* LidOf(Node* box) {
@@ -134,17 +136,17 @@ void GiftFamily::OnEnable() {
     ObjToUnlock.clear();
     const GiftVariant& v = *variant_;
     if (v.restartsCountdown) {
-        dueSince_ = Store().GetText("StartHour");
-        Store().SetText("StartHour", EncodeLocalTicks(Game().Clock().Now()));
+        dueSince_ = Store().GetText(keys::StartHour);
+        Store().SetText(keys::StartHour, EncodeLocalTicks(Game().Clock().Now()));
     }
-    serve::FadeBackdrop(node, v.backdropAlpha, 0.35f);
+    serve::ShowBackdrop(node, *v.look);
     HeartBarText = serve::CounterText(HeatBar);
     serve::ShowHearts(HeartBarText);
     if (v.sheetEntrance) {
         if (Moveable_Bg && Moveable_Bg->IsUi()) {
             Tweens::Kill(Moveable_Bg);
             Moveable_Bg->SetAnchoredPosition({0.0f, kSheetOutY});
-            Tweens::AnchorPos(Moveable_Bg, {0.0f, 60.0f}, 1.2f)->SetEase(Ease::Spring);
+            Tweens::AnchorPos(Moveable_Bg, {0.0f, 60.0f}, v.look->sheetIn)->SetEase(v.look->sheetInEase);
         }
         if (HeatBar) HeatBar->SetLocalScale({0.0f, 0.0f, 1.0f});
         SetState(State::Parade);
@@ -291,7 +293,7 @@ void GiftFamily::ClaimGift_Click() {
     SetState(State::Paying);
     if (FadePanel) {
         FadePanel->node->SetActive(true);
-        Tweens::Fade(FadePanel, 0.8f, 0.3f);
+        Tweens::Fade(FadePanel, variant_->look->reveal, variant_->look->revealIn);
     }
     if (HeartBool) {
         StartSequence(HeartPayout());
@@ -373,7 +375,7 @@ void GiftFamily::Close() {
     if (ClaimGifts) ClaimGifts->SetLocalScale({0.9f, 0.9f, 0.9f});
     serve::SetActive(Confetti, false);
     if (FadePanel) {
-        Tweens::Fade(FadePanel, 0.0f, 0.1f);
+        Tweens::Fade(FadePanel, 0.0f, v.look->revealOut);
         FadePanel->node->SetActive(false);
     }
     // Whether the gift bar opened this gift: then the order check's backdrop stays.
@@ -382,7 +384,7 @@ void GiftFamily::Close() {
     // the timed gift stays due.
     if (overBar && unclaimed && videoFailed_) GiftAnimWork::instance->KeepGift();
     if (v.restartsCountdown && unclaimed && videoFailed_) {
-        Store().SetText("StartHour", dueSince_);
+        Store().SetText(keys::StartHour, dueSince_);
         if (MainController* mc = MainController::instance) {
             // Due: off at "00:00:00" until a tap on the label; not yet due (the second game
             // scene ever opens the gift early): counting on as before.
@@ -402,16 +404,16 @@ void GiftFamily::Close() {
         popup->SetActive(false);
     };
     if (!v.fullClose) {
-        serve::FadeBackdrop(node, 0.0f, 0.1f);
+        serve::HandOverBackdrop(node, *v.look);
         closed();
         return;
     }
     // The boxes go back to the row, ready for the next opening.
     RestoreAuthoredLook();
-    serve::FadeBackdrop(node, 0.0f, 0.2f);
+    serve::HideBackdrop(node, *v.look);
     if (Moveable_Bg && Moveable_Bg->IsUi()) {
         Tweens::Kill(Moveable_Bg);
-        Tweens::AnchorPosY(Moveable_Bg, kSheetOutY, 0.2f)->OnComplete(closed);
+        Tweens::AnchorPosY(Moveable_Bg, v.look->sheetAway, v.look->sheetOut)->SetEase(v.look->sheetOutEase)->OnComplete(closed);
     } else {
         closed();
     }

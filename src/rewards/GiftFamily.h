@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PopupLooks.h"
 #include "platform/engine/Animation.h"
 #include "platform/engine/Components.h"
 #include "platform/engine/Particles.h"
@@ -179,7 +180,7 @@ struct GiftVariant {
     int rewardInteger;                          // of the claim button's video caller
     bool playerPicksBox = true;                 // a box parade, then GiftClick; else drawn at once
     bool randomBox = false;                     // draws at once in a random box (else box 0)
-    float backdropAlpha = 0.75f;
+    const PopupLook* look = &popups::kGift;     // how it comes and goes (app/PopupLooks.h)
     bool sheetEntrance = true;                  // the sheet springs in and the boxes parade
     bool restartsCountdown = false;             // the timed gift: "StartHour" = now, countdown on
     int (*drawRange)(const LockedCounts&);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "app/StoreKeys.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 
@@ -67,7 +68,7 @@ void NoInternetPopup::GoOnline() {
     if (!showing_) return;
     showing_ = false;
     Time().timeScale = heldTimeScale_;
-    Game().masterVolume = SettingIsOff("SoundPref") ? 0.0f : 1.0f;
+    Game().masterVolume = SettingIsOff(keys::SoundPref) ? 0.0f : 1.0f;
     if (Popup) Popup->SetActive(false);
     if (Bob) Bob->SetLocalScale({1.0f, 1.0f, Bob->LocalScale().z});
     Log("no-internet gate: online again, the game goes on");

@@ -4,17 +4,18 @@
 #include "app/VideoReward.h"
 #include "app/GameManager.h"
 #include "app/MainController.h"
+#include "app/PopupLooks.h"
+#include "app/StoreKeys.h"
 #include "order/OvenObj.h"
 #include "order/ServeShared.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
-#include "rewards/Hearts.h"
+#include "app/Hearts.h"
 
 namespace cs {
 
 namespace {
 
-constexpr float kSheetOutY = 1679.0f;
 constexpr Vec3 kButtonRest{0.85f, 0.85f, 1.0f};
 
 void SetInteractable(Node* n, bool on) {
@@ -74,11 +75,11 @@ void PlateOvenUnlockObj::BuildLockedLists() {
     }
 }
 
-void PlateOvenUnlockObj::MendStoredIndex(const char* key, const std::vector<Node*>& items) {
+void PlateOvenUnlockObj::MendStoredIndex(std::string_view key, const std::vector<Node*>& items) {
     const int stored = Store().GetInt(key);
     const bool inRange = stored >= 0 && static_cast<size_t>(stored) < items.size();
     if (inRange && IsUnlocked(items[static_cast<size_t>(stored)])) return;
-    Log(std::string("unlock screen: \"") + key + "\" " + std::to_string(stored) + " names no unlocked item; back to 0");
+    Log("unlock screen: \"" + std::string(key) + "\" " + std::to_string(stored) + " names no unlocked item; back to 0");
     Store().SetInt(key, 0);
 }
 
@@ -108,17 +109,18 @@ void PlateOvenUnlockObj::OnEnable() {
 void PlateOvenUnlockObj::SetUp() {
     // 1. - 3.
     RandVal = 0.0f;
-    serve::FadeBackdrop(node, 0.9f, 0.35f);
+    serve::ShowBackdrop(node, popups::kPlateOvenUnlock);
     for (Node* m : {CustLockImg, OvenLockImg, PlateLockImg})
         if (m) m->SetLocalScale({1.0f, 0.0f, 0.0f});
     // 4., 5. and 9.: the lists, the unlocked looks and the usable items.
     BuildLockedLists();
-    MendStoredIndex("OvenUsePref", AllOvenImgs);
-    MendStoredIndex("PlateUsePref", AllCakePlateImgs);
-    MarkInUse(AllOvenImgs, Store().GetInt("OvenUsePref"));
-    MarkInUse(AllCakePlateImgs, Store().GetInt("PlateUsePref"));
+    MendStoredIndex(keys::OvenUsePref, AllOvenImgs);
+    MendStoredIndex(keys::PlateUsePref, AllCakePlateImgs);
+    MarkInUse(AllOvenImgs, Store().GetInt(keys::OvenUsePref));
+    MarkInUse(AllCakePlateImgs, Store().GetInt(keys::PlateUsePref));
     // 6. The sheet springs in.
-    if (Moveable_Bg && Moveable_Bg->IsUi()) Spring(Tweens::AnchorPos(Moveable_Bg, {0.0f, 0.0f}, 0.75f));
+    if (Moveable_Bg && Moveable_Bg->IsUi())
+        Tweens::AnchorPos(Moveable_Bg, {0.0f, 0.0f}, popups::kPlateOvenUnlock.sheetIn)->SetEase(popups::kPlateOvenUnlock.sheetInEase);
     // 8.
     HeartBarText = serve::CounterText(HeatBar);
     serve::ShowHearts(HeartBarText);
@@ -129,7 +131,7 @@ void PlateOvenUnlockObj::SetUp() {
     RefreshButtons();
     // 11. The reveal is hidden.
     if (ShowPanel) {
-        if (auto* img = ShowPanel->Get<Image>()) Tweens::Fade(img, 0.0f, 0.1f);
+        if (auto* img = ShowPanel->Get<Image>()) Tweens::Fade(img, 0.0f, popups::kPlateOvenUnlock.revealOut);
         ShowPanel->SetActive(false);
     }
     if (Dumm) Tweens::Scale(Dumm, Vec3{0.0f, 0.0f, 0.0f}, 0.05f)->SetEase(Ease::OutBack);
@@ -219,7 +221,7 @@ Sequence PlateOvenUnlockObj::UnlockSequence(Kind kind) {
     // 5. - 6. The reveal.
     if (ShowPanel) {
         ShowPanel->SetActive(true);
-        if (auto* img = ShowPanel->Get<Image>()) Tweens::Fade(img, 0.8f, 0.3f);
+        if (auto* img = ShowPanel->Get<Image>()) Tweens::Fade(img, popups::kPlateOvenUnlock.reveal, popups::kPlateOvenUnlock.revealIn);
     }
     co_await Wait(0.3f);
     if (Image* reveal = ShowImg ? ShowImg->Get<Image>() : nullptr) {
@@ -240,7 +242,7 @@ void PlateOvenUnlockObj::OnOvenClick(int i) {
         return;
     }
     if (i != 0) GameManager::Instance().UnlockOven = true;
-    Store().SetInt("OvenUsePref", i);
+    Store().SetInt(keys::OvenUsePref, i);
     MarkInUse(AllOvenImgs, i);
     PulseChosen(AllOvenImgs[static_cast<size_t>(i)]);
     serve::SetActive(OvenNotify, false);
@@ -254,7 +256,7 @@ void PlateOvenUnlockObj::OnPlateClick(int i) {
         return;
     }
     if (i != 0) GameManager::Instance().UnlockPlate = true;
-    Store().SetInt("PlateUsePref", i);
+    Store().SetInt(keys::PlateUsePref, i);
     MarkInUse(AllCakePlateImgs, i);
     PulseChosen(AllCakePlateImgs[static_cast<size_t>(i)]);
     serve::SetActive(PlateNotify, false);
@@ -267,7 +269,7 @@ void PlateOvenUnlockObj::CrossBtnClick() {
     closing_ = true;
     for (Node* n : {CrossBtn, HeatBar, CustRandBtn, OvenRandBtn, CakePlateRandBtn, CustVidBtn, OvenVidBtn, CakeVidRandBtn})
         if (n) n->SetLocalScale({0.0f, 0.0f, 0.0f});
-    serve::FadeBackdrop(node, 0.0f, 0.4f);
+    serve::HideBackdrop(node, popups::kPlateOvenUnlock);
     serve::PlayShared(&MainController::sheetUp);
     Node* popup = node;
     auto closed = [this, popup] {
@@ -278,7 +280,9 @@ void PlateOvenUnlockObj::CrossBtnClick() {
     };
     if (Moveable_Bg && Moveable_Bg->IsUi()) {
         Tweens::Kill(Moveable_Bg);
-        Tweens::AnchorPosY(Moveable_Bg, kSheetOutY, 0.4f)->SetEase(Ease::InBack)->OnComplete(closed);
+        Tweens::AnchorPosY(Moveable_Bg, popups::kPlateOvenUnlock.sheetAway, popups::kPlateOvenUnlock.sheetOut)
+            ->SetEase(popups::kPlateOvenUnlock.sheetOutEase)
+            ->OnComplete(closed);
     } else {
         closed();
     }

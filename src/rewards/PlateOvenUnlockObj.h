@@ -18,6 +18,7 @@
 // plate flags), OvenObj (re-skinning), the hearts balance and the engine's tweens and sequences.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "app/MainController.h"
@@ -162,7 +163,7 @@ private:
     Sequence VideoPayout();
     void SetUp();
     void RefreshButtons();
-    void MendStoredIndex(const char* key, const std::vector<Node*>& items);
+    void MendStoredIndex(std::string_view key, const std::vector<Node*>& items);
     void MarkInUse(const std::vector<Node*>& items, int index);
     static void PulseChosen(Node* item);
     bool unlocking_ = false;

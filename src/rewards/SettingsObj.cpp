@@ -1,7 +1,9 @@
 // The settings panel; see SettingsObj.h.
 #include "rewards/SettingsObj.h"
 
+#include "app/PopupLooks.h"
 #include "app/SendNotificationScript.h"
+#include "app/StoreKeys.h"
 #include "order/ServeShared.h"
 #include "platform/device/Device.h"
 #include "platform/device/UrlOpener.h"
@@ -10,7 +12,6 @@
 namespace cs {
 
 namespace {
-constexpr float kSheetAway = 1679.0f;
 constexpr int kSwitchBuzzMs = 50;
 
 void SetScale(Node* n, float s) {
@@ -22,15 +23,15 @@ void SettingsObj::OnEnable() {
     closing_ = false;
     serve::SetActive(GrownUpPanel, false);  // every opening asks the gate again
     // 1. - 3.
-    serve::FadeBackdrop(node, 0.9f, 0.35f);
+    serve::ShowBackdrop(node, popups::kSettings);
     const Vec3 place = serve::PlaceOfWorldPoint(Moveable_Bg, {0.0f, 0.5f}, Moveable_Bg->Position().z);
-    Tweens::Move(Moveable_Bg, place, 0.75f)->SetEase(Ease::Spring);
+    Tweens::Move(Moveable_Bg, place, popups::kSettings.sheetIn)->SetEase(popups::kSettings.sheetInEase);
     StartSequence(EntryAnimation());
     HeartBarText = serve::CounterText(HeatBar);
     serve::ShowHearts(HeartBarText);
     // 4. - 5.
-    ShowVibration(SettingIsOff("VibrationPref"));
-    ShowSound(SettingIsOff("SoundPref"));
+    ShowVibration(SettingIsOff(keys::VibrationPref));
+    ShowSound(SettingIsOff(keys::SoundPref));
 }
 
 Sequence SettingsObj::EntryAnimation() {
@@ -51,17 +52,17 @@ void SettingsObj::ShowVibration(bool off) {
 
 void SettingsObj::SoundBtn_Click() {
     Vibration::Vibrate(kSwitchBuzzMs);
-    const bool nowOff = !SettingIsOff("SoundPref");
-    Store().SetInt("SoundPref", nowOff ? 1 : 0);
-    Store().SaveOutsideHold("SoundPref");
+    const bool nowOff = !SettingIsOff(keys::SoundPref);
+    Store().SetInt(keys::SoundPref, nowOff ? 1 : 0);
+    Store().SaveOutsideHold(keys::SoundPref);
     ShowSound(nowOff);
 }
 
 void SettingsObj::VibrationBtn_Click() {
     Vibration::Vibrate(kSwitchBuzzMs);
-    const bool nowOff = !SettingIsOff("VibrationPref");
-    Store().SetInt("VibrationPref", nowOff ? 1 : 0);
-    Store().SaveOutsideHold("VibrationPref");
+    const bool nowOff = !SettingIsOff(keys::VibrationPref);
+    Store().SetInt(keys::VibrationPref, nowOff ? 1 : 0);
+    Store().SaveOutsideHold(keys::VibrationPref);
     ShowVibration(nowOff);
 }
 
@@ -126,9 +127,9 @@ void SettingsObj::CrossBtnClick() {
     serve::SetActive(GrownUpPanel, false);
     SetScale(CrossBtn, 0.0f);
     SetScale(HeatBar, 0.0f);
-    serve::FadeBackdrop(node, 0.0f, 0.4f);
+    serve::HideBackdrop(node, popups::kSettings);
     serve::PlayShared(&MainController::sheetUp);
-    Tweens::AnchorPosY(Moveable_Bg, kSheetAway, 0.4f)->SetEase(Ease::InBack)->OnComplete([this] {
+    Tweens::AnchorPosY(Moveable_Bg, popups::kSettings.sheetAway, popups::kSettings.sheetOut)->SetEase(popups::kSettings.sheetOutEase)->OnComplete([this] {
         serve::SetActive(MainPanel, false);
         node->SetActive(false);
     });

@@ -2,6 +2,8 @@
 #include "rewards/unlockPop.h"
 
 #include "ads/AssignAdIds_ZK.h"
+#include "app/PopupLooks.h"
+#include "app/StoreKeys.h"
 #include "decorate/BtnAnim.h"
 #include "order/ServeShared.h"
 #include "platform/engine/Engine.h"
@@ -11,7 +13,6 @@ namespace cs {
 
 namespace {
 constexpr float kSheetIn = 53.0f;
-constexpr float kSheetOut = -1500.0f;
 }  // namespace
 
 void unlockPop::Awake() {
@@ -41,8 +42,8 @@ void unlockPop::OnEnable() {
         CrossBtn->SetLocalScale(crossBtnScale_);
     }
     // 1. - 3.
-    serve::FadeBackdrop(node, 0.9f, 0.3f);
-    Tweens::AnchorPosY(MoveablePop, kSheetIn, 0.75f)->SetEase(Ease::InOutBack);
+    serve::ShowBackdrop(node, popups::kRateUs);
+    Tweens::AnchorPosY(MoveablePop, kSheetIn, popups::kRateUs.sheetIn)->SetEase(popups::kRateUs.sheetInEase);
     StartSequence(Entrance());
 }
 
@@ -63,9 +64,9 @@ Sequence unlockPop::Entrance() {
 }
 
 Sequence unlockPop::Closing() {
-    serve::FadeBackdrop(node, 0.1f, 0.3f);
-    Tweens::AnchorPosY(MoveablePop, kSheetOut, 0.5f)->SetEase(Ease::InOutBack);
-    co_await Wait(0.5f);
+    serve::HideBackdrop(node, popups::kRateUs);
+    Tweens::AnchorPosY(MoveablePop, popups::kRateUs.sheetAway, popups::kRateUs.sheetOut)->SetEase(popups::kRateUs.sheetOutEase);
+    co_await Wait(popups::kRateUs.sheetOut);
     serve::SetActive(MainPop, false);
     node->SetActive(false);
 }
@@ -82,8 +83,8 @@ void unlockPop::RateUsLink() {
     // "RateClick" only once the store page really opened: a child's tap that never gets past the
     // grown-up gate must not hide the notice for good.
     if (AdIds()) UrlOpener::Open(AdIds()->rates_us, [] {
-        Store().SetInt("RateClick", 1);
-        Store().SaveOutsideHold("RateClick");
+        Store().SetInt(keys::RateClick, 1);
+        Store().SaveOutsideHold(keys::RateClick);
     });
     else Log("unlockPop: no advert configuration, so no store page to open");
     closing_ = true;

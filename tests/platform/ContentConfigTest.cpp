@@ -34,6 +34,8 @@ TEST(ContentConfigTest, TextsAreReadAndSectionsPassedOver) {
         const std::string problem = config.Load(dir / "config.json");
         EXPECT_EQ(!problem.empty(), c.problem) << c.text << ": " << problem;
         EXPECT_EQ(config.Text("remoteSettingsUrl"), c.url) << c.text;
+        // The file's text stays for the facilities that read their own section (the ping).
+        EXPECT_EQ(config.FileText(), c.text);
     }
     fs::remove_all(dir);
 }

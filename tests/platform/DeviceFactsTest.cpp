@@ -102,6 +102,23 @@ TEST(PingTest, ALoopbackListenerAnswersAndAClosedPortTimesOut) {
     EXPECT_EQ(WaitForReply(*request), -1);
 }
 
+// The engine pings the host named by the ping section of its content folder's config.json, read
+// with the packager's texts; a text of the wrong type ignores the texts, not the section.
+TEST(PingTest, TheEnginePingsTheHostOfItsContentConfig) {
+    Listener listener;
+    const std::string ping = R"("ping": {"host": "127.0.0.1", "port": )" + std::to_string(listener.port) + "}";
+    for (const std::string& config : {"{" + ping + "}", R"({"remoteSettingsUrl": 3, )" + ping + "}"}) {
+        const auto dir = MakeTempDir("ping-config");
+        WriteFile(dir / "config.json", config);
+        EngineConfig engineConfig;
+        engineConfig.contentDir = dir;
+        Engine engine(engineConfig);
+        std::shared_ptr<PingRequest> request = engine.Ping().Start();
+        EXPECT_GE(WaitForReply(*request), 0) << config;
+        std::filesystem::remove_all(dir);
+    }
+}
+
 TEST(PingTest, WithNoHostNamedEveryPingTimesOutAtOnce) {
     TcpPing ping(PingTarget{});
     std::shared_ptr<PingRequest> request = ping.Start();

@@ -13,6 +13,8 @@ namespace {
 using testing::EngineTest;
 
 TEST_F(EngineTest, VibrationReadsTheSettingOnEveryCall) {
+    gameKeys.vibrationSetting = "VibrationPref";
+    StartEngine();
     Vibration::Vibrate(20);
     engine->Store().SetInt("VibrationPref", 1);
     Vibration::Vibrate(70);
@@ -23,6 +25,29 @@ TEST_F(EngineTest, VibrationReadsTheSettingOnEveryCall) {
     EXPECT_EQ(v[0].text, "vibrate 20");
     EXPECT_EQ(v[1].text, "vibrate 30");
     EXPECT_EQ(std::get<int64_t>(v[1].fields[0].second), 30);
+}
+
+// The platform names no switch of the game's: the vibrator obeys the one the game handed over, and
+// with none it always vibrates.
+TEST_F(EngineTest, VibrationObeysTheSwitchTheGameNames) {
+    struct Case {
+        const char* named;
+        const char* off;  // the key set to 1
+        bool vibrates;
+    };
+    const Case cases[] = {
+        {"Buzz", "Buzz", false},
+        {"Buzz", "VibrationPref", true},
+        {"", "VibrationPref", true},
+        {"VibrationPref", "VibrationPref", false},
+    };
+    for (const Case& c : cases) {
+        gameKeys.vibrationSetting = c.named;
+        StartEngine();
+        engine->Store().SetInt(c.off, 1);
+        Vibration::Vibrate(10);
+        EXPECT_EQ(engine->GetServices().All(Channel::Vibrations).size(), c.vibrates ? 1u : 0u) << c.named << " / " << c.off;
+    }
 }
 
 TEST_F(EngineTest, AnOnOffSettingIsOffForAnyNumberButZeroAndOnForAText) {
@@ -43,6 +68,7 @@ TEST_F(EngineTest, AnOnOffSettingIsOffForAnyNumberButZeroAndOnForAText) {
         {"text 1", [](ProgressStore& s) { s.SetText("VibrationPref", "1"); }, false, true},
         {"empty text", [](ProgressStore& s) { s.SetText("VibrationPref", ""); }, false, true},
     };
+    gameKeys.vibrationSetting = "VibrationPref";
     for (const Case& c : cases) {
         StartEngine();
         c.store(engine->Store());

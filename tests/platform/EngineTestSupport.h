@@ -30,6 +30,7 @@ inline std::filesystem::path MakeTempDir(const std::string& tag) {
 class EngineTest : public ::testing::Test {
 protected:
     std::unique_ptr<Engine> engine;
+    GameKeys gameKeys;  // the game's keys the next StartEngine hands over (none: as the bare platform)
 
     void StartEngine(std::filesystem::path content = FixtureContent(), std::filesystem::path data = {}) {
         engine.reset();
@@ -38,6 +39,7 @@ protected:
         config.dataDir = std::move(data);
         config.headless = true;
         config.clock = std::make_shared<ManualWallClock>(WallInstant{TicksFromCivil(2026, 1, 5, 9, 0, 0), 0});
+        config.gameKeys = gameKeys;
         engine = std::make_unique<Engine>(config);
     }
     void SetUp() override { StartEngine(); }

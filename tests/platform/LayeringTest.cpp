@@ -68,10 +68,6 @@ const std::map<std::string, std::set<std::string>>& GameFloors() {
     return floors;
 }
 
-// Headers every floor may include while they wait to move down: the hearts' door moves to app.
-// Delete a row once its header has moved.
-const std::set<std::string> kOnTheirWayDown = {"rewards/Hearts.h"};
-
 bool IsSource(const fs::path& p) {
     const std::string ext = p.extension().string();
     return ext == ".h" || ext == ".cpp";
@@ -97,7 +93,7 @@ std::vector<std::string> LayeringProblems(const fs::path& src) {
             if (game && std::regex_search(line, m, gameInclude) && GameFloors().count(m[2])) {
                 const std::string path = m[1], target = m[2];
                 if (!fs::exists(src / path)) report("\"" + path + "\" does not exist");
-                else if (target != room && !GameFloors().at(room).count(target) && !kOnTheirWayDown.count(path))
+                else if (target != room && !GameFloors().at(room).count(target))
                     report("floor " + room + " includes " + target + ", which is not below it");
                 continue;
             }
@@ -155,10 +151,9 @@ TEST_F(LayeringTest, TheCheckerFindsEachKindOfBreak) {
     Write("platform/render/detail/Cache.h", "#include \"platform/engine/Node.h\"\n");
     Write("app/Game.cpp", "#include \"platform/engine/Node.h\"\n#include <vector>\n");
     Write("app/Door.h", "#pragma once\n");
-    Write("order/Oven.h", "#include \"app/Door.h\"\n#include \"rewards/Hearts.h\"\n");  // on its way down
+    Write("order/Oven.h", "#include \"app/Door.h\"\n");
     Write("rewards/Gift.cpp", "#include \"order/Oven.h\"\n#include \"rewards/Gift.h\"\n");
     Write("rewards/Gift.h", "#pragma once\n");
-    Write("rewards/Hearts.h", "#pragma once\n");
     ASSERT_EQ(LayeringProblems(root), std::vector<std::string>{});
 
     struct Case {

@@ -122,10 +122,11 @@ protected:
         return names;
     }
 
-    // A store that records its log lines in log_.
+    // A store that records its log lines in log_, told the game's progress key as the game tells it.
     std::unique_ptr<ProgressStore> MakeStore() {
         auto store = std::make_unique<ProgressStore>();
         store->SetLogger([this](const std::string& line) { log_.push_back(line); });
+        store->SetProgressKey("CakeNum");
         return store;
     }
 
@@ -783,6 +784,41 @@ TEST_F(ProgressStoreTest, OneDamagedTableNeverStopsTheOthersFromBeingSalvaged) {
     }
 }
 
+// The store knows no key of the game's: progress is measured by the key it is told, and with none
+// no moved-aside file is taken back.
+TEST_F(ProgressStoreTest, ProgressIsMeasuredByTheKeyTheGameNames) {
+    struct Case {
+        const char* key;
+        bool takenBack;
+    };
+    const Case cases[] = {{"CakeNum", true}, {"HeartsCollect", true}, {"", false}, {"Level", false}, {"SoundPref", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        fs::remove_all(dir_ / "save");
+        {
+            ProgressStore aside;
+            ASSERT_TRUE(aside.Open(Aside(1)).ok);
+            aside.SetInt("CakeNum", 20);
+            aside.SetInt("HeartsCollect", 100);
+            aside.SetInt("SoundPref", 1);
+        }
+        {
+            ProgressStore own;
+            ASSERT_TRUE(own.Open(file_).ok);
+            own.SetInt("CakeNum", 2);
+            own.SetInt("HeartsCollect", 9);
+            own.SetInt("SoundPref", 1);
+        }
+        ProgressStore store;
+        store.SetLogger([](const std::string&) {});
+        store.SetProgressKey(c.key);
+        const auto report = store.Open(file_);
+        ASSERT_TRUE(report.ok) << report.message;
+        EXPECT_EQ(report.restored > 0, c.takenBack);
+        EXPECT_EQ(store.GetInt("CakeNum"), c.takenBack ? 20 : 2);
+    }
+}
+
 TEST_F(ProgressStoreTest, MovedAsideFileWithMoreProgressIsTakenBack) {
     auto truncatedThirtyFive = [](const fs::path& f) {
         MakeThirtyFiveOrderStore(f);
@@ -1436,6 +1472,7 @@ TEST_F(ProgressStoreTest, ChangesAreSavedWhenWritingWorksAgainWithoutHidingTheFi
         const PlayerView view = RunAsPlayer(true, [&](PlayerView& seen, std::vector<std::string>& lines) {
             ProgressStore store;
             store.SetLogger([&lines](const std::string& line) { lines.push_back(line); });
+            store.SetProgressKey("CakeNum");
             seen.readOnly = store.Open(file_).readOnly;
             c.play(store);
             store.SetInt("SoundPref", 1);  // a key the file does not have: kept in every case

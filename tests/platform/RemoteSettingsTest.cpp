@@ -149,5 +149,35 @@ TEST(RemoteSettingsTest, ADownloadReplacesTheLastGoodFileOnlyWhenItIsGood) {
     EXPECT_TRUE(http.Requested().empty()) << "no address, no request";
 }
 
+// A good answer that cannot be saved is used for this run, and the log says which step failed.
+TEST(RemoteSettingsTest, AnAnswerThatCannotBeSavedIsKeptForThisRunOnly) {
+    const std::string url = "https://cakeshop.example/remote.json";
+    for (const bool folderMissing : {true, false}) {
+        const auto base = MakeTempDir("remote-unsaved");
+        const auto dir = folderMissing ? base / "missing" : base;
+        if (!folderMissing) {
+            std::filesystem::create_directories(dir / "remote.json");
+            WriteFile(dir / "remote.json" / "inside", "a folder in the file's place");
+        }
+        auto remote = std::make_shared<RemoteSettings>();
+        ScriptedHttpClient http;
+        HttpResponse answer;
+        answer.ok = true;
+        answer.status = 200;
+        answer.contentType = "application/json";
+        answer.body = R"({"showAds": true})";
+        http.Serve(url, answer);
+        FetchRemoteSettings(http, remote, url, dir);
+        http.DeliverFinished();
+        EXPECT_TRUE(remote->GetBool("showAds")) << folderMissing;
+        const std::string line = folderMissing ? "remote settings: cannot write " + (dir / "remote.json.part").string() +
+                                                     "; delivered for this run only"
+                                               : "remote settings: cannot save " + (dir / "remote.json").string() + ": ";
+        EXPECT_TRUE(GameServices().AnyContains(Channel::Logs, line)) << line;
+        EXPECT_FALSE(std::filesystem::exists(dir / "remote.json.part"));
+        std::filesystem::remove_all(base);
+    }
+}
+
 }  // namespace
 }  // namespace cs::testing

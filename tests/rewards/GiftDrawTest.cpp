@@ -1,5 +1,4 @@
-// The gift family's category draws over every r of every row, and the hearts balance's rule that
-// a purchase checks the price at the moment it spends.
+// The gift family's category draws over every r of every row.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,7 +6,6 @@
 #include "../platform/EngineTestSupport.h"
 #include "rewards/GiftDraw.h"
 #include "order/GiftAnimWork.h"
-#include "rewards/Hearts.h"
 
 namespace cs::testing {
 namespace {
@@ -90,36 +88,6 @@ TEST(GiftDrawTest, PercentShowsAtMostSevenDigitsWithoutTrailingZeros) {
     EXPECT_EQ(shown[7], "96 %");
     EXPECT_EQ(shown[8], "108 %");
     EXPECT_EQ(GiftAnimWork::PercentText(0.25f, false), "25%");
-}
-
-class HeartsTest : public EngineTest {};
-
-TEST_F(HeartsTest, SpendChecksThePriceAtTheMomentItSubtracts) {
-    ProgressStore& store = engine->Store();
-    store.SetInt("HeartsCollect", 24);
-    EXPECT_FALSE(Hearts::TrySpend(25));
-    EXPECT_EQ(store.GetInt("HeartsCollect"), 24);
-    Hearts::Add(1);
-    EXPECT_TRUE(Hearts::TrySpend(25));
-    EXPECT_EQ(store.GetInt("HeartsCollect"), 0);
-    EXPECT_FALSE(Hearts::TrySpend(25));
-    EXPECT_EQ(store.GetInt("HeartsCollect"), 0);
-}
-
-TEST_F(HeartsTest, BalanceNeverGoesBelowZeroNorWraps) {
-    ProgressStore& store = engine->Store();
-    store.SetInt("HeartsCollect", -40);  // an edited store
-    EXPECT_EQ(Hearts::Balance(), 0);
-    EXPECT_EQ(Hearts::Add(-5), 0);
-    EXPECT_EQ(Hearts::Add(3), 3);
-    store.SetInt("HeartsCollect", 2147483600);
-    EXPECT_EQ(Hearts::Add(1000), 2147483647);
-    // Several payouts in one frame each add on the balance the last one wrote.
-    store.SetInt("HeartsCollect", 10);
-    Hearts::Add(1);
-    Hearts::Add(5);
-    EXPECT_TRUE(Hearts::TrySpend(16));
-    EXPECT_EQ(store.GetInt("HeartsCollect"), 0);
 }
 
 }  // namespace

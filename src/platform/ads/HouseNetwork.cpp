@@ -15,6 +15,7 @@
 #include "platform/engine/Components.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GrownUpSwitches.h"
+#include "platform/services/Files.h"
 
 namespace cs::ads {
 
@@ -71,10 +72,9 @@ bool FormatOf(HouseNetworkId network, HouseFormat format) {
 }
 
 std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    ReadWholeFile(file, text);
+    return text;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/engine/GameKeys.h"
+
 namespace cs {
 
 class ProgressStore;
@@ -36,6 +38,7 @@ struct AppOptions {
     // The window prints the developer's debug lines of the log too (LogDebug), not only what a
     // grown-up needs.
     bool verbose = false;
+    GameKeys gameKeys;  // set by the game's main, handed to every engine of the run
     bool help = false;
     bool version = false;
 };

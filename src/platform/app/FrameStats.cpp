@@ -9,6 +9,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "platform/services/Files.h"
+
 namespace cs {
 
 void FrameStats::Add(double at, const FrameSample& sample) {
@@ -52,8 +54,8 @@ double BootMs() {
 
 // The process's start in milliseconds since boot (field 22 of /proc/self/stat), or -1.
 double ProcessStartBootMs() {
-    std::ifstream in("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    ReadWholeFile("/proc/self/stat", text);
     const size_t close = text.rfind(')');  // the command name may hold spaces and parentheses
     if (close == std::string::npos) return -1.0;
     std::istringstream fields(text.substr(close + 2));

@@ -308,6 +308,7 @@ FirstScene MakeFirstScene(const AppOptions& options, SDL_Rect play, const StartT
     config.network = std::make_shared<SystemReachability>();
     config.remote = std::make_shared<RemoteSettings>();
     config.http = std::make_shared<CurlHttpClient>();
+    config.gameKeys = options.gameKeys;
     const std::string remoteProblem = LoadStoredRemoteSettings(*config.remote, options.dataDir);
     made.engine = std::make_unique<Engine>(config);
     Engine& engine = *made.engine;

@@ -19,7 +19,8 @@ bool SettingIsOff(std::string_view key) {
 }
 
 void Vibration::Vibrate(int milliseconds) {
-    if (SettingIsOff("VibrationPref")) return;
+    const std::string& setting = Game().Config().gameKeys.vibrationSetting;
+    if (!setting.empty() && SettingIsOff(setting)) return;
     GameServices().Record(Channel::Vibrations, "vibrate " + std::to_string(milliseconds),
                           {{"ms", static_cast<int64_t>(milliseconds)}});
 }

@@ -11,14 +11,14 @@
 
 namespace cs {
 
-// A player's on/off setting kept in the store as an integer, 0 (the default) for on: "SoundPref",
-// "VibrationPref". Any other number reads as off, as the settings panel only ever writes 0 and 1.
+// A player's on/off setting kept in the store as an integer, 0 (the default) for on (the game's
+// sound and vibration switches). Any other number reads as off, as the settings panel only ever writes 0 and 1.
 // A text under the key (an edited or damaged store) reads as on, with a log line naming the key.
 bool SettingIsOff(std::string_view key);
 
 struct Vibration {
-    // Vibrates for the given time unless the player switched vibration off: the setting is
-    // "VibrationPref" (SettingIsOff), read on every call so a change applies at once.
+    // Vibrates for the given time unless the player switched vibration off: the setting is the
+    // game's (GameKeys::vibrationSetting, SettingIsOff), read on every call so a change applies at once.
     static void Vibrate(int milliseconds);
 };
 

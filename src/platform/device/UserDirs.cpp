@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/services/Files.h"
+
 namespace cs {
 
 namespace fs = std::filesystem;
@@ -81,11 +83,8 @@ fs::path UserPicturesDir() {
     if (fs::path pictures = AbsoluteEnv("XDG_PICTURES_DIR"); !pictures.empty()) return pictures;
     const fs::path home = AbsoluteEnv("HOME");
     if (const fs::path file = UserDirsFile(); !file.empty()) {
-        std::ifstream in(file, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
-            if (fs::path pictures = UserDirFromText(text.str(), "XDG_PICTURES_DIR", home); !pictures.empty()) return pictures;
+        if (std::string text; ReadWholeFile(file, text)) {
+            if (fs::path pictures = UserDirFromText(text, "XDG_PICTURES_DIR", home); !pictures.empty()) return pictures;
         }
     }
     return home.empty() ? fs::path() : home / "Pictures";

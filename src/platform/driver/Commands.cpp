@@ -8,6 +8,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/engine/JsonText.h"
 #include "platform/services/RewardedVideoSeam.h"
+#include "platform/services/Files.h"
 
 #include <cmath>
 #include <filesystem>
@@ -487,9 +488,7 @@ CommandResult CmdHttp(ScriptSession& s, CommandArgs& a) {
         std::string type;
         if (!a.Word(type)) return CommandResult::BadUsage();
         const std::string file = a.Rest();
-        std::ifstream in(file, std::ios::binary);
-        if (file.empty() || !in) return CommandResult::Error("http: cannot read " + file);
-        answer.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (file.empty() || !ReadWholeFile(file, answer.body)) return CommandResult::Error("http: cannot read " + file);
         answer.ok = true;
         answer.status = 200;
         answer.contentType = type;

@@ -172,6 +172,7 @@ void ScriptSession::MakeEngine() {
     config.ping = ping_;
     config.http = http_;
     config.services = services_;
+    config.gameKeys = options_.gameKeys;
     engine_ = std::make_unique<Engine>(std::move(config));
     if (adSettings_) engine_->Facility<ads::HouseNetwork>().Settings() = *adSettings_;
 }

@@ -76,17 +76,6 @@ Engine::Engine(EngineConfig config)
     memory_ = config_.memory ? config_.memory
                              : config_.headless ? std::shared_ptr<MemoryInfo>(std::make_shared<ManualMemoryInfo>())
                                                 : std::shared_ptr<MemoryInfo>(std::make_shared<ProcMemoryInfo>());
-    if (config_.ping) {
-        ping_ = config_.ping;
-    } else {
-        // The ping target is the packager's choice; with none named every ping times out.
-        std::string configText;
-        if (!config_.contentDir.empty()) {
-            std::ifstream in(config_.contentDir / "config.json", std::ios::binary);
-            configText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        ping_ = std::make_shared<TcpPing>(ParsePingTarget(configText));
-    }
     http_ = config_.http ? config_.http : std::make_shared<ScriptedHttpClient>();
     static uint64_t runs = 0;
     runId_ = ++runs;
@@ -95,6 +84,7 @@ Engine::Engine(EngineConfig config)
     random_.Seed(config_.seed);
     tweens_.random = &random_;
     store_.SetLogger([this](const std::string& line) { services_->Record(Channel::Logs, line); });
+    store_.SetProgressKey(config_.gameKeys.progress);
     if (!config_.contentDir.empty()) {
         std::filesystem::path sounds = config_.soundsDir;
         std::error_code ec;
@@ -105,6 +95,9 @@ Engine::Engine(EngineConfig config)
         if (std::string problem = contentConfig_.Load(config_.contentDir / "config.json"); !problem.empty()) Log(problem);
         LoadBuildList();
     }
+    // The ping target is the packager's choice (its section of config.json, read once above); with
+    // none named every ping times out.
+    ping_ = config_.ping ? config_.ping : std::make_shared<TcpPing>(ParsePingTarget(contentConfig_.FileText()));
     if (!config_.systemConfig.empty())
         for (const std::string& problem : systemSwitches_.Load(config_.systemConfig, GrownUpSwitchConfigKeys())) Log(problem);
     std::string storeNotice;

@@ -28,6 +28,7 @@
 #include "platform/services/MemoryInfo.h"
 #include "platform/services/ContentConfig.h"
 #include "platform/services/SystemSwitches.h"
+#include "platform/engine/GameKeys.h"
 #include "platform/services/HttpClient.h"
 #include "platform/services/Notifications.h"
 #include "platform/services/Ping.h"
@@ -69,6 +70,7 @@ struct EngineConfig {
     // Where the outside-world reports are recorded. The driver hands every engine of its session
     // the same one, so what was recorded before a restart stays queryable. Default: the engine's own.
     std::shared_ptr<Services> services;
+    GameKeys gameKeys;  // the game's keys the store and the vibrator act on (GameKeys.h)
 
     const std::filesystem::path& CacheDir() const { return cacheDir.empty() ? dataDir : cacheDir; }
 };

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/services/Files.h"
+
 namespace cs {
 
 namespace {
@@ -114,14 +116,10 @@ bool ReadTextFile(const std::filesystem::path& file, std::string& text, std::str
         error = file.string() + ": larger than " + std::to_string(kMaxJsonFileBytes >> 20) + " MB";
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    if (!ReadWholeFile(file, text)) {
         error = file.string() + ": cannot be read";
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    text = std::move(buffer).str();
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/engine/Components.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Physics2D.h"
+#include "platform/services/Files.h"
 
 namespace cs {
 
@@ -25,9 +26,8 @@ constexpr size_t kChangesKept = 32;  // about half a second of strokes
 
 // The sprite's pixels at w x h, RGBA rows from the top; false when it cannot be rasterised.
 bool RasteriseSprite(const SpriteAsset& asset, int w, int h, std::vector<uint8_t>& out) {
-    std::ifstream in(asset.file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return false;
+    std::string bytes;
+    if (!ReadWholeFile(asset.file, bytes) || bytes.empty()) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* loaded = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
     if (rw) SDL_RWclose(rw);

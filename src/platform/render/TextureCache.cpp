@@ -12,6 +12,7 @@
 
 #include "platform/render/PaintSurface.h"
 #include "platform/render/detail/RenderCommon.h"
+#include "platform/services/Files.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -156,8 +157,9 @@ void TextureCache::FreeSprite(SpriteTexture& s) {
 const std::shared_ptr<const std::string>& TextureCache::SvgBytes(const std::string& file) {
     auto it = svgBytes_.find(file);
     if (it != svgBytes_.end()) return it->second;
-    std::ifstream in(file, std::ios::binary);
-    auto bytes = std::make_shared<const std::string>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    ReadWholeFile(file, text);
+    auto bytes = std::make_shared<const std::string>(std::move(text));
     if (bytes->empty()) Log("renderer: cannot read sprite file " + file);
     return svgBytes_.emplace(file, std::move(bytes)).first->second;
 }

@@ -1,16 +1,16 @@
 // The packager's configuration; see ContentConfig.h.
 #include "platform/services/ContentConfig.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
+
+#include "platform/services/Files.h"
 
 namespace cs {
 
 std::string ContentConfig::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    text_.clear();
+    if (!ReadWholeFile(file, text_)) return {};
+    const nlohmann::json doc = nlohmann::json::parse(text_, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return "config: " + file.string() + " is not a JSON object; ignored";
     std::map<std::string, std::string, std::less<>> read;
     for (const auto& [key, value] : doc.items()) {

@@ -23,9 +23,13 @@ public:
     void Set(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }
     // The key's text, or "" when absent.
     std::string Text(std::string_view key) const;
+    // The file's text as read (also when it was ignored), for the facilities that read their own
+    // section of it (the ping, Ping.h); "" when there was none.
+    const std::string& FileText() const { return text_; }
 
 private:
     std::map<std::string, std::string, std::less<>> values_ = {};
+    std::string text_ = {};
 };
 
 }  // namespace cs

@@ -2,8 +2,9 @@
 // "MemTotal:  16314780 kB".
 #include "platform/services/MemoryInfo.h"
 
-#include <fstream>
 #include <sstream>
+
+#include "platform/services/Files.h"
 
 namespace cs {
 
@@ -26,11 +27,9 @@ std::optional<MemoryFacts> ParseMeminfo(const std::string& text) {
 }
 
 std::optional<MemoryFacts> ProcMemoryInfo::Read() {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseMeminfo(text.str());
+    std::string text;
+    if (!ReadWholeFile(file_, text)) return std::nullopt;
+    return ParseMeminfo(text);
 }
 
 }  // namespace cs

@@ -3,11 +3,10 @@
 
 #include <cassert>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/services/Files.h"
 #include "platform/services/HttpClient.h"
 #include "platform/services/Services.h"
 
@@ -47,11 +46,9 @@ std::string RemoteSettings::LoadJson(std::string_view text, const std::string& s
 }
 
 std::string RemoteSettings::LoadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return LoadJson(text.str(), file.string());
+    std::string text;
+    if (!ReadWholeFile(file, text)) return {};
+    return LoadJson(text, file.string());
 }
 
 std::optional<std::string> RemoteSettings::Find(std::string_view key) const {
@@ -152,22 +149,14 @@ void FetchRemoteSettings(HttpClient& http, std::shared_ptr<RemoteSettings> setti
         if (!problem.empty()) Log(problem);
         for (const auto& [key, value] : check.Delivered()) settings->Deliver(key, value);
         if (dataDir.empty()) return;
-        std::error_code ec;
         const std::filesystem::path final = dataDir / "remote.json";
-        const std::filesystem::path temp = dataDir / "remote.json.part";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out << response.body;
-            if (!out.flush()) {
-                Log("remote settings: cannot write " + temp.string() + "; delivered for this run only");
-                std::filesystem::remove(temp, ec);
-                return;
-            }
+        const FileWrite saved = ReplaceFile(final, response.body);
+        if (!saved.written) {
+            Log("remote settings: cannot write " + saved.part.string() + "; delivered for this run only");
+            return;
         }
-        std::filesystem::rename(temp, final, ec);
-        if (ec) {
-            Log("remote settings: cannot save " + final.string() + ": " + ec.message() + "; delivered for this run only");
-            std::filesystem::remove(temp, ec);
+        if (!saved.ok) {
+            Log("remote settings: cannot save " + final.string() + ": " + saved.reason + "; delivered for this run only");
             return;
         }
         Log("remote settings: " + std::to_string(check.Delivered().size()) + " values from " + url + ", saved");

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/services/Files.h"
 
 namespace cs {
 
@@ -14,9 +15,9 @@ std::vector<std::string> SystemSwitches::Load(const std::filesystem::path& file,
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return {};
     const std::string where = "config: " + file.string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {where + " cannot be read; ignored"};
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    std::string text;
+    if (!ReadWholeFile(file, text)) return {where + " cannot be read; ignored"};
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return {where + " is not a JSON object; ignored"};
     std::vector<std::string> problems;
     for (const auto& [key, value] : doc.items()) {

@@ -185,8 +185,8 @@ void ProgressStore::Adopt(Rows& rows) {
         // These changes were made without seeing the file. They win only with more orders served:
         // otherwise a fresh start made while the file was out of reach would overwrite real progress.
         blind_ = false;
-        const int32_t fileOrders = OrdersServed(rows);
-        const int32_t ourOrders = OrdersServed(values_);
+        const int32_t fileOrders = OrdersServed(rows, progressKey_);
+        const int32_t ourOrders = OrdersServed(values_, progressKey_);
         const std::string readAgain = "ProgressStore: " + Quoted(file_.empty() ? wanted_ : file_) + " can be read again; ";
         if (ourOrders > fileOrders || rows.empty()) {
             Log(readAgain + "this run's progress (" + std::to_string(ourOrders) + " orders) is more than its (" +
@@ -398,15 +398,15 @@ int ProgressStore::RestoreFromAsides(const fs::path& skip) {
     if (asides.size() > kMaxAsidesRead) {
         asides.resize(kMaxAsidesRead);
     }
-    const int32_t ours = OrdersServed(values_);
+    const int32_t ours = OrdersServed(values_, progressKey_);
     int32_t best = ours;
     Rows bestRows;
     fs::path bestPath;
     for (const auto& [number, path] : asides) {
         Salvage salvage;
         SalvageFile(path, true, salvage);
-        if (OrdersServed(salvage.values) > best) {
-            best = OrdersServed(salvage.values);
+        if (OrdersServed(salvage.values, progressKey_) > best) {
+            best = OrdersServed(salvage.values, progressKey_);
             bestRows = std::move(salvage.values);
             bestPath = path;
         }

@@ -96,16 +96,21 @@ public:
     // - The file cannot be read at all (no permission on it, or on its folder, so that whether it is
     //   there at all is unknown): the store starts empty and waits in the same
     //   way. Its first changes never overwrite progress they did not see: when the file can be read
-    //   again, its values win unless this run has served more orders ("CakeNum").
+    //   again, its values win unless this run has made more progress (SetProgressKey).
     // - SQLite reports the content damaged (corrupt, not a database, a failing quick check, another
     //   layout): the file is renamed to "<file>.corrupt-<N>" (N the first free number from 1), the
     //   rows that can still be read are copied table by table into a fresh file at the original
     //   place, and the report says so. If it cannot be renamed, the salvaged values are used in
     //   memory and the file is left alone until writing works again.
     // - At every open, each moved-aside file is salvaged again; when one holds more progress (a
-    //   higher "CakeNum") than the store, its values are taken back.
+    //   higher progress key) than the store, its values are taken back.
     // A path that is empty is never retried: the store then works in memory only.
     OpenReport Open(const std::filesystem::path& file);
+    // The int key that measures the player's progress (the game names it; the store knows no key
+    // of the game's): of a file read again and this run's values, and of a moved-aside file and
+    // the store, the one holding more under it wins. None (the default): every int reads as no
+    // progress, so the file read again wins and no moved-aside file is taken back. Set before Open.
+    void SetProgressKey(std::string key) { progressKey_ = std::move(key); }
 
     int32_t GetInt(std::string_view key, int32_t def = 0) const;
     void SetInt(std::string_view key, int32_t value);
@@ -186,6 +191,7 @@ private:
     void Log(const std::string& line) const;
 
     Rows values_ = {};
+    std::string progressKey_ = {};       // SetProgressKey
     std::set<std::string, std::less<>> dirty_ = {};
     std::filesystem::path file_ = {};    // open for writing
     std::filesystem::path wanted_ = {};  // asked for by Open, while it cannot be written

@@ -95,8 +95,9 @@ bool ReadRow(sqlite3_stmt* statement, int first, std::string& key, StoreValue& v
     }
 }
 
-int32_t OrdersServed(const std::map<std::string, StoreValue, std::less<>>& rows) {
-    const auto found = rows.find("CakeNum");
+int32_t OrdersServed(const std::map<std::string, StoreValue, std::less<>>& rows, std::string_view key) {
+    if (key.empty()) return 0;
+    const auto found = rows.find(key);
     return found != rows.end() && found->second.type == StoreType::Int ? found->second.i : 0;
 }
 

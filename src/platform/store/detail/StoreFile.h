@@ -128,6 +128,8 @@ int SaveTables(sqlite3* db, const Salvage& salvage);
 // copy taken while another program writes may look damaged when the file is not.
 CopyRead ReadCopy(const fs::path& file, std::map<std::string, StoreValue, std::less<>>& rows, std::string& reason);
 
-int32_t OrdersServed(const std::map<std::string, StoreValue, std::less<>>& rows);
+// The int under `key` (the progress key, ProgressStore::SetProgressKey); 0 when absent, not an int,
+// or no key is named.
+int32_t OrdersServed(const std::map<std::string, StoreValue, std::less<>>& rows, std::string_view key);
 
 }  // namespace cs::storedetail

@@ -1,21 +1,20 @@
 // The hearts balance; see Hearts.h.
-#include "rewards/Hearts.h"
+#include "app/Hearts.h"
 
 #include <algorithm>
 
+#include "app/StoreKeys.h"
 #include "platform/engine/Engine.h"
 
 namespace cs::Hearts {
 
-namespace {
-constexpr const char* kKey = "HeartsCollect";
-}
+int Balance() { return std::max(0, Store().GetInt(keys::HeartsCollect)); }
 
-int Balance() { return std::max(0, Store().GetInt(kKey)); }
+std::string Shown() { return std::to_string(Balance()); }
 
 int Add(int count) {
     const int now = std::max(0, SaturatingAdd(Balance(), count));
-    Store().SetInt(kKey, now);
+    Store().SetInt(keys::HeartsCollect, now);
     return now;
 }
 
@@ -23,7 +22,7 @@ bool TrySpend(int price) {
     if (price < 0) return false;
     const int balance = Balance();
     if (balance < price) return false;
-    Store().SetInt(kKey, balance - price);
+    Store().SetInt(keys::HeartsCollect, balance - price);
     return true;
 }
 
