@@ -23,6 +23,8 @@ const char* kScene = R"({"nodes": [
      "components": [{"type": "Image", "color": "#ff0000"}, {"type": "Button"}]},
     {"name": "Loud", "rect": {"anchor": [0.5, 0.5], "pos": [300, 600], "size": [300, 150]},
      "components": [{"type": "Image", "color": "#00ff00"}, {"type": "Button", "onClick": [{"target": "Ding", "call": "SoundSource.Play"}]}]},
+    {"name": "Hush", "rect": {"anchor": [0.5, 0.5], "pos": [0, -600], "size": [300, 150]},
+     "components": [{"type": "Image", "color": "#00ffff"}, {"type": "Button", "onClick": [{"target": "Ding", "call": "SoundSource.Stop"}]}]},
     {"name": "Off", "rect": {"anchor": [0.5, 0.5], "pos": [-300, 200], "size": [300, 150]},
      "components": [{"type": "Image", "color": "#0000ff"}, {"type": "Button", "interactable": false}]},
     {"name": "Fire", "rect": {"anchor": [0.5, 0.5], "pos": [300, 200], "size": [300, 150]},
@@ -82,6 +84,7 @@ TEST_F(PressAnswerTest, EachKindOfTargetAnswersAsItShould) {
     const Case cases[] = {
         {"Canvas/Plain", true, true, {"play tap"}},
         {"Canvas/Loud", true, true, {"play ding"}},  // its own sound, and no tap over it
+        {"Canvas/Hush", true, true, {"stop ding", "play tap"}},  // stopping a sound is not one
         {"Canvas/Fire", true, true, {}},             // a trigger answers by moving only
         {"Piece", true, false, {}},                  // a game piece dips once, even while dragged
         {"Canvas/Off", false, false, {}},            // switched off: looks so, and stays still

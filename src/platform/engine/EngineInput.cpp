@@ -97,7 +97,11 @@ void Engine::DispatchPointer() {
 namespace {
 constexpr float kPressDepth = 0.08f;     // how much smaller a pressed node is drawn
 constexpr double kPressSpring = 0.16;    // seconds it takes to spring back
+Engine::SoundStartCount g_soundStartCount = nullptr;  // the audio room's, set as the program starts
+uint64_t SoundsStarted() { return g_soundStartCount ? g_soundStartCount() : 0; }
 }  // namespace
+
+void Engine::SetSoundStartCount(SoundStartCount count) { g_soundStartCount = count; }
 
 void Engine::StartPressAnswer(Node* target) {
     pulse_ = nullptr;
@@ -119,18 +123,13 @@ void Engine::StartPressAnswer(Node* target) {
     pulseHolds_ = holds;
     pulseDownAt_ = time_.unscaledTime;
     pulseUpAt_ = holds ? -1.0 : time_.unscaledTime;
-    soundsAtPress_ = services_->Recorded(Channel::Sounds);
+    soundsAtPress_ = SoundsStarted();
 }
 
 void Engine::EndPressAnswer(Node* target, bool clicked, bool wasButton) {
     if (target == pulse_ && pulseUpAt_ < 0.0) pulseUpAt_ = time_.unscaledTime;
     if (!clicked || !wasButton || target != pulse_) return;
-    bool played = false;
-    for (uint64_t i = soundsAtPress_; i < services_->Recorded(Channel::Sounds) && !played; ++i) {
-        const ServiceEntry* sound = services_->At(Channel::Sounds, i);
-        played = !sound || sound->text.starts_with("play ");  // one dropped since the press: many were made
-    }
-    tapUnanswered_ = !played;
+    tapUnanswered_ = SoundsStarted() == soundsAtPress_;
 }
 
 float Engine::PressScale(const Node& node) const {
