@@ -4,12 +4,13 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/engine/GrownUpSwitches.h"
 #include "platform/engine/JsonText.h"
 #include "platform/engine/ScreenNotice.h"
+#include "platform/services/Check.h"
 
 namespace cs {
 
@@ -58,7 +59,8 @@ const std::string& Component::TypeName() const {
 
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)), services_(config_.services ? config_.services : std::make_shared<Services>()) {
-    assert(!g_engine && "one engine at a time");
+    // A second engine takes over as the current one; the first still cleans up after itself.
+    CS_CHECK(!g_engine, "one engine at a time");
     g_engine = this;
     g_services = services_.get();
     RegisterEngineComponents();
@@ -135,7 +137,8 @@ Engine::~Engine() {
 }
 
 Engine& Engine::Current() {
-    assert(g_engine && "no engine is running");
+    // Everything that asks runs inside an engine; without one there is nothing to go on with.
+    if (!CS_CHECK(g_engine != nullptr, "no engine is running")) std::abort();
     return *g_engine;
 }
 

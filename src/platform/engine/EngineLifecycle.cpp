@@ -106,8 +106,9 @@ void Engine::DestroyNodeNow(Node* node) {
             list.erase(it);
             break;
         }
-    if (self && scene) scene->graveyard_.push_back(std::move(self));
-    else if (self) self.release();  // no scene to park it in; never happens for scene objects
+    // A node of no scene (a child made under a loose node) is parked with what is kept across
+    // loads, freed with the engine.
+    if (self) (scene ? scene : scenes_[0].get())->graveyard_.push_back(std::move(self));
 }
 
 void Engine::ProcessDestroys() {
