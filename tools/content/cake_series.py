@@ -1,7 +1,7 @@
 # Writes the cake series into the game scene: the decoration screens for orders 0 to 30 (each a
 # family's template with a short recipe of what differs) and the random cake's two screens, under
 # content/scenes/Cake1.json's "Decorations"; and the table of docs/cakes.md between its markers.
-# Run it after changing a row: python3 tools/screens/cake_series.py
+# Run it after changing a row: python3 tools/content/cake_series.py
 import json, os
 
 from decor_screens import fill_of  # the main colour of a sprite, as the screens take it
@@ -94,11 +94,13 @@ def served_cake(path, masks=True):
         "EatingCake.OrderComPop": "Canvas/MainPanel/OrderComPop", "EatingCake.ToFalseObj": hidden}}}
 
 
-def screen(template, controller, name, path, extra_set=None):
-    s = {".": dict({f"{controller}.OrderComPop": "Canvas/MainPanel/OrderComPop", f"{controller}.MainPanel": "Canvas/MainPanel",
+def screen(template, controller, name, path, extra_set=None, foil=None):
+    # Each screen offers its own foil: the screens of the series take the three foils in turn.
+    s = {} if foil is None else {foil[0]: {foil[1]: foil[2]}}
+    s["."] = dict({f"{controller}.OrderComPop": "Canvas/MainPanel/OrderComPop", f"{controller}.MainPanel": "Canvas/MainPanel",
                     f"{controller}.OrderCheckPop": "Canvas/MainPanel/OrderCheckPop",
                     f"{controller}.RetBtn": "Canvas/MainPanel/RetBtn",
-                    f"{controller}.EatingCake": f"{path}/ServedCake"}, **(extra_set or {}))}
+                    f"{controller}.EatingCake": f"{path}/ServedCake"}, **(extra_set or {}))
     # Deferred: an order shows one screen, so the others are never built (the shell keeps its name,
     # so the oven's list of screens and every path into a shown screen stay as they are).
     return {"template": template, "name": name, "active": False, "deferred": True, "set": s,
@@ -123,7 +125,8 @@ def decorations():
     for k, row in enumerate(SERIES):
         fam = row[0]
         path = f"Decorations/Cake{k}"
-        kids.append(screen(TEMPLATE[fam], CONTROLLER[fam], f"Cake{k}", path, recipe(row)))
+        foil = None if fam == "sample" else ("World/FoilD", "FoilObj2.Fnmbr", k % 3) if fam == "double" else ("World/Foil", "FoilObj.Fnmbr", k % 3)
+        kids.append(screen(TEMPLATE[fam], CONTROLLER[fam], f"Cake{k}", path, recipe(row), foil))
     choice = {"name": "RandomCake", "active": False, "components": [{"type": "CakeTierChoice",
               "SingleTier": "Decorations/RandomCake/SingleTier", "TwoTier": "Decorations/RandomCake/TwoTier",
               "TwoTierEvery": 2, "FirstRandomOrder": 31}],

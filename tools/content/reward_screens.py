@@ -3,7 +3,7 @@
 gift popups (gift_pop.json, gift_pop_on_btn.json, hourly_gift_pop.json), which share one layout
 and differ only in their behaviour's class, their box row and their claim button's reward.
 
-Run from the repository root: python3 tools/screens/reward_screens.py
+Run from the repository root: python3 tools/content/reward_screens.py
 The customers, ovens and plates listed here are the game's catalogue: their names are their
 unlock keys in the store, and MainController's AllCustImgs / AllOvenImgs / AllCakePlateImgs in
 content/scenes/Cake1.json point at them by path, so keep both in step.
@@ -87,7 +87,10 @@ def item(name, sprite, pos, size, picture_size, call=None, index=None):
 def buy_buttons(kind, y, price, buy_call):
     """The random unlock (price in hearts) and the video button (+5) of one kind."""
     rand = node(f"{kind}RandBtn", pos=[-170, y], size=[300, 130], scale=0,
-                comps=[img("button_pill_orange", raycast=True), button(".", buy_call)], children=[
+                # Without enough hearts a press shakes it, with the background button's sound.
+                comps=[img("button_pill_orange", raycast=True), button(".", buy_call),
+                       {"type": "PointerTrigger", "onDown": [{"target": f"Sheet/{kind}RandBtn", "call": "RefusedTouch.RefuseIfOff"}]},
+                       {"type": "RefusedTouch"}, {"type": "SoundSource", "clip": "SoundOff"}], children=[
                     node("Heart", pos=[-70, 6], size=[80, 74], comps=[img("heart")]),
                     node("Price", pos=[40, 6], size=[160, 100], comps=[text(str(price), 64, "#ffffff")]),
                 ])

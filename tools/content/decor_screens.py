@@ -1,6 +1,6 @@
 # Writes the decoration screen templates (content/templates/decor_*.json): one screen per family,
 # built from the shared pieces below, so that the families differ only where their rows say.
-# Run it after changing a piece or a row: python3 tools/screens/decor_screens.py
+# Run it after changing a piece or a row: python3 tools/content/decor_screens.py
 import json, os, re
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ART = {}
@@ -176,7 +176,12 @@ def ends(ctrl):
 
 def side_buttons(left):
     side = node("SideBtns", rect={"anchor": [1, 0.5], "pos": [-100, 300], "size": [160, 300]},
-                children=[node("GifBtn", scale=[0.35, 0.35, 0.35], rect={"size": [300, 300]}, comps=[img("button_round", "#ffd1e1")],
+                # The heart badge cannot be used here: a touch on it shakes it, with the background
+                # button's sound, so the child hears that it said no.
+                children=[node("GifBtn", scale=[0.35, 0.35, 0.35], rect={"size": [300, 300]},
+                               comps=[img("button_round", "#ffd1e1", ray=True),
+                                      {"type": "PointerTrigger", "onDown": [{"target": "Canvas/SideBtns/GifBtn", "call": "RefusedTouch.Refuse"}]},
+                                      {"type": "RefusedTouch"}, {"type": "SoundSource", "clip": "SoundOff"}],
                                children=[node("Heart", rect={"size": [170, 170]}, comps=[img("heart")])])])
     out = [side]
     if left:

@@ -3,7 +3,7 @@
 # the order card shows the wished cake (plate, cream, icing, a second tier for the two-tier cakes,
 # the ordered top layer and the first topping), and the menu popup's template
 # (content/templates/cake_menu.json) with one entry per cake in a scrolling grid.
-# Run it after changing the series: python3 tools/screens/cake_menu.py
+# Run it after changing the series: python3 tools/content/cake_menu.py
 import json, math, os, re
 
 from cake_series import SERIES
@@ -86,7 +86,7 @@ def write_art():
             what = ("the silhouette of " if shadow else "") + f"cake {k} of the series ({row[1]}) for the cake menu"
             w, h = PICTURE
             text = (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">\n'
-                    f"  <!-- {name}: {what}; written by tools/screens/cake_menu.py -->\n"
+                    f"  <!-- {name}: {what}; written by tools/content/cake_menu.py -->\n"
                     + "\n".join(picture(row, shadow)) + "\n</svg>\n")
             open(os.path.join(ART_DIR, name + ".svg"), "w").write(text)
 

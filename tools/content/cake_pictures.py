@@ -1,6 +1,6 @@
 # Takes the pictures of docs/cakes.md: plays the cake scripts headless with a screenshot of each
 # cake just after its last topping lands (before the order-complete popup covers it).
-# Usage: python3 tools/screens/cake_pictures.py [path/to/cakeshop]
+# Usage: python3 tools/content/cake_pictures.py [path/to/cakeshop]
 import os, subprocess, sys, tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BINARY = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "cakeshop")
