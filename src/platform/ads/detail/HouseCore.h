@@ -6,6 +6,8 @@
 // the full-screen advert on the screen and the overlay that draws it all.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
