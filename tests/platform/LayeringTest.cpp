@@ -133,6 +133,22 @@ std::vector<std::string> LayeringProblems(const fs::path& src) {
     return problems;
 }
 
+// Every `assert` under `src` (one line each, "FILE:LINE"): checks there are CS_CHECKs, which hold
+// in the players' build too.
+std::vector<std::string> Asserts(const fs::path& src) {
+    static const std::regex use(R"((^|[^_A-Za-z])assert\s*\(|#\s*include\s*<(cassert|assert\.h)>)");
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (std::regex_search(line, use)) found.push_back(fs::relative(entry.path(), src).generic_string() + ":" + std::to_string(number));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 class LayeringTest : public ::testing::Test {
 protected:
     fs::path root = testing::MakeTempDir("layering");
@@ -200,6 +216,14 @@ TEST_F(LayeringTest, TheGameKeepsItsRooms) {
     std::string all;
     for (const std::string& p : problems) all += p + "\n";
     EXPECT_TRUE(problems.empty()) << all;
+}
+
+TEST_F(LayeringTest, TheSourceChecksWithCsCheckNotAssert) {
+    Write("engine/Fine.cpp", "static_assert(sizeof(int) == 4);\nif (!CS_CHECK(x, \"x\")) return;\n");
+    Write("engine/Old.cpp", "#include <cassert>\nvoid F() {\n    assert(x && \"x\");\n}\n");
+    EXPECT_EQ(Asserts(root), (std::vector<std::string>{"engine/Old.cpp:1", "engine/Old.cpp:3"}));
+    const fs::path src = fs::path(CAKESHOP_TEST_FIXTURES).parent_path().parent_path() / "src";
+    EXPECT_EQ(Asserts(src), std::vector<std::string>{});
 }
 
 }  // namespace

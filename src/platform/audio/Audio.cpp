@@ -322,7 +322,16 @@ void SoundSource::Record(const char* action, const std::string& name) {
                                            {{"sound", name}, {"action", std::string(action)}, {"object", object}});
 }
 
+namespace {
+uint64_t g_soundsStarted = 0;
+// The engine's press answer asks the audio room whether a sound started between a press and its click.
+const bool kCountTold = (Engine::SetSoundStartCount(&SoundSource::StartedCount), true);
+}  // namespace
+
+uint64_t SoundSource::StartedCount() { return g_soundsStarted; }
+
 SoundSource::Playing SoundSource::Start(const ClipRef& what, bool looping) {
+    ++g_soundsStarted;
     Playing p;
     p.name = what.Name();
     p.loop = looping;

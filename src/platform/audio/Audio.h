@@ -112,6 +112,9 @@ public:
     void PlayOneShot(ClipRef oneShot);
     // What the device is told: volume clamped to 0..1 times the master volume.
     float EffectiveVolume() const;
+    // How many clips and one-shots every source together has started in this process: the
+    // engine's press answer asks it whether a tap made a sound of its own.
+    static uint64_t StartedCount();
 
     void OnEnable() override;
     void OnDisable() override;

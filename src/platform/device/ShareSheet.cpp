@@ -4,8 +4,8 @@
 #include "platform/device/Device.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/device/UserDirs.h"
-#include "platform/device/detail/UiBuild.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/UiBuild.h"
 
 namespace cs {
 
@@ -13,17 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using devicedetail::AddImage;
-using devicedetail::MakeUi;
-
-Text* AddText(Node* n, const char* text, int size, Color color) {
-    auto* t = n->Add<Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->color = color;
-    t->raycastTarget = false;
-    return t;
+// The card and the gate are built by code: a UI node at an anchor, an image of a sprite on it.
+Node* MakeUi(const std::string& name, Node* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
+    return MakeUiNode(Game(), name, parent, UiAt(anchor, pos, size));
 }
+Image* AddImage(Node* n, const char* sprite, Color color) { return AddUiImage(Game(), n, sprite, color); }
+
 
 // One card at a time: a second share refreshes the one on the screen.
 void ShowSavedCard(const fs::path& folder) {
@@ -40,11 +35,11 @@ void ShowSavedCard(const fs::path& folder) {
     // Above the toast that says the same (its strip ends kBottom + kHeight up), never under it.
     Node* sheet = MakeUi("Sheet", root, {0.5f, 0.0f}, {0, Toast::kBottom + Toast::kHeight + 30.0f + 180.0f}, {900, 360});
     AddImage(sheet, "panel_sheet", {1, 1, 1, 1});
-    AddText(MakeUi("Label", sheet, {0.5f, 0.5f}, {0, 90}, {760, 110}), "Saved to Pictures", 60, {0.48f, 0.24f, 0.36f, 1});
+    AddUiText(MakeUi("Label", sheet, {0.5f, 0.5f}, {0, 90}, {760, 110}), "Saved to Pictures", 60, {0.48f, 0.24f, 0.36f, 1});
     Node* open = MakeUi("OpenFolder", sheet, {0.5f, 0.5f}, {0, -70}, {460, 130});
     AddImage(open, "button_pill", {1, 1, 1, 1});
     open->Add<Button>()->onClick = {Action{root, "ShareSavedCard", "OpenFolder", {}}};
-    AddText(MakeUi("Label", open, {0.5f, 0.5f}, {}, {420, 110}), "Open folder", 52, {1, 1, 1, 1});
+    AddUiText(MakeUi("Label", open, {0.5f, 0.5f}, {}, {420, 110}), "Open folder", 52, {1, 1, 1, 1});
     Node* close = MakeUi("Close", sheet, {1.0f, 1.0f}, {-50, -50}, {110, 110});
     AddImage(close, "close_button", {1, 1, 1, 1});
     close->Add<Button>()->onClick = {Action{root, "ShareSavedCard", "Close", {}}};

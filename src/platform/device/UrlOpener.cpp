@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "platform/services/ChildProcess.h"
-#include "platform/device/detail/UiBuild.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/UiBuild.h"
 
 namespace cs {
 
@@ -26,8 +26,11 @@ bool Launch(const std::string& url) {
     return true;
 }
 
-using devicedetail::AddImage;
-using devicedetail::MakeUi;
+// The card and the gate are built by code: a UI node at an anchor, an image of a sprite on it.
+Node* MakeUi(const std::string& name, Node* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
+    return MakeUiNode(Game(), name, parent, UiAt(anchor, pos, size));
+}
+Image* AddImage(Node* n, const char* sprite, Color color) { return AddUiImage(Game(), n, sprite, color); }
 
 Action Call(Node* target, const char* method) { return Action{target, "ParentalGate", method, {}}; }
 }  // namespace
@@ -94,11 +97,7 @@ bool UrlOpener::ShowGate(const std::string& url, std::function<void()> onPassed)
     Node* sheet = MakeUi("Sheet", root, {0.5f, 0.5f}, {0, 0}, {860, 900});
     AddImage(sheet, "panel_sheet", {1, 1, 1, 1});
     Node* label = MakeUi("Label", sheet, {0.5f, 0.5f}, {0, 270}, {760, 200});
-    auto* text = label->Add<Text>();
-    text->text = "Grown-ups: hold the button for 3 seconds";
-    text->fontSize = 52;
-    text->color = {0.35f, 0.2f, 0.3f, 1};
-    text->raycastTarget = false;
+    AddUiText(label, "Grown-ups: hold the button for 3 seconds", 52, {0.35f, 0.2f, 0.3f, 1});
     Node* hold = MakeUi("GateButton", sheet, {0.5f, 0.5f}, {0, -60}, {340, 340});
     AddImage(hold, "button_round", {1, 1, 1, 1});
     auto* trigger = hold->Add<PointerTrigger>();

@@ -282,6 +282,11 @@ public:
     // True on the frame a click on an interactable button ended without any sound played since
     // its press: a scene's TapSound answers it with a soft tap.
     bool TapUnanswered() const { return tapUnanswered_; }
+    // How many sounds have started so far in this process: the audio room counts them and says
+    // so here as the program starts (with no audio room linked, none ever start). A tap is
+    // answered when the count moved between its press and its click.
+    using SoundStartCount = uint64_t (*)();
+    static void SetSoundStartCount(SoundStartCount count);
 
     // --- internal, used by Node and Component ---
     void OnHierarchyActivated(Node* node);
@@ -373,7 +378,7 @@ private:
     bool pulseHolds_ = false;      // a button or trigger stays pressed in while held
     double pulseDownAt_ = 0.0;     // unscaled time of the press
     double pulseUpAt_ = -1.0;      // unscaled time of the release; < 0 while held
-    uint64_t soundsAtPress_ = 0;   // entries ever recorded on the Sounds channel when the press began
+    uint64_t soundsAtPress_ = 0;   // sounds ever started (SoundStartCount) when the press began
     bool tapUnanswered_ = false;
     double fixedAccumulator_ = 0.0;
     uint64_t nextNodeId_ = 1;

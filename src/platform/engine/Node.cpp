@@ -2,10 +2,10 @@
 #include "platform/engine/Node.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "platform/engine/Engine.h"
+#include "platform/services/Check.h"
 
 namespace cs {
 
@@ -93,8 +93,9 @@ void SetSceneRecursive(Node* n, Scene* s, void (*set)(Node*, Scene*)) {
 
 void Node::SetParent(Node* newParent, bool keepWorld) {
     if (newParent == parent_ || newParent == this || destroyed_) return;
-    assert(!newParent || !newParent->IsDescendantOf(this));
-    if (newParent && newParent->IsDescendantOf(this)) return;
+    // Under its own descendant the branch would hang in the air, owned by itself: refused, the
+    // tree stays as it was.
+    if (!CS_CHECK(!newParent || !newParent->IsDescendantOf(this), "a node cannot move under its own descendant")) return;
     const Affine world = WorldMatrix();
     // Detach.
     std::unique_ptr<Node> self;

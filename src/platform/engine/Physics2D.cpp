@@ -9,11 +9,11 @@
 #include "platform/engine/Physics2D.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
+#include "platform/services/Check.h"
 
 namespace cs {
 
@@ -213,8 +213,7 @@ Physics2D::~Physics2D() {
 }
 
 void Physics2D::Add(Collider2D* c) {
-    assert(c && "Physics2D::Add needs a collider");
-    if (!c || c->registeredWith_) return;
+    if (!CS_CHECK(c != nullptr, "Physics2D::Add needs a collider") || c->registeredWith_) return;
     if (!c->node || !c->node->ActiveInHierarchy()) return;
     c->physicsOrder_ = nextOrder_++;
     c->registeredWith_ = this;
@@ -249,8 +248,8 @@ void Physics2D::Remove(Collider2D* c) {
         }
         const uint64_t otherOrder = it->first == self.order ? it->second : it->first;
         const Entry other{Find(otherOrder), otherOrder};
-        assert(other.collider && "a contact outlived its collider");
-        if (other.collider)
+        // A contact whose other side is gone ends without a word to either.
+        if (CS_CHECK(other.collider != nullptr, "a contact outlived its collider"))
             ended.push_back(self.order < otherOrder ? Pair{self, other} : Pair{other, self});
         it = contacts_.erase(it);
     }

@@ -2,6 +2,7 @@
 #include "platform/engine/ScreenNotice.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/UiBuild.h"
 
 namespace cs {
 namespace {
@@ -41,27 +42,14 @@ TextStrip MakeTextStrip(Engine& engine, const std::string& rootName, int sorting
     engine.KeepAcrossLoads(made.root);
     made.root->MakeUi();
     made.root->Add<Canvas>()->sortingOrder = sortingOrder;
-    Node* strip = engine.CreateNode("Strip", made.root);
-    strip->MakeUi(stripRect);
+    Node* strip = MakeUiNode(engine, "Strip", made.root, stripRect);
     made.strip = strip->Add<Image>();
     made.strip->raycastTarget = false;
-    UiRect textRect;
-    textRect.anchorMin = {0.0f, 0.0f};
-    textRect.anchorMax = {1.0f, 1.0f};
-    textRect.sizeDelta = textInset;
-    Node* line = engine.CreateNode("Text", strip);
-    line->MakeUi(textRect);
-    made.label = line->Add<Text>();
-    made.label->fontSize = fontSize;
-    made.label->raycastTarget = false;
+    Node* line = MakeUiNode(engine, "Text", strip, UiAt({0.0f, 0.0f}, {1.0f, 1.0f}, {0.5f, 0.5f}, {}, textInset));
+    made.label = AddUiText(line, "", fontSize, Color{});  // the caller colours it
     if (iconSize > 0.0f) {
-        UiRect iconRect;
-        iconRect.anchorMin = iconRect.anchorMax = {0.0f, 0.5f};
-        iconRect.pivot = {0.0f, 0.5f};
-        iconRect.anchoredPosition = {-textInset.x * 0.5f, 0.0f};
-        iconRect.sizeDelta = {iconSize, iconSize};
-        Node* icon = engine.CreateNode("Icon", strip);
-        icon->MakeUi(iconRect);
+        Node* icon = MakeUiNode(engine, "Icon", strip,
+                                UiAt({0.0f, 0.5f}, {0.0f, 0.5f}, {0.0f, 0.5f}, {-textInset.x * 0.5f, 0.0f}, {iconSize, iconSize}));
         made.icon = icon->Add<Image>();
         made.icon->preserveAspect = true;
         made.icon->raycastTarget = false;

@@ -9,7 +9,6 @@
 #include "platform/engine/Tween.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cctype>
 #include <cmath>
 #include <numbers>

@@ -1,11 +1,11 @@
 // Remote settings; see RemoteSettings.h.
 #include "platform/services/RemoteSettings.h"
 
-#include <cassert>
 #include <charconv>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/services/Check.h"
 #include "platform/services/Files.h"
 #include "platform/services/HttpClient.h"
 #include "platform/services/Services.h"
@@ -62,7 +62,8 @@ std::string RemoteSettings::GetString(std::string_view key) const {
     if (std::optional<std::string> v = Find(key)) return *v;
     for (const RemoteKey& known : KnownRemoteKeys())
         if (known.key == key) return std::string(known.shippedDefault);
-    assert(!"a remote key without a shipped default: add it to KnownRemoteKeys");
+    // Unknown: the empty text, as for a key whose default is empty.
+    CS_CHECK(false, "a remote key without a shipped default: add it to KnownRemoteKeys");
     return {};
 }
 
@@ -94,7 +95,8 @@ namespace {
 std::string ShippedDefault(std::string_view key) {
     for (const RemoteKey& known : KnownRemoteKeys())
         if (known.key == key) return std::string(known.shippedDefault);
-    assert(!"a remote key without a shipped default: add it to KnownRemoteKeys");
+    // Unknown: the empty text, so a switch reads false.
+    CS_CHECK(false, "a remote key without a shipped default: add it to KnownRemoteKeys");
     return {};
 }
 

@@ -5,7 +5,6 @@
 // time and on POSIX localtime_r for the machine's local offset.
 #include "platform/services/WallClock.h"
 
-#include <cassert>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -13,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+
+#include "platform/services/Check.h"
 
 namespace cs {
 namespace {
@@ -146,8 +147,8 @@ WallInstant SystemWallClock::Now() const {
 }
 
 void ManualWallClock::Advance(double seconds) {
-    assert(std::isfinite(seconds) && "ManualWallClock::Advance needs a finite number of seconds");
-    if (!std::isfinite(seconds) || TryAdvance(seconds)) {
+    // Not finite: the clock stays where it is.
+    if (!CS_CHECK(std::isfinite(seconds), "ManualWallClock::Advance needs a finite number of seconds") || TryAdvance(seconds)) {
         return;
     }
     const int64_t localEnd = seconds < 0.0 ? 0 : kMaxTicks;
