@@ -8,6 +8,7 @@
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GrownUpSwitches.h"
+#include "platform/services/Language.h"
 #include "rewards/GiftFamily.h"
 #include "rewards/Hearts.h"
 #include "rewards/PlateOvenUnlockObj.h"
@@ -59,7 +60,7 @@ void RewardVideoAdCaller_ZK::CallRewardedVideo() {
         return;
     }
     if (!Game().Network().IsReachable()) {
-        Toast::Show("No, Network Available", Toast::Length::Long);
+        Toast::Show(Tr("No, Network Available"), Toast::Length::Long);
         InvokeActions(OnNoVideo);
         InvokeActions(OnWatchVideoFailed);
         return;

@@ -8,6 +8,7 @@
 #include "ads/IntitializeQuarnAds_ZK.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Language.h"
 #include "platform/services/RewardedVideoSeam.h"
 
 namespace cs {
@@ -48,7 +49,7 @@ void WatchRewardedVideoAd_ZK::CallRewardedAd() {
         return;
     }
     if (!Game().Network().IsReachable()) {
-        Fail("Sorry,No Internet Connection");
+        Fail(Tr("Sorry,No Internet Connection"));
         return;
     }
     CheckInternetConnectivity_ZK* check = CheckInternetConnectivity_ZK::_instance;
@@ -81,7 +82,7 @@ void WatchRewardedVideoAd_ZK::InternetResponce(bool resp, int pingMs) {
 
 void WatchRewardedVideoAd_ZK::CallRewardedAdPerLovin() {
     if (!Game().Network().IsReachable()) {
-        Fail("Sorry,No Internet Connection");
+        Fail(Tr("Sorry,No Internet Connection"));
         return;
     }
     Label("MaxRewardedRequested");
@@ -99,13 +100,13 @@ void WatchRewardedVideoAd_ZK::CallRewardedAdPerLovin() {
         return;
     }
     Label("QuarnRewardedFailed");
-    Fail("Sorry,No Video Available", "toast_no_video");
+    Fail(Tr("Sorry,No Video Available"), "toast_no_video");
 }
 
 void WatchRewardedVideoAd_ZK::QuarnAd() {
     IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::_instance;
     if (quarn && quarn->HasRewardedAvaiable()) quarn->ShowRewardedAd();
-    else Fail("Sorry,No Video Available", "toast_no_video");
+    else Fail(Tr("Sorry,No Video Available"), "toast_no_video");
 }
 
 void WatchRewardedVideoAd_ZK::Fail(const std::string& toast, const std::string& picture) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/app/App.h"
+#include "platform/services/Language.h"
 #include "platform/services/SystemSwitches.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     }
     if (options.contentDir.empty()) options.contentDir = cs::FindContentDir(argv[0]);
     if (options.soundsDir.empty()) options.soundsDir = cs::FindSoundsDir(options.contentDir, argv[0]);
+    cs::SetUpLanguage(options.language, options.headless, cs::FindLocaleDir(options.contentDir));
     // A folder given with --data-dir holds everything, the cache too (tests and smoke runs stay in
     // it); the desktop's own folders keep the cache apart from the progress.
     if (options.dataDir.empty()) {

@@ -6,6 +6,7 @@
 #include "platform/services/ChildProcess.h"
 #include "platform/device/detail/UiBuild.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Language.h"
 
 namespace cs {
 
@@ -95,7 +96,7 @@ bool UrlOpener::ShowGate(const std::string& url, std::function<void()> onPassed)
     AddImage(sheet, "panel_sheet", {1, 1, 1, 1});
     Node* label = MakeUi("Label", sheet, {0.5f, 0.5f}, {0, 270}, {760, 200});
     auto* text = label->Add<Text>();
-    text->text = "Grown-ups: hold the button for 3 seconds";
+    text->text = Tr("Grown-ups: hold the button for 3 seconds");
     text->fontSize = 52;
     text->color = {0.35f, 0.2f, 0.3f, 1};
     text->raycastTarget = false;
