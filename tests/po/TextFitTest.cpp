@@ -4,7 +4,7 @@
 // at its size on the reference screen (1080 x 1920, where one reference pixel is one pixel). A
 // label fits when no word is wider than its box (the renderer would break it) and its lines are no
 // taller than its box, or than the English lines where the English already stands out of it (a
-// hint in its bubble is laid out so).
+// hint in its bubble is laid out so), at three screen sizes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -120,6 +120,11 @@ public:
     std::vector<Label> labels;
 };
 
+// The screen heights it is measured at, over the reference's: the reference (a phone), the
+// window's default (540 x 960) and the screenshots' (360 x 640). Glyphs do not scale evenly, so a
+// text that just fits at one size may not at another.
+constexpr float kScreenScales[] = {1.0f, 0.5f, 1.0f / 3.0f};
+
 TEST(TextFitTest, EveryLabelFitsItsBoxInEveryLanguage) {
     TextMeasure measure;
     ASSERT_TRUE(measure.Ready());
@@ -142,21 +147,22 @@ TEST(TextFitTest, EveryLabelFitsItsBoxInEveryLanguage) {
         for (const Label& l : screens.labels) {
             auto it = english.find(l.where);
             if (it == english.end()) continue;
-            const int px = l.px;
-            const int wrap = static_cast<int>(std::lround(l.box.x));
             std::vector<std::pair<std::string, std::string>> shows = {{it->second.first, l.text}};
             if (auto other = OtherTexts().find(it->second.first); other != OtherTexts().end())
                 for (const std::string& o : other->second) shows.push_back({o, o == "{} cakes baked!" ? TrN("{} cake baked!", "{} cakes baked!", 15) : TrArg(o.c_str(), "15")});
-            for (const auto& [source, shown] : shows) {
-                const auto e = measure.Measure(shown, l.bold, px, wrap);
-                const auto en = measure.Measure(source, l.bold, px, wrap);
-                const int tallest = std::max(static_cast<int>(std::ceil(l.box.y)), en.height);
-                EXPECT_LE(e.widestWord, wrap) << lang << " " << l.where << ": a word of \"" << shown << "\" is wider than its box (" << e.widestWord
-                                              << " > " << wrap << " px)";
-                EXPECT_LE(e.height, tallest) << lang << " " << l.where << ": \"" << shown << "\" stands " << e.height << " px tall in a box of "
-                                             << l.box.y << " px (English: " << en.height << ")";
-                ++checked;
-            }
+            for (const auto& [source, shown] : shows)
+                for (float scale : kScreenScales) {
+                    const int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(l.px) * scale)));
+                    const int wrap = std::max(1, static_cast<int>(std::lround(l.box.x * scale)));
+                    const auto e = measure.Measure(shown, l.bold, px, wrap);
+                    const auto en = measure.Measure(source, l.bold, px, wrap);
+                    const int tallest = std::max(static_cast<int>(std::ceil(l.box.y * scale)), en.height);
+                    const std::string at = lang + " at " + std::to_string(static_cast<int>(std::lround(1920 * scale))) + " px high, " + l.where;
+                    EXPECT_LE(e.widestWord, wrap) << at << ": a word of \"" << shown << "\" is wider than its box (" << e.widestWord << " > " << wrap << " px)";
+                    EXPECT_LE(e.height, tallest) << at << ": \"" << shown << "\" stands " << e.height << " px tall in a box of " << l.box.y * scale
+                                                 << " px (English: " << en.height << ")";
+                    ++checked;
+                }
         }
         EXPECT_GT(checked, 80) << lang;
     }
