@@ -1,6 +1,6 @@
 // Every label's text fits its box in every language: the played scenes (with everything they
 // defer) and the screens the code builds (the grown-up gate, the advert screens, the toast and the
-// notice strips) are built in each language, and each label is measured in the renderer's fonts
+// notice strips, the card that says where a shared picture went) are built in each language, and each label is measured in the renderer's fonts
 // at its size on the reference screen (1080 x 1920, where one reference pixel is one pixel). A
 // label fits when no word is wider than its box (the renderer would break it) and its lines are no
 // taller than its box, or than the English lines where the English already stands out of it (a
@@ -13,6 +13,7 @@
 
 #include "platform/ads/HouseNetwork.h"
 #include "platform/device/Device.h"
+#include "platform/device/ShareSheet.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/engine/Components.h"
 #include "platform/engine/ScreenNotice.h"
@@ -75,6 +76,8 @@ public:
         EngineConfig config;
         config.contentDir = CAKESHOP_SOURCE_CONTENT;
         config.headless = true;
+        dataDir = testing::MakeTempDir("text-fit-" + lang);
+        config.dataDir = dataDir;  // its Pictures folder takes the shared picture
         config.clock = std::make_shared<ManualWallClock>(WallInstant{TicksFromCivil(2026, 1, 5, 9, 0, 0), 0});
         engine = std::make_unique<Engine>(config);
         for (int i = 0; !engine->SceneNameOf(i).empty(); ++i) {
@@ -92,6 +95,10 @@ public:
         // The code's own screens, over the last scene.
         UrlOpener::Open("https://cakeshop.example/privacy");
         ShowScreenNotice(*engine, storedetail::kNoticeCannotRead);
+        ShareRequest share;
+        testing::WriteFile(dataDir / "cake.png", "a picture");
+        share.AddFile(dataDir / "cake.png");
+        share.Share();  // the card that says where it went, and its toast, replaced by the next
         Toast::Show(Tr("Sorry,No Video Available"), Toast::Length::Long, "toast_no_video");
         auto& house = engine->Facility<ads::HouseNetwork>();
         std::string why;
@@ -109,13 +116,18 @@ public:
             for (const auto& root : scene->Roots())
                 if (root->Get<Canvas>() || root->Rect()) CollectLabels(root.get(), tag + "code", labels);
     }
-    ~Screens() { SetUpLanguage("", true, fs::path(CAKESHOP_BUILD_DIR) / "locale"); }
+    ~Screens() {
+        engine.reset();
+        fs::remove_all(dataDir);
+        SetUpLanguage("", true, fs::path(CAKESHOP_BUILD_DIR) / "locale");
+    }
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine->Frame({}, 1.0f / 60.0f);
     }
     void Seconds(float s) { Frames(static_cast<int>(s * 60.0f)); }
 
+    fs::path dataDir;
     std::unique_ptr<Engine> engine;
     std::vector<Label> labels;
 };
@@ -137,7 +149,7 @@ TEST(TextFitTest, EveryLabelFitsItsBoxInEveryLanguage) {
             const auto e = measure.Measure(l.text, l.bold, l.px, static_cast<int>(std::lround(l.box.x)));
             english[l.where] = {l.text, e.height};
         }
-        for (const char* where : {"code: HouseAds/Fullscreen/Countdown", "code: ParentalGate/Sheet/Label", "code: ScreenNotice/Strip/Text", "code: HouseAds/Banner 1/Headline"})
+        for (const char* where : {"code: HouseAds/Fullscreen/Countdown", "code: ParentalGate/Sheet/Label", "code: ScreenNotice/Strip/Text", "code: HouseAds/Banner 1/Headline", "code: ShareSaved/Sheet/OpenFolder/Label"})
             EXPECT_TRUE(std::any_of(en.labels.begin(), en.labels.end(), [&](const Label& l) { return l.where.rfind(where, 0) == 0; }))
                 << where << " was not built";
     }
