@@ -6,7 +6,10 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <system_error>
 #include <langinfo.h>
 #include <locale.h>
 #include <nlohmann/json.hpp>
@@ -144,6 +147,9 @@ TEST(LanguageTest, NumbersStayInTheCLocaleInEveryLanguage) {
     std::ostringstream out;
     out << 1.5;
     EXPECT_EQ(out.str(), "1.5");
+    // The log quotes the C library's messages: English, though the system has them in German.
+    EXPECT_STREQ(std::strerror(ENOENT), "No such file or directory");
+    EXPECT_EQ(std::error_code(ENOENT, std::system_category()).message(), "No such file or directory");
     unsetenv("LOCPATH");
     fs::remove_all(dir);
 }

@@ -65,6 +65,9 @@ std::string SetUpLanguage(const std::string& language, bool headless, const std:
             if (languageVar && *languageVar) std::setlocale(LC_MESSAGES, "C.UTF-8");
         }
     }
+    // The C library's own messages (strerror, std::error_code's) go into the log, which stays in
+    // English: its domain is pointed where no catalogue is.
+    bindtextdomain("libc", "/dev/null");
     textdomain(kTextDomain);  // also forgets the look-ups made in the language before
     return CurrentLanguage();
 }

@@ -6,7 +6,8 @@
 //
 // Only the messages' category follows the desktop: SetUpLanguage sets LC_MESSAGES, never
 // LC_NUMERIC or LC_ALL, so numbers, the store, the driver's answers and the log are written and
-// read as in the C locale whatever the language. Headless runs stay in English unless asked for a
+// read as in the C locale whatever the language; the C library's own messages (strerror, which the
+// log quotes) stay in English too. Headless runs stay in English unless asked for a
 // language, so scripted runs answer the same on every machine.
 //
 // Texts with no word in them (digits, "+5", "x0": fewer than two letters in a row) and empty texts
