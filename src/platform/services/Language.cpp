@@ -1,7 +1,16 @@
 // The language of the words on screen; see Language.h.
 #include "platform/services/Language.h"
 
+// Phones (the NDK's C library) have no gettext: the game speaks its own English there.
+#if __has_include(<libintl.h>)
 #include <libintl.h>
+#else
+#define bindtextdomain(domain, dir) ((void)(domain), (void)(dir), "")
+#define bind_textdomain_codeset(domain, codeset) ((void)(domain), (void)(codeset), "")
+#define textdomain(domain) ((void)(domain), "")
+#define dgettext(domain, text) ((void)(domain), (text))
+#define dngettext(domain, one, many, n) ((void)(domain), (n) == 1 ? (one) : (many))
+#endif
 
 #include <clocale>
 #include <cstdlib>
