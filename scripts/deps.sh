@@ -10,6 +10,8 @@ CAKESHOP_PACKAGES=(
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-comfortaa fonts-dejavu-core
+  gettext  # msgfmt builds the catalogues of po/; xgettext and msgmerge for the pot target
+  locales  # the locales' sources: LanguageTest makes a German locale of its own with localedef
   xvfb xauth
   libxtst6  # tools/sound/record_order.py plays touches into the window through XTest
 )

@@ -5,6 +5,7 @@
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GrownUpSwitches.h"
+#include "platform/services/Language.h"
 
 namespace cs {
 
@@ -42,7 +43,7 @@ void RewardVideoAdCaller_ZK::CallRewardedVideo() {
         return;
     }
     if (!Game().Network().IsReachable()) {
-        Toast::Show("No, Network Available", Toast::Length::Long);
+        Toast::Show(Tr("No, Network Available"), Toast::Length::Long);
         InvokeActions(OnNoVideo);
         InvokeActions(OnWatchVideoFailed);
         return;

@@ -8,6 +8,7 @@
 #include "ads/IntitializeQuarnAds_ZK.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Language.h"
 #include "platform/services/RewardedVideoSeam.h"
 
 namespace cs {
@@ -64,7 +65,7 @@ void WatchRewardedVideoAd_ZK::CallRewardedAd() {
         return;
     }
     if (!Game().Network().IsReachable()) {
-        Fail("Sorry,No Internet Connection");
+        Fail(Tr("Sorry,No Internet Connection"));
         return;
     }
     // A running check drops this request (it gets no answer of its own): the check's answer serves
@@ -78,7 +79,7 @@ void WatchRewardedVideoAd_ZK::InternetResponce(bool resp, int pingMs) {
 
 void WatchRewardedVideoAd_ZK::CallRewardedAdPerLovin() {
     if (!Game().Network().IsReachable()) {
-        Fail("Sorry,No Internet Connection");
+        Fail(Tr("Sorry,No Internet Connection"));
         return;
     }
     Label("MaxRewardedRequested");
@@ -96,13 +97,13 @@ void WatchRewardedVideoAd_ZK::CallRewardedAdPerLovin() {
         return;
     }
     Label("QuarnRewardedFailed");
-    Fail("Sorry,No Video Available", "toast_no_video");
+    Fail(Tr("Sorry,No Video Available"), "toast_no_video");
 }
 
 void WatchRewardedVideoAd_ZK::QuarnAd() {
     IntitializeQuarnAds_ZK* quarn = IntitializeQuarnAds_ZK::instance;
     if (quarn && quarn->HasRewardedAvaiable()) quarn->ShowRewardedAd();
-    else Fail("Sorry,No Video Available", "toast_no_video");
+    else Fail(Tr("Sorry,No Video Available"), "toast_no_video");
 }
 
 void WatchRewardedVideoAd_ZK::Fail(const std::string& toast, const std::string& picture) {

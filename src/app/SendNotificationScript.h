@@ -33,8 +33,8 @@ struct NotificationData {
     std::string Discription;
     TimeToFire NotificationTime;
     static void Describe(FieldSet<NotificationData>& f) {
-        f.Bind("Title", &NotificationData::Title);
-        f.Bind("Discription", &NotificationData::Discription);
+        f.Bind("Title", &NotificationData::Title).Shown();
+        f.Bind("Discription", &NotificationData::Discription).Shown();
         f.Bind("NotificationTime", &NotificationData::NotificationTime);
     }
 };

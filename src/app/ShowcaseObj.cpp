@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/services/Language.h"
+
 namespace cs {
 
 void ShowcaseObj::Start() {
@@ -22,7 +24,7 @@ void ShowcaseObj::Update() {
 
 void ShowcaseObj::Bake() {
     ++Baked;
-    Label->text = Baked == 1 ? "1 cake baked!" : std::to_string(Baked) + " cakes baked!";
+    Label->text = TrN("{} cake baked!", "{} cakes baked!", Baked);
     Bounce();
 }
 

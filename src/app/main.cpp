@@ -4,6 +4,7 @@
 
 #include "app/StoreKeys.h"
 #include "platform/app/App.h"
+#include "platform/services/Language.h"
 #include "platform/services/SystemSwitches.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     options.gameKeys = cs::GameStoreKeys();
     if (options.contentDir.empty()) options.contentDir = cs::FindContentDir(argv[0]);
     if (options.soundsDir.empty()) options.soundsDir = cs::FindSoundsDir(options.contentDir, argv[0]);
+    cs::SetUpLanguage(options.language, options.headless, cs::FindLocaleDir(options.contentDir));
     // A folder given with --data-dir holds everything, the cache too (tests and smoke runs stay in
     // it); the desktop's own folders keep the cache apart from the progress.
     if (options.dataDir.empty()) {

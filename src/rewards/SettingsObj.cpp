@@ -8,6 +8,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Language.h"
 
 namespace cs {
 
@@ -103,7 +104,7 @@ void SettingsObj::ShowGrownUpSwitches() {
             row.face->color.a = locked ? 0.45f : 1.0f;
             if (auto* button = row.face->node->Get<Button>()) button->interactable = !locked;
         }
-        if (row.state) row.state->text = locked ? "Off: set by the installer" : on ? "On" : "Off";
+        if (row.state) row.state->text = locked ? Tr("Off: set by the installer") : on ? Tr("On") : Tr("Off");
     }
 }
 

@@ -49,6 +49,7 @@ const std::vector<SystemLibrary>& SystemLibraries() {
         {"SDL", std::regex(R"(^\s*#\s*include\s*<SDL)"), {"render", "audio", "app"}},
         {"SQLite", std::regex(R"(^\s*#\s*include\s*<sqlite3)"), {"store", "services"}},
         {"curl", std::regex(R"(^\s*#\s*include\s*<curl/)"), {"services"}},
+        {"gettext", std::regex(R"(^\s*#\s*include\s*<libintl)"), {"services"}},
     };
     return libraries;
 }
@@ -190,6 +191,7 @@ TEST_F(LayeringTest, TheCheckerFindsEachKindOfBreak) {
         {"order/Gone.cpp", "#include \"platform/engine/Gone.h\"\n",
          "order/Gone.cpp:1: \"platform/engine/Gone.h\" does not exist"},
         {"decorate/Db.cpp", "#include <sqlite3.h>\n", "decorate/Db.cpp:1: SQLite is included outside the rooms that wrap it"},
+        {"order/Words.cpp", "#include <libintl.h>\n", "order/Words.cpp:1: gettext is included outside the rooms that wrap it"},
         {"platform/Loose.cpp", "\n", "platform/Loose.cpp: not in a known room"},
         {"platform/misc/Thing.h", "\n", "platform/misc/Thing.h: not in a known room"},
         {"platform/services/Up.cpp", "#include \"platform/engine/Node.h\"\n",

@@ -17,12 +17,12 @@ struct Creative {
     const char* headline;
 };
 constexpr Creative kCreatives[] = {
-    {"cake_menu_3", "Bake the cherry cake!"},
-    {"oven_2", "A shiny new oven!"},
-    {"customer_4_happy", "A new friend is hungry!"},
-    {"cake_menu_12", "Try the chocolate tower!"},
-    {"oven_3", "The oven of the stars!"},
-    {"customer_6_happy", "Who wants cake?"},
+    {"cake_menu_3", TrNoop("Bake the cherry cake!")},
+    {"oven_2", TrNoop("A shiny new oven!")},
+    {"customer_4_happy", TrNoop("A new friend is hungry!")},
+    {"cake_menu_12", TrNoop("Try the chocolate tower!")},
+    {"oven_3", TrNoop("The oven of the stars!")},
+    {"customer_6_happy", TrNoop("Who wants cake?")},
 };
 static_assert(sizeof kCreatives / sizeof kCreatives[0] == kCreativeCount);
 
@@ -137,12 +137,12 @@ void HouseNetwork::Core::BuildBanner(uint64_t id, const Banner& b) {
         Node* pic = Ui("Picture", n, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -60}, {520, 520});
         Picture(pic, c.sprite);
         Node* line = Ui("Headline", n, {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {-40, 110});
-        Label(line, c.headline, 56, {0.35f, 0.16f, 0.08f, 1});
+        Label(line, Tr(c.headline), 56, {0.35f, 0.16f, 0.08f, 1});
     } else {
         Node* pic = Ui("Picture", n, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {110, 0}, {size.y - 20, size.y - 20});
         Picture(pic, c.sprite);
         Node* line = Ui("Headline", n, {0, 0}, {1, 1}, {0.5f, 0.5f}, {size.y / 2 + 50, 0}, {-size.y - 140, 0});
-        Label(line, c.headline, 50, {0.35f, 0.16f, 0.08f, 1});
+        Label(line, Tr(c.headline), 50, {0.35f, 0.16f, 0.08f, 1});
     }
     AdMark(n, big ? 1.3f : 1.0f);
 }
@@ -161,7 +161,7 @@ void HouseNetwork::Core::BuildFullscreen() {
     Picture(pic, c.sprite);
     picture = pic;
     Node* line = Ui("Headline", n, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, -420}, {-80, 150});
-    Label(line, c.headline, 84, {0.35f, 0.16f, 0.08f, 1});
+    Label(line, Tr(c.headline), 84, {0.35f, 0.16f, 0.08f, 1});
     AdMark(n, 1.6f);
     Node* count = Ui("Countdown", n, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 140}, {800, 110});
     countdown = Label(count, "", 64, {0.35f, 0.16f, 0.08f, 1});
@@ -195,7 +195,7 @@ void HouseNetwork::Core::RefreshLabels() {
     if (countdown) {
         if (s.format == HouseFormat::Rewarded) {
             const int left = static_cast<int>(std::ceil(std::max(0.0, settings.rewardedSeconds - s.elapsed)));
-            countdown->text = s.rewardEarned ? "Reward earned!" : "Reward in " + std::to_string(left) + " s";
+            countdown->text = s.rewardEarned ? Tr("Reward earned!") : TrArg("Reward in {} s", std::to_string(left));
         } else {
             countdown->text = "";
         }

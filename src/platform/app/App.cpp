@@ -54,6 +54,9 @@ std::string HelpText() {
            "                          neither, give --data-dir).\n"
            "  --scene NAME            Starts on the scene NAME instead of the first of the build list.\n"
            "  --seed N                Seeds the game's random generator (a window takes a fresh seed by default).\n"
+           "  --language LANG         Shows the game's words in LANG (de, es, fr, en) instead of the\n"
+           "                          desktop's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); headless\n"
+           "                          runs are in English unless given one.\n"
            "  --content-dir DIR       Reads the game's scenes and art from DIR instead of its own (tools and tests).\n"
            "  --system-config FILE    Reads the administrator's switches from FILE instead of\n"
            "                          $CAKESHOP_SYSTEM_CONFIG, else /etc/cakeshop/config.json (tests).\n"
@@ -117,6 +120,12 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
                 return false;
             }
             out.systemConfig = v;
+        } else if (arg == "--language") {
+            if (!value(out.language)) return false;
+            if (out.language.empty() || out.language.find_first_of("/ ") != std::string::npos) {
+                error = "--language needs a language code, for example de, es, fr or en";
+                return false;
+            }
         } else if (arg == "--scene") {
             if (!value(out.firstScene)) return false;
         } else if (arg == "--seed") {

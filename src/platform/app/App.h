@@ -22,6 +22,7 @@ struct AppOptions {
     std::filesystem::path systemConfig;  // the administrator's file (SystemSwitches.h); empty: none
     std::string firstScene;           // empty: build index 0
     uint64_t seed = 0;
+    std::string language;             // --language: empty is the desktop's (a window) or English (headless)
     int width = 1080;
     int height = 1920;
     std::string clock;  // headless wall clock start, ISO-8601 local time

@@ -6,6 +6,7 @@
 #include "platform/device/UserDirs.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/UiBuild.h"
+#include "platform/services/Language.h"
 
 namespace cs {
 
@@ -35,11 +36,11 @@ void ShowSavedCard(const fs::path& folder) {
     // Above the toast that says the same (its strip ends kBottom + kHeight up), never under it.
     Node* sheet = MakeUi("Sheet", root, {0.5f, 0.0f}, {0, Toast::kBottom + Toast::kHeight + 30.0f + 180.0f}, {900, 360});
     AddImage(sheet, "panel_sheet", {1, 1, 1, 1});
-    AddUiText(MakeUi("Label", sheet, {0.5f, 0.5f}, {0, 90}, {760, 110}), "Saved to Pictures", 60, {0.48f, 0.24f, 0.36f, 1});
+    AddUiText(MakeUi("Label", sheet, {0.5f, 0.5f}, {0, 90}, {760, 110}), Tr("Saved to Pictures"), 60, {0.48f, 0.24f, 0.36f, 1});
     Node* open = MakeUi("OpenFolder", sheet, {0.5f, 0.5f}, {0, -70}, {460, 130});
     AddImage(open, "button_pill", {1, 1, 1, 1});
     open->Add<Button>()->onClick = {Action{root, "ShareSavedCard", "OpenFolder", {}}};
-    AddUiText(MakeUi("Label", open, {0.5f, 0.5f}, {}, {420, 110}), "Open folder", 52, {1, 1, 1, 1});
+    AddUiText(MakeUi("Label", open, {0.5f, 0.5f}, {}, {420, 110}), Tr("Open folder"), 52, {1, 1, 1, 1});
     Node* close = MakeUi("Close", sheet, {1.0f, 1.0f}, {-50, -50}, {110, 110});
     AddImage(close, "close_button", {1, 1, 1, 1});
     close->Add<Button>()->onClick = {Action{root, "ShareSavedCard", "Close", {}}};
@@ -93,7 +94,7 @@ void ShareRequest::Share() {
         ++saved;
     }
     if (saved == 0) return;
-    Toast::Show("Saved to Pictures", Toast::Length::Long, "toast_saved");
+    Toast::Show(Tr("Saved to Pictures"), Toast::Length::Long, "toast_saved");
     ShowSavedCard(folder);
 }
 

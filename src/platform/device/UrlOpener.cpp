@@ -6,6 +6,7 @@
 #include "platform/services/ChildProcess.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/UiBuild.h"
+#include "platform/services/Language.h"
 
 namespace cs {
 
@@ -97,7 +98,7 @@ bool UrlOpener::ShowGate(const std::string& url, std::function<void()> onPassed)
     Node* sheet = MakeUi("Sheet", root, {0.5f, 0.5f}, {0, 0}, {860, 900});
     AddImage(sheet, "panel_sheet", {1, 1, 1, 1});
     Node* label = MakeUi("Label", sheet, {0.5f, 0.5f}, {0, 270}, {760, 200});
-    AddUiText(label, "Grown-ups: hold the button for 3 seconds", 52, {0.35f, 0.2f, 0.3f, 1});
+    AddUiText(label, Tr("Grown-ups: hold the button for 3 seconds"), 52, {0.35f, 0.2f, 0.3f, 1});
     Node* hold = MakeUi("GateButton", sheet, {0.5f, 0.5f}, {0, -60}, {340, 340});
     AddImage(hold, "button_round", {1, 1, 1, 1});
     auto* trigger = hold->Add<PointerTrigger>();

@@ -110,7 +110,7 @@ public:
 
     static void Describe(FieldSet<Text>& f) {
         DescribeGraphic(f);
-        f.Bind("text", &Text::text);
+        f.Bind("text", &Text::text).Shown();
         f.Bind("fontSize", &Text::fontSize);
         f.Bind("align", &Text::align);
         f.Bind("bold", &Text::bold);

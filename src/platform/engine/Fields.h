@@ -39,6 +39,8 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/services/Check.h"
+#include "platform/services/Language.h"
 
 namespace cs {
 
@@ -95,6 +97,8 @@ public:
     // empty otherwise. Added to the load error, so that it points at the file really at fault.
     virtual std::string WhyNoSprite(std::string_view) const { return {}; }
     virtual std::string WhyNoClip(std::string_view) const { return {}; }
+    // A shown text as its file wrote it, to be put in the player's language (FieldInfo::Shown).
+    virtual void ShowText(std::string& text) { text = Tr(text); }
 };
 
 // ---- button actions ----
@@ -126,8 +130,22 @@ struct FieldInfo {
     std::function<void(void*, const void*, const CloneMap&)> copy;
     std::function<bool(const void*)> isSet;
     std::function<Node*(const void*, size_t)> refNode;  // nullptr when not a reference
+    std::function<std::string*(void*)> text;             // a text field's value; nullptr for other types
+    bool shown = false;
     FieldInfo& Required() {
         required = true;
+        return *this;
+    }
+    // A text the player sees: what the file wrote is looked up in the catalogue as it loads
+    // (Language.h), and the catalogue's extractor lists it. Text fields only.
+    FieldInfo& Shown() {
+        if (!CS_CHECK(text, "Shown() is for text fields")) return *this;
+        shown = true;
+        load = [inner = load, value = text](void* o, const Json& v, LoadContext& ctx) {
+            std::string err = inner(o, v, ctx);
+            if (err.empty()) ctx.ShowText(*value(o));
+            return err;
+        };
         return *this;
     }
 };
@@ -399,6 +417,8 @@ private:
             Codec::Remap(d, map);
         };
         f.isSet = [member](const void* o) { return Codec::IsSet(static_cast<const Owner*>(o)->*member); };
+        if constexpr (std::is_same_v<M, std::string>)
+            f.text = [member](void* o) { return &(static_cast<Owner*>(o)->*member); };
         if constexpr (Codec::kIsRef)
             f.refNode = [member](const void* o, size_t i) { return Codec::RefNode(static_cast<const Owner*>(o)->*member, i); };
         fields_.push_back(std::move(f));

@@ -349,6 +349,12 @@ const ClipAsset* SceneBuilder::FindClip(std::string_view name) const { return as
 std::string SceneBuilder::WhyNoSprite(std::string_view name) const { return assets_.WhyNoSprite(name); }
 std::string SceneBuilder::WhyNoClip(std::string_view name) const { return assets_.WhyNoClip(name); }
 
+void SceneBuilder::ShowText(std::string& text) {
+    if (!HasWords(text)) return;
+    WitnessShownText(frames_.empty() ? std::string_view("?") : std::string_view(frames_.back().file), currentNodePath_, text);
+    text = Tr(text);
+}
+
 Node* SceneBuilder::TemplateAsset(const std::string& name, std::string& error) {
     if (auto it = templateAssets_.find(name); it != templateAssets_.end()) return it->second;
     const std::string savedPath = currentNodePath_;

@@ -121,6 +121,7 @@ public:
     const ClipAsset* FindClip(std::string_view name) const override;
     std::string WhyNoSprite(std::string_view name) const override;
     std::string WhyNoClip(std::string_view name) const override;
+    void ShowText(std::string& text) override;
 
 private:
     struct Deferred {

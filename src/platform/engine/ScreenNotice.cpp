@@ -3,6 +3,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/UiBuild.h"
+#include "platform/services/Language.h"
 
 namespace cs {
 namespace {
@@ -72,7 +73,8 @@ void SetStripIcon(const TextStrip& strip, const SpriteAsset* sprite) {
     r->anchoredPosition = {room * 0.5f, 0.0f};
 }
 
-void ShowScreenNotice(Engine& engine, const std::string& text, float seconds) {
+void ShowScreenNotice(Engine& engine, const std::string& english, float seconds) {
+    const std::string text = Tr(english);
     engine.GetServices().Record(Channel::Toasts, text, {{"text", text}});
     UiRect stripRect;
     stripRect.anchorMin = {0.04f, 0.03f};

@@ -13,7 +13,8 @@ namespace cs {
 
 class Engine;
 
-// Shows `text` for `seconds` of real time.
+// Shows `text` for `seconds` of real time, in the player's language: `text` is the English of a
+// text marked for the catalogue (the store's notices, TrNoop).
 void ShowScreenNotice(Engine& engine, const std::string& text, float seconds = 10.0f);
 
 // A strip with a line of text over every game canvas, kept across scene loads, taking no touches:

@@ -19,6 +19,7 @@
 #include "platform/ads/HouseNetwork.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GrownUpSwitches.h"
+#include "platform/services/Language.h"
 #include "platform/engine/UiBuild.h"
 
 namespace cs::ads {
@@ -214,11 +215,15 @@ struct HouseNetwork::Core {
     Text* Label(Node* n, const std::string& text, float size, Color color) { return AddUiText(n, text, size, color); }
 
     // The "Ad" mark every advert carries in its top-left corner.
+    // The tag widens for a longer word than "Ad" ("Anzeige"): about 0.66 of the font size a letter.
     void AdMark(Node* parent, float scale) {
-        Node* mark = Ui("AdMark", parent, {0, 1}, {0, 1}, {0, 1}, {8 * scale, -8 * scale}, {90 * scale, 50 * scale});
-        Picture(mark, "ad_mark");
+        const std::string text = Tr("Ad");
+        const auto letters = static_cast<float>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+        const float width = std::max(90.0f, 26.0f + 34.0f * 0.66f * letters);
+        Node* mark = Ui("AdMark", parent, {0, 1}, {0, 1}, {0, 1}, {8 * scale, -8 * scale}, {width * scale, 50 * scale});
+        Picture(mark, "ad_mark")->preserveAspect = false;
         Node* word = Ui("Word", mark, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
-        Label(word, "Ad", 34 * scale, {1, 1, 1, 1});
+        Label(word, text, 34 * scale, {1, 1, 1, 1});
     }
 
     static void Anchor(AdPosition p, Vec2& anchor);

@@ -46,11 +46,14 @@ inline constexpr const char* kUpsertSql =
 inline constexpr const char* kKvColumns = "key, type, ival, fval, tval";
 
 // Shown once to the grown-up when changes cannot be saved. Calm and short: nothing is lost.
+// Written in English and put in the player's language where they are shown (ShowScreenNotice);
+// TrNoop is the catalogue extractor's mark, as in platform/services/Language.h.
+#define TrNoop(s) (s)
 inline constexpr const char* kNoticeCannotSave =
-    "Cake Shop can't save right now. Your progress is safe, and today's cakes are saved as soon as it can.";
+    TrNoop("Cake Shop can't save right now. Your progress is safe, and today's cakes are saved as soon as it can.");
 inline constexpr const char* kNoticeCannotRead =
-    "Cake Shop can't open its saved progress right now. It is left untouched; play goes on and is saved "
-    "once it can be opened.";
+    TrNoop("Cake Shop can't open its saved progress right now. It is left untouched; play goes on and is saved "
+           "once it can be opened.");
 
 // quick_check and the layout: is this a store file SQLite can read?
 struct ContentCheck {
