@@ -19,17 +19,17 @@ namespace cs {
 // clang-format off
 // Each row lists only what differs from GiftPop's.
 const GiftVariant kGiftPop{
-    .name = "GiftPop", .rewardInteger = 1,
+    .name = "GiftPop",
     .drawRange = GiftPopDrawRange, .category = GiftPopCategory,
 };
 const GiftVariant kGiftPopOnBtn{
-    .name = "GiftPopOnBtn", .rewardInteger = 4,
+    .name = "GiftPopOnBtn",
     .playerPicksBox = false, .randomBox = true, .look = &popups::kGiftOnButton, .sheetEntrance = false,
     .drawRange = GiftPopOnBtnDrawRange, .category = GiftPopOnBtnCategory,
     .heartPulseLoops = 1, .keepsBackdropOverBar = true,
 };
 const GiftVariant kHourlyGiftPop{
-    .name = "HourlyGiftPop", .rewardInteger = 6,
+    .name = "HourlyGiftPop",
     .playerPicksBox = false, .sheetEntrance = false, .restartsCountdown = true,
     .drawRange = HourlyGiftDrawRange, .category = HourlyGiftCategory,
     .openingMovesSheet = false, .revealScale = 1.7f, .fullClose = false,

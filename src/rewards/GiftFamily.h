@@ -177,7 +177,6 @@ public:
 // How the members of the family differ.
 struct GiftVariant {
     const char* name;
-    int rewardInteger;                          // of the claim button's video caller
     bool playerPicksBox = true;                 // a box parade, then GiftClick; else drawn at once
     bool randomBox = false;                     // draws at once in a random box (else box 0)
     const PopupLook* look = &popups::kGift;     // how it comes and goes (app/PopupLooks.h)
