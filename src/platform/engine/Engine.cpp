@@ -217,7 +217,7 @@ void Engine::Frame(const FrameInput& input, float realDt) {
     if (auto* manual = dynamic_cast<ManualWallClock*>(clock_.get()); manual && config_.headless) manual->Advance(realDt);
 
     prevPointerHeld_ = input_.pointerHeld;
-    input_ = input;
+    input_ = focusRing_.Steer(*this, input, realDt);  // keys and a gamepad press through the pointer
     pointerDownThisFrame_ = input_.pointerHeld && !prevPointerHeld_;
     pointerUpThisFrame_ = !input_.pointerHeld && prevPointerHeld_;
     SharePointerWithCovers();
@@ -1004,6 +1004,7 @@ void Engine::UnloadSceneNow(Scene* scene) {
     std::erase_if(destroyComponentQueue_, inScene);
     std::erase_if(destroyQueue_, [scene](const Node* n) { return n->GetScene() == scene; });
     if (pressed_ && pressed_->GetScene() == scene) pressed_ = nullptr;
+    focusRing_.ForgetScene(scene);
     if (scene == scenes_[0].get()) {
         scene->graveyard_.clear();
         scene->assets_.clear();
