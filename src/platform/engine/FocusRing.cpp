@@ -171,7 +171,7 @@ std::vector<Node*> FocusRing::ReachableFrom(const Engine& engine, const std::vec
     return seen;
 }
 
-Node* FocusRing::StartAmong(const std::vector<FocusTarget>& targets) const {
+Node* FocusRing::StartAmong(const std::vector<FocusTarget>& targets, bool withHistory) const {
     if (targets.empty()) return nullptr;
     auto find = [&](const Node* n) -> Node* {
         for (const FocusTarget& t : targets)
@@ -183,8 +183,9 @@ Node* FocusRing::StartAmong(const std::vector<FocusTarget>& targets) const {
         for (const FocusTarget& t : targets)  // the hint names a tool; the ring goes on the part that takes the press
             if (t.node->IsDescendantOf(suggested_)) return t.node;
     }
-    for (auto it = history_.rbegin(); it != history_.rend(); ++it)
-        if (Node* n = find(it->node); n && n->Id() == it->id) return n;
+    if (withHistory)
+        for (auto it = history_.rbegin(); it != history_.rend(); ++it)
+            if (Node* n = find(it->node); n && n->Id() == it->id) return n;
     for (const FocusTarget& t : targets)
         if (t.kind == FocusKind::Button) return t.node;
     return targets.front().node;
@@ -334,7 +335,19 @@ FrameInput FocusRing::Steer(Engine& engine, const FrameInput& raw, float realDt)
         carrying_ = false;
         held_ = false;
     }
+    // Where the ring went by itself it stays only until something better shows (a popup's
+    // buttons spring in one by one); where the child or a hint took it, it stays put.
+    if (!carrying_ && !held_ && !settled_ && Valid(engine, focus_, focusId_)) {
+        const std::vector<FocusTarget> targets = Targets(engine);
+        if (Node* start = StartAmong(targets, false); start && start != focus_)
+            for (const FocusTarget& t : targets)
+                if (t.node == start) {
+                    focus_ = nullptr;  // not a place the child chose: nothing to come back to
+                    SetFocus(start, t.kind);
+                }
+    }
     if (!carrying_ && !held_ && !Valid(engine, focus_, focusId_)) {
+        settled_ = false;
         const std::vector<FocusTarget> targets = Targets(engine);
         Node* start = StartAmong(targets);
         FocusKind kind = FocusKind::None;
@@ -352,6 +365,7 @@ FrameInput FocusRing::Steer(Engine& engine, const FrameInput& raw, float realDt)
             if (t.node == suggested_ || t.node->IsDescendantOf(suggested_)) {
                 SetFocus(t.node, t.kind);
                 followedId_ = suggestedId_;
+                settled_ = true;
                 break;
             }
     }
@@ -396,6 +410,7 @@ FrameInput FocusRing::Steer(Engine& engine, const FrameInput& raw, float realDt)
             }
             if (!move || held_ || !focus_) continue;
             const std::vector<FocusTarget> targets = Targets(engine);
+            settled_ = true;
             if (Node* next = Neighbour(engine, targets, focus_, static_cast<FocusDirection>(i))) {
                 for (const FocusTarget& t : targets)
                     if (t.node == next) SetFocus(next, t.kind);
@@ -408,6 +423,7 @@ FrameInput FocusRing::Steer(Engine& engine, const FrameInput& raw, float realDt)
         if (pressDown && focus_ && !held_) {
             pointer_ = engine.ScreenPointOf(focus_);
             held_ = true;
+            settled_ = true;
             if (focusKind_ == FocusKind::Drag || focusKind_ == FocusKind::Polled) carrying_ = true;  // picked up
         }
     }

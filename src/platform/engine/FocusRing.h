@@ -94,8 +94,9 @@ public:
     static Node* Neighbour(const Engine& engine, const std::vector<FocusTarget>& targets, const Node* from, FocusDirection dir);
     // Every target the arrows lead to from `from` (it included).
     static std::vector<Node*> ReachableFrom(const Engine& engine, const std::vector<FocusTarget>& targets, const Node* from);
-    // Where the ring starts among these targets.
-    Node* StartAmong(const std::vector<FocusTarget>& targets) const;
+    // Where the ring starts among these targets: the hint's, else (withHistory) what it was on
+    // before, else the first button.
+    Node* StartAmong(const std::vector<FocusTarget>& targets, bool withHistory = true) const;
 
 private:
     bool Valid(const Engine& engine, Node* node, uint64_t id) const;
@@ -123,7 +124,8 @@ private:
     const Node* suggested_ = nullptr;
     uint64_t suggestedId_ = 0;
     uint64_t suggestedFrame_ = 0;
-    uint64_t followedId_ = 0;  // the suggestion the ring last went to
+    uint64_t followedId_ = 0;
+    bool settled_ = false;     // the child or a hint put the ring where it is  // the suggestion the ring last went to
     uint64_t frame_ = 0;
     struct Past {
         Node* node;
