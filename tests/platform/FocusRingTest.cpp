@@ -32,6 +32,13 @@ const char* kScene = "{\"nodes\": ["
     "{\"name\": \"Popups\", \"rect\": {}, \"components\": [{\"type\": \"Canvas\", \"sortingOrder\": 50}], \"children\": ["
     "{\"name\": \"Popup\", \"active\": false, \"rect\": {\"anchorMin\": [0, 0], \"anchorMax\": [1, 1], \"size\": [0, 0]},"
     " \"components\": [{\"type\": \"Image\", \"color\": \"#00000080\"}], \"children\": [" CS_BUTTON("Ok", 0, 0) "]}"
+    "]},"
+    "{\"name\": \"Overlay\", \"rect\": {}, \"components\": [{\"type\": \"Canvas\", \"sortingOrder\": 100}], \"children\": ["
+    "{\"name\": \"Advert\", \"active\": false, \"rect\": {\"anchorMin\": [0, 0], \"anchorMax\": [1, 1], \"size\": [0, 0]},"
+    " \"components\": [{\"type\": \"Image\"}, {\"type\": \"ClickLog\"}, {\"type\": \"ScreenCover\"}], \"children\": ["
+    "{\"name\": \"Close\", \"rect\": {\"anchor\": [1, 1], \"pos\": [-100, -100], \"size\": [150, 150]},"
+    " \"components\": [{\"type\": \"Image\"}, {\"type\": \"ClickLog\"}]}"
+    "]}"
     "]}"
     "]}";
 
@@ -257,6 +264,20 @@ TEST_F(FocusRingTest, APopupKeepsTheRingInsideItselfAndGivesItBackAfter) {
     Find("Popups/Popup")->SetActive(false);
     Step();
     EXPECT_EQ(On(), "B") << "back where it was before the popup";
+}
+
+TEST_F(FocusRingTest, AFullScreenAdvertKeepsTheRingOnItsCloseButtonNeverOnTheAdvert) {
+    Tap(&ControlsInput::right);
+    Find("Overlay/Advert")->SetActive(true);
+    Step();
+    std::vector<std::string> names;
+    for (const FocusTarget& t : FocusRing::Targets(*engine)) names.push_back(t.node->name);
+    EXPECT_EQ(names, std::vector<std::string>{"Close"});
+    EXPECT_EQ(On(), "Close");
+    Tap(&ControlsInput::down);
+    Tap(&ControlsInput::press);
+    EXPECT_EQ(Count("Tapped Close"), 1u);
+    EXPECT_EQ(Count("Tapped Advert"), 0u) << "a key never presses the advert itself";
 }
 
 }  // namespace

@@ -58,7 +58,11 @@ bool Reached(const Engine& engine, const Node& node, FocusKind kind, Vec2 at) {
 
 void Collect(const Engine& engine, Node& node, std::vector<FocusTarget>& out) {
     if (!node.ActiveInHierarchy() || node.IsDestroyed()) return;
-    if (const FocusKind kind = FocusRing::KindOf(node); kind != FocusKind::None) {
+    // A screen cover's own surface (a full-screen advert) is never the ring's: Enter must not
+    // open an advert; its close button is the way on.
+    const auto* cover = node.Get<ScreenCover>();
+    if (const FocusKind kind = cover && cover->IsActiveAndEnabled() ? FocusKind::None : FocusRing::KindOf(node);
+        kind != FocusKind::None) {
         const Vec2 at = engine.ScreenPointOf(&node);
         if (Reached(engine, node, kind, at)) out.push_back({&node, kind, at});
     }
