@@ -105,6 +105,12 @@ TEST_F(FocusRingTest, WithoutKeysTheEngineHearsExactlyWhatItWasFed) {
 }
 
 TEST_F(FocusRingTest, TheFirstKeyShowsTheRingOnTheFirstButtonAndDoesNothingElse) {
+    FrameInput back;
+    back.pointer = mouse;
+    back.backKey = true;  // Escape, or a phone's back button under a finger
+    engine->Frame(back, 1.0f / 60.0f);
+    EXPECT_TRUE(engine->BackKeyThisFrame());
+    EXPECT_FALSE(engine->Focus().InUse()) << "the back key alone goes back without showing the ring";
     Tap(&ControlsInput::press);
     EXPECT_EQ(On(), "A");
     EXPECT_EQ(Count("Down A"), 0u) << "the key that shows the ring presses nothing";

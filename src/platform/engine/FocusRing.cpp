@@ -297,7 +297,8 @@ FrameInput FocusRing::Steer(Engine& engine, const FrameInput& raw, float realDt)
     const bool pressDown = c.press && !prev_.press;
     const bool pressUp = !c.press && prev_.press;
     const bool backDown = c.back && !prev_.back;
-    bool keyUsed = pressDown || backDown || raw.backKey;
+    // The back key alone (Escape, a phone's back button) goes back without showing the ring.
+    bool keyUsed = pressDown || backDown;
     for (int i = 0; i < 4; ++i) keyUsed = keyUsed || (dirNow[i] && !dirHeld_[i]);
     const bool stickMoving = std::fabs(c.stick.x) > kStickDeadZone || std::fabs(c.stick.y) > kStickDeadZone;
     prev_ = c;

@@ -5,8 +5,8 @@
 // or a brush is picked up by a press, carried by the arrows or the stick (clamped to the play
 // area) and put down by the next press, as a finger would drag it. The pad's B is the back key.
 //
-// The ring takes the pointer only while keys are in use: the first key or button shows it (and
-// does nothing else), a mouse or touch press or a mouse move hides it and hands the pointer back.
+// The ring takes the pointer only while keys are in use: the first arrow, press or pad button
+// shows it (and does nothing else; the back key alone goes back without it), a mouse or touch press or a mouse move hides it and hands the pointer back.
 // A game that never hears a key is fed exactly what the window or the driver gave it.
 //
 // What the ring can be on is what a finger could press now: shown, on the screen, and the
