@@ -13,6 +13,7 @@
 #include "../fixtures/behaviours/DriverFixture.h"
 #include "../fixtures/behaviours/FixtureBehaviours.h"
 #include "EngineTestSupport.h"
+#include "platform/engine/ScrollView.h"
 
 namespace cs::testing {
 namespace {
@@ -284,6 +285,78 @@ TEST_F(FocusRingTest, AFullScreenAdvertKeepsTheRingOnItsCloseButtonNeverOnTheAdv
     Tap(&ControlsInput::press);
     EXPECT_EQ(Count("Tapped Close"), 1u);
     EXPECT_EQ(Count("Tapped Advert"), 0u) << "a key never presses the advert itself";
+}
+
+}  // namespace
+}  // namespace cs::testing
+
+namespace cs::testing {
+namespace {
+
+// A list taller than its viewport: at its end, the arrows scroll it before they wrap round.
+const char* kListScene = R"({"nodes": [
+  {"name": "Main Camera", "position": [0, 0, -10], "components": [{"type": "Camera"}]},
+  {"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}], "children": [
+    {"name": "View", "rect": {"anchor": [0.5, 0.5], "size": [600, 600]},
+     "components": [{"type": "Image", "color": "#00000000"}, {"type": "ScrollView", "content": "Canvas/View/Content", "wheelStep": 150}],
+     "children": [
+      {"name": "Content", "rect": {"anchor": [0.5, 1], "pivot": [0.5, 1], "size": [600, 1800]}, "children": [
+        {"name": "R", "rect": {"anchor": [0.5, 1], "pos": [0, -300], "size": [500, 500]}, "components": [{"type": "Image"}, {"type": "Button"}, {"type": "PointerLog"}]},
+        {"name": "G", "rect": {"anchor": [0.5, 1], "pos": [0, -900], "size": [500, 500]}, "components": [{"type": "Image"}, {"type": "Button"}, {"type": "PointerLog"}]},
+        {"name": "B", "rect": {"anchor": [0.5, 1], "pos": [0, -1500], "size": [500, 500]}, "components": [{"type": "Image"}, {"type": "Button"}, {"type": "PointerLog"}]}
+      ]}
+    ]}
+  ]}
+]})";
+
+class FocusRingListTest : public EngineTest {
+protected:
+    std::filesystem::path content = MakeTempDir("focus-ring-list");
+    void SetUp() override {
+        WriteFile(content / "scenes" / "List.json", kListScene);
+        StartEngine(content);
+        ASSERT_TRUE(engine->LoadScene("List")) << engine->lastLoadError;
+        Frames(2);
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        std::filesystem::remove_all(content);
+    }
+    void Tap(bool ControlsInput::*key) {
+        FrameInput in;
+        in.controls.*key = true;
+        Frames(1, in);
+        Frames(1);
+    }
+    std::string On() {
+        const Node* n = engine->Focus().Shown() ? engine->Focus().Focused() : nullptr;
+        return n ? n->name : "none";
+    }
+};
+
+TEST_F(FocusRingListTest, AtTheEndOfAListThatScrollsTheArrowsScrollIt) {
+    const ScrollView* list = engine->ActiveScene()->FindPath("Canvas/View")->Get<ScrollView>();
+    Tap(&ControlsInput::down);
+    ASSERT_EQ(On(), "R");
+    int presses = 0;
+    while (On() != "G" && presses < 8) {
+        Tap(&ControlsInput::down);
+        ++presses;
+    }
+    EXPECT_EQ(On(), "G") << "scrolled down to the next one";
+    EXPECT_GT(list->Offset(), 0.0f);
+    EXPECT_EQ(presses, 4) << "three notches bring its middle into view, the fourth press goes there";
+    while (On() != "B" && presses < 16) {
+        Tap(&ControlsInput::down);
+        ++presses;
+    }
+    EXPECT_EQ(On(), "B");
+    for (int i = 0; i < 4 && list->Offset() < list->Range() - 0.5f; ++i) Tap(&ControlsInput::down);
+    EXPECT_NEAR(list->Offset(), list->Range(), 0.5f) << "down scrolls on to the list's end";
+    Tap(&ControlsInput::down);
+    EXPECT_EQ(On(), "B") << "scrolled to its end, with nothing else showing: it stays";
+    Tap(&ControlsInput::up);
+    EXPECT_LT(list->Offset(), list->Range() - 0.5f) << "up scrolls back";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/ScrollView.h"
 
 namespace cs {
 
@@ -137,7 +138,8 @@ std::vector<FocusTarget> FocusRing::Targets(const Engine& engine) {
     return out;
 }
 
-Node* FocusRing::Neighbour(const Engine& engine, const std::vector<FocusTarget>& targets, const Node* from, FocusDirection dir) {
+Node* FocusRing::Neighbour(const Engine& engine, const std::vector<FocusTarget>& targets, const Node* from, FocusDirection dir,
+                           bool wrap) {
     const FocusTarget* origin = nullptr;
     for (const FocusTarget& t : targets)
         if (t.node == from) origin = &t;
@@ -160,6 +162,7 @@ Node* FocusRing::Neighbour(const Engine& engine, const std::vector<FocusTarget>&
         return found;
     };
     if (Node* ahead = best(origin->at)) return ahead;
+    if (!wrap) return nullptr;
     const float span = std::fabs(d.x) > 0.0f ? static_cast<float>(engine.ScreenWidth()) : static_cast<float>(engine.ScreenHeight());
     return best(origin->at - d * (span * 2.0f));
 }
@@ -416,7 +419,19 @@ FrameInput FocusRing::Steer(Engine& engine, const FrameInput& raw, float realDt)
             if (!move || held_ || !focus_) continue;
             const std::vector<FocusTarget> targets = Targets(engine);
             settled_ = true;
-            if (Node* next = Neighbour(engine, targets, focus_, static_cast<FocusDirection>(i))) {
+            const auto dir = static_cast<FocusDirection>(i);
+            // At the end of a list that scrolls, up and down scroll it before they wrap round.
+            const ScrollView* list = nullptr;
+            for (const Node* n = focus_; n && !list; n = n->Parent())
+                if (const auto* v = n->Get<ScrollView>(); v && v->IsActiveAndEnabled() && n->IsUi()) list = v;
+            const bool more = list && (dir == FocusDirection::Up ? list->Offset() > 0.5f
+                                       : dir == FocusDirection::Down ? list->Offset() < list->Range() - 0.5f : false);
+            if (more && !Neighbour(engine, targets, focus_, dir, false)) {
+                pointer_ = engine.ScreenPointOf(focus_);
+                out.wheel += dir == FocusDirection::Up ? 1.0f : -1.0f;
+                continue;
+            }
+            if (Node* next = Neighbour(engine, targets, focus_, dir)) {
                 for (const FocusTarget& t : targets)
                     if (t.node == next) SetFocus(next, t.kind);
             }

@@ -89,9 +89,11 @@ public:
     // What the ring can be on now, in scene order.
     static std::vector<FocusTarget> Targets(const Engine& engine);
     static FocusKind KindOf(const Node& node);
-    // The target an arrow from `from` leads to: the nearest in that direction, else wrapping round
-    // to the far side; nullptr when there is nothing else.
-    static Node* Neighbour(const Engine& engine, const std::vector<FocusTarget>& targets, const Node* from, FocusDirection dir);
+    // The target an arrow from `from` leads to: the nearest in that direction, else (wrap) round
+    // to the far side; nullptr when there is nothing else. (In a list that scrolls, up and down at
+    // its end scroll it a wheel notch instead of wrapping.)
+    static Node* Neighbour(const Engine& engine, const std::vector<FocusTarget>& targets, const Node* from, FocusDirection dir,
+                           bool wrap = true);
     // Every target the arrows lead to from `from` (it included).
     static std::vector<Node*> ReachableFrom(const Engine& engine, const std::vector<FocusTarget>& targets, const Node* from);
     // Where the ring starts among these targets: the hint's, else (withHistory) what it was on
