@@ -66,6 +66,7 @@ void IdleHint::Update() {
         return;
     }
     Node* due = DueTool(*c);
+    Game().Focus().Suggest(due);  // the keyboard's ring starts on the tool that is due
     if (!due) {
         idle_ = 0.0f;
         Hide();

@@ -50,6 +50,11 @@ void CollectSprites(Node* n, std::vector<SpriteRenderer*>& out) {
 }
 }  // namespace
 
+// While the prompt asks for a tap, the keyboard's ring goes on the cake.
+void EatingCake::Update() {
+    if (TapEatText && TapEatText->ActiveInHierarchy()) Game().Focus().Suggest(node);
+}
+
 void EatingCake::OnEnable() {
     onetime = true;
     pressClick = true;

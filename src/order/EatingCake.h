@@ -57,6 +57,7 @@ public:
     bool pressClick = true;                 // a tap may take a bite now
 
     void OnEnable() override;
+    void Update() override;
     void OnPointerClick(const PointerEvent&) override;
     // The tap itself, for buttons and tests.
     void Tap();

@@ -110,7 +110,10 @@ void OrderCheck_Obj::ShowWayOn() {
     SpringScale(Menubtn, 1.15f, 1.25f, 0.32f);
 }
 
-void OrderCheck_Obj::FixedUpdate() { serve::ShowHearts(HeartBarText); }
+void OrderCheck_Obj::FixedUpdate() {
+    serve::ShowHearts(HeartBarText);
+    if (ContiBtn && ContiBtn->ActiveInHierarchy()) Game().Focus().Suggest(ContiBtn);  // the keyboard's ring starts on Continue
+}
 
 Sequence OrderCheck_Obj::CheckSequence() {
     // 1.

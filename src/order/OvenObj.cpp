@@ -231,6 +231,9 @@ void OvenObj::SlideSideButtonsOut() {
 void OvenObj::FixedUpdate() {
     using namespace NeedleZones;
     const float dt = Time().fixedDeltaTime;
+    // The keyboard's ring goes where the hand points: the mould, then the fire button.
+    if (HandIndi && HandIndi->ActiveInHierarchy()) Game().Focus().Suggest(CakeMold);
+    else if (HandIndi3 && HandIndi3->ActiveInHierarchy()) Game().Focus().Suggest(FireBtn);
     // 1.
     ShowHearts();
     // 2.

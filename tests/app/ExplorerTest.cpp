@@ -11,8 +11,9 @@
 // ("Oven Scene Start", recorded once per load of "Cake1") arriving after the way on began, with
 // the oven's behaviour active and no decoration screen. After every action the bot also checks
 // that the game answered with well-formed lines (no crash, no script error), that "HeartsCollect"
-// never goes below zero, that "CakeNum" never goes down but where the bot set it, and that a
-// tapped button shows something.
+// never goes below zero, that "CakeNum" never goes down but where the bot set it, that a
+// tapped button shows something, and that on every screen it sees, whatever a finger can press
+// the keyboard's focus ring reaches by arrows from where it starts (`focus targets`).
 //
 // A dead end fails the test with the seed and a driver script that replays it: the bot replays
 // the stretch since the last fresh oven in fresh games of the same seed to find the first action
@@ -430,6 +431,7 @@ private:
             for (const Json& c : p["calls"]) x.calls.push_back(c);
             s.pressables.push_back(std::move(x));
         }
+        if (!replaying_) CheckKeysReach(s);
         const Json behaviours = Query("behaviours");
         for (const Json& b : behaviours["behaviours"]) {
             const std::string name = b;
@@ -438,6 +440,25 @@ private:
         }
         if (!s.controller.empty() && !replaying_) familiesSeen_.insert(FamilyName(s.controller));
         return s;
+    }
+
+    // Whatever a finger can press here, the keyboard's ring reaches by arrows from where it starts
+    // (and Enter presses it through the same path as a tap): no screen needs a finger to leave it.
+    // A brush that a press anywhere grabs counts only when the ring may be on it at all.
+    void CheckKeysReach(const Screen& s) {
+        const Json answer = Query("focus targets");
+        std::map<std::string, bool> ring;
+        for (const Json& t : answer["targets"])
+            if (t["ref"].is_string()) ring[t["ref"].get<std::string>()] = t["reachable"].get<bool>();
+        for (const Pressable& p : s.pressables) {
+            if (!p.reached) continue;
+            const auto it = ring.find(p.ref);
+            if (p.kind == "polled" && it == ring.end()) continue;
+            if (it != ring.end() && it->second) continue;
+            Finding("a pressable the keys cannot reach",
+                    p.ref + " (" + p.kind + ") is " + (it == ring.end() ? "not among the ring's targets" : "not reached by arrows from " +
+                    answer["start"].dump()), "keys|" + p.ref);
+        }
     }
 
     // The two-tier screen is a Cake1Obj with a second tier.

@@ -6,7 +6,8 @@
 //
 // Input: the left mouse button is the pointer, and so is the first finger on a touch screen (one
 // pointer at a time; SDL's mouse events synthesised from touches are ignored). Escape (or a
-// device back button) is the back key; F11 toggles full screen, and the choice is kept in the store
+// device back button) is the back key; the arrow keys, Enter and Space, and a gamepad's d-pad,
+// left stick, A and B play through the focus ring (GamepadInput.h, FocusRing.h); F11 toggles full screen, and the choice is kept in the store
 // ("FullscreenPref": 1 full screen, 0 a window) so the next start opens the same way (--fullscreen
 // opens in full screen whatever it says). Without a window manager nobody grants full screen, so
 // the window itself is laid over the whole display, borderless; F11 again gives back the window
@@ -57,6 +58,7 @@
 #include "platform/app/App.h"
 #include "platform/app/FramePacer.h"
 #include "platform/app/FrameStats.h"
+#include "platform/app/GamepadInput.h"
 #include "platform/audio/Audio.h"
 #include "platform/render/Capture.h"
 #include "platform/services/ChildProcess.h"
@@ -485,6 +487,7 @@ int RunWindow(const AppOptions& options) {
     }
 
     Pointer pointer;
+    KeyboardAndPads controls;  // arrows, Enter, Space and gamepads: the focus ring's (FocusRing.h)
     WindowShake shake;  // the desktop's vibrator
     uint64_t vibrationsSeen = 0;  // sequence number of the next vibration to shake for
     auto relayout = [&] {
@@ -510,6 +513,7 @@ int RunWindow(const AppOptions& options) {
         FrameInput input;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            controls.OnEvent(e);
             if (e.type == SDL_QUIT) running = false;
             else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
                 if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) input.backKey = true;
@@ -522,6 +526,7 @@ int RunWindow(const AppOptions& options) {
             } else if (e.type == SDL_WINDOWEVENT) {
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     pointer.Release();
+                    controls.Release();
                     engine->SetFocus(false);
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     engine->SetFocus(true);
@@ -537,6 +542,7 @@ int RunWindow(const AppOptions& options) {
         if (!running) break;
         relayout();  // cheap; catches drawable changes that come without an event (moving to a HiDPI screen)
         pointer.Fill(input);
+        input.controls = controls.Fill();
         const double seconds = static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
         const Vec2 jolt = shake.OffsetAt(seconds, static_cast<float>(play.w) * 0.012f);
         renderer->SetViewport(play.x + static_cast<int>(std::lround(jolt.x)), play.y, play.w, play.h);
@@ -566,6 +572,7 @@ int RunWindow(const AppOptions& options) {
             startup.Mark("first frame on screen");
             Log("window: " + startup.Line());
             AudioDevice::Get().FinishOpening();  // says so now if the device did not open
+            controls.StartPads();  // after the audio device: pads plugged in now arrive as events
         }
 
         // Paced by the clock unless the renderer's vsync is seen to hold (FramePacer.h); minimised or

@@ -3,6 +3,7 @@
 // Commands*.cpp files beside this one (detail/Commands.h). See docs/automation.md.
 #include "platform/driver/Driver.h"
 #include "platform/driver/detail/Commands.h"
+#include "platform/driver/detail/KeyCommands.h"
 #include "platform/driver/detail/Values.h"
 
 namespace cs {
@@ -24,11 +25,12 @@ const std::vector<DriverCommand>& DriverCommands() {
             {"hold", "hold REF SECONDS", CmdHold},
             {"drag", "drag REF TO [SECONDS]", CmdDrag},
             {"visit", "visit REF [SECONDS]", CmdVisit},
-            {"key", "key back", CmdKey},
+            {"key", "key back | key down|up|press NAME", WithKeyCommands(CmdKey)},
+            {"pad", "pad [plug|unplug | button down|up|press NAME | axis leftx|lefty VALUE]", CmdPad},
             {"wheel", "wheel REF NOTCHES", CmdWheel},
             // app
             {"load", "load SCENE", CmdLoad},
-            {"focus", "focus lost|gained", CmdFocus},
+            {"focus", "focus lost|gained | focus [targets]", WithFocusQuery(CmdFocus)},
             {"restart", "restart", CmdRestart},
             // state
             {"set", "set KEY int|float|text VALUE", CmdSet},

@@ -207,6 +207,7 @@ void ScriptSession::RunFrames(int64_t count) {
         backKey_ = false;
         input.wheel = wheel_;
         wheel_ = 0.0f;
+        input.controls = CombineControls(keys_, pad_);
         engine_->Frame(input, kFrameSeconds);
     }
 }

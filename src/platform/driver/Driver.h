@@ -155,6 +155,11 @@ public:
     void PressBackKey() { backKey_ = true; }
     // The next frame reports the mouse wheel turned by `notches` (positive away from the player).
     void TurnWheel(float notches) { wheel_ = notches; }
+    // The virtual keyboard and gamepad (`key down|up`, `pad`), fed to the engine on every frame;
+    // like the network, they are the world's and outlast a restart.
+    ControlsInput& Keys() { return keys_; }
+    uint32_t& HeldKeys() { return heldKeys_; }  // which named keys are down, as bits
+    PadState& Pad() { return pad_; }
 
     // --- references (REF) to scene objects; see docs/automation.md ---
     Node* Resolve(std::string_view ref, std::string& error);
@@ -195,6 +200,9 @@ private:
     bool held_ = false;
     bool backKey_ = false;
     float wheel_ = 0.0f;
+    ControlsInput keys_;
+    uint32_t heldKeys_ = 0;
+    PadState pad_;
     // What every engine of the session recorded.
     std::shared_ptr<Services> services_ = std::make_shared<Services>();
 };

@@ -24,6 +24,7 @@
 #include "platform/engine/Assets.h"
 #include "platform/services/Analytics.h"
 #include "platform/engine/Components.h"
+#include "platform/engine/FocusRing.h"
 #include "platform/engine/Node.h"
 #include "platform/services/MemoryInfo.h"
 #include "platform/services/ContentConfig.h"
@@ -80,6 +81,7 @@ struct FrameInput {
     Vec2 pointer{};            // screen pixels, origin at the bottom left
     bool backKey = false;      // the device back key was pressed this frame
     float wheel = 0.0f;        // mouse-wheel notches turned this frame, positive away from the player
+    ControlsInput controls{};  // what the keyboard and a gamepad hold (FocusRing.h)
 };
 
 struct GameTime {
@@ -287,6 +289,9 @@ public:
     // answered when the count moved between its press and its click.
     using SoundStartCount = uint64_t (*)();
     static void SetSoundStartCount(SoundStartCount count);
+    // Play by keyboard or gamepad (FocusRing.h): the ring, what it is on, where the game's hints point.
+    FocusRing& Focus() { return focusRing_; }
+    const FocusRing& Focus() const { return focusRing_; }
 
     // --- internal, used by Node and Component ---
     void OnHierarchyActivated(Node* node);
@@ -380,6 +385,7 @@ private:
     double pulseUpAt_ = -1.0;      // unscaled time of the release; < 0 while held
     uint64_t soundsAtPress_ = 0;   // sounds ever started (SoundStartCount) when the press began
     bool tapUnanswered_ = false;
+    FocusRing focusRing_;
     double fixedAccumulator_ = 0.0;
     uint64_t nextNodeId_ = 1;
     uint64_t nextCreationIndex_ = 1;

@@ -29,7 +29,7 @@ void Engine::Frame(const FrameInput& input, float realDt) {
     if (auto* manual = dynamic_cast<ManualWallClock*>(clock_.get()); manual && config_.headless) manual->Advance(realDt);
 
     prevPointerHeld_ = input_.pointerHeld;
-    input_ = input;
+    input_ = focusRing_.Steer(*this, input, realDt);  // keys and a gamepad press through the pointer
     pointerDownThisFrame_ = input_.pointerHeld && !prevPointerHeld_;
     pointerUpThisFrame_ = !input_.pointerHeld && prevPointerHeld_;
     SharePointerWithCovers();

@@ -295,6 +295,7 @@ void Engine::UnloadSceneNow(Scene* scene) {
     std::erase_if(destroyComponentQueue_, inScene);
     std::erase_if(destroyQueue_, [scene](const Node* n) { return n->GetScene() == scene; });
     if (pressed_ && pressed_->GetScene() == scene) pressed_ = nullptr;
+    focusRing_.ForgetScene(scene);
     if (scene == scenes_[0].get()) {
         scene->graveyard_.clear();
         scene->assets_.clear();

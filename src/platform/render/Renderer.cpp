@@ -778,7 +778,56 @@ struct Renderer::Impl {
         }
         drawUi(walk.ui);
         ClipFor(DrawItem{});
+        DrawFocusRing(engine);
         Prune();
+    }
+
+    // The keyboard's and gamepad's ring (FocusRing.h), over everything: a thick rounded outline,
+    // white under a bright pink, breathing gently. Nothing of the scene is drawn for it.
+    void DrawFocusRing(const Engine& engine) {
+        const FocusRing& ring = engine.Focus();
+        if (!ring.Shown()) return;
+        const Rect r = ring.RingRect(engine);
+        if (r.w <= 0.0f || r.h <= 0.0f) return;
+        const float scale = std::max(0.25f, static_cast<float>(viewport.h) / kReferenceHeight);
+        const float breath = 0.5f + 0.5f * std::cos(static_cast<float>(ring.ShownFor()) * 4.0f);
+        const float thick = (9.0f + 3.0f * breath) * scale;
+        const float radius = std::min({28.0f * scale + thick, r.w * map.sx * 0.5f, r.h * map.sy * 0.5f});
+        const Vec2 topLeft = map.Point({r.x, r.y + r.h});
+        const Vec2 bottomRight = map.Point({r.x + r.w, r.y});
+        const float grow = ring.Carrying() ? 6.0f * scale : 0.0f;  // a carried piece's ring stands a little off
+        SDL_FRect box{topLeft.x - grow, topLeft.y - grow, bottomRight.x - topLeft.x + 2.0f * grow, bottomRight.y - topLeft.y + 2.0f * grow};
+        const float halo = 4.0f * scale;  // white on both sides of the pink, so it reads on pink and on white
+        const SDL_FRect outer{box.x - halo, box.y - halo, box.w + 2.0f * halo, box.h + 2.0f * halo};
+        RoundedOutline(outer, radius + halo, thick + 2.0f * halo, {255, 255, 255, 235});
+        RoundedOutline(box, radius, thick, {255, 40, 150, static_cast<Uint8>(220 + 35 * breath)});
+    }
+
+    // A rounded rectangle's outline `thick` wide, inside `box`, as one band of triangles.
+    void RoundedOutline(const SDL_FRect& box, float radius, float thick, SDL_Color c) {
+        constexpr int kArc = 8;  // segments a corner
+        std::vector<SDL_Vertex> verts;
+        std::vector<int> idx;
+        const float outer = std::max(radius, thick);
+        const float cx[4] = {box.x + box.w - outer, box.x + outer, box.x + outer, box.x + box.w - outer};
+        const float cy[4] = {box.y + outer, box.y + outer, box.y + box.h - outer, box.y + box.h - outer};
+        const SDL_Color vc{c.r, c.g, c.b, c.a};
+        for (int corner = 0; corner < 4; ++corner)
+            for (int i = 0; i <= kArc; ++i) {
+                const float a = (static_cast<float>(corner) + static_cast<float>(i) / kArc) * 1.5707964f;
+                const float dx = std::cos(a), dy = -std::sin(a);
+                // Corners go round anticlockwise on the screen from the top right.
+                const float ox = cx[corner] + dx * outer, oy = cy[corner] + dy * outer;
+                const float ix = cx[corner] + dx * (outer - thick), iy = cy[corner] + dy * (outer - thick);
+                verts.push_back({{ox, oy}, vc, {0.0f, 0.0f}});
+                verts.push_back({{ix, iy}, vc, {0.0f, 0.0f}});
+            }
+        const int n = static_cast<int>(verts.size());
+        for (int i = 0; i < n; i += 2) {
+            const int j = (i + 2) % n;
+            idx.insert(idx.end(), {i, i + 1, j, i + 1, j + 1, j});
+        }
+        Geometry(nullptr, verts, idx);
     }
 
     // SDL's clip rectangle for the item: its viewport's rectangle in output pixels, or none.
