@@ -7,7 +7,7 @@ set -euo pipefail
 CAKESHOP_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-  libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libstb-dev
+  libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-comfortaa fonts-dejavu-core
   xvfb xauth
