@@ -16,7 +16,8 @@ CAKESHOP_PACKAGES=(
 
 # Building the .deb (dpkg-shlibdeps, file) and checking it (lintian, appstreamcli, desktop-file-validate).
 CAKESHOP_PACKAGING_TOOLS=(
-  dpkg-dev fakeroot file lintian appstream desktop-file-utils
+  dpkg-dev debhelper fakeroot file lintian appstream desktop-file-utils
+  devscripts  # hardening-check
 )
 
 # Installs CAKESHOP_PACKAGES and any packages given as arguments.
