@@ -14,7 +14,7 @@
 # The checks: the package unpacked into a scratch root with dpkg -x, the installed binary plays a
 # driver script from another working directory, its conffile reads cleanly, the manual page
 # renders without a warning, lintian finds no error, warning, pedantic or hardening tag on either
-# package, hardening-check passes on the installed binary, and appstreamcli and
+# package or the .changes, hardening-check passes on the installed binary, and appstreamcli and
 # desktop-file-validate pass on its AppStream entry and desktop entry.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +27,7 @@ arch="$(dpkg-architecture -qDEB_HOST_ARCH)"
 out=build/package
 deb="$out/cakeshop_${version}_${arch}.deb"
 dbgsym="$out/cakeshop-dbgsym_${version}_${arch}.deb"
+changes="$out/cakeshop_${version}_${arch}.changes"
 
 if [ "${1:-}" != "--check-only" ]; then
   echo "== dpkg-buildpackage -us -uc -b: build/ with the distribution's flags, every test, the package"
@@ -37,7 +38,7 @@ if [ "${1:-}" != "--check-only" ]; then
     mv -f "../$f" "$out/"
   done
 fi
-for f in "$deb" "$dbgsym"; do
+for f in "$deb" "$dbgsym" "$changes"; do
   [ -f "$f" ] || { echo "$f is missing: build it with scripts/package.sh" >&2; exit 1; }
 done
 echo "package: $deb ($(stat -c %s "$deb") bytes; debug symbols: $(stat -c %s "$dbgsym") bytes)"
@@ -81,17 +82,19 @@ if [ -n "$man_warnings" ]; then
   exit 1
 fi
 
-echo "== lintian: no error, warning, pedantic or hardening tag"
+echo "== lintian on both packages and the .changes: no error, warning, pedantic or hardening tag"
 # Info tags are shown (the hardening tags are info tags) but only the hardening ones fail the run.
 lintian_out="$scratch/lintian.txt"
-lintian --display-info --pedantic --fail-on error,warning,pedantic "$deb" "$dbgsym" | tee "$lintian_out"
+lintian --display-info --pedantic --fail-on error,warning,pedantic "$changes" | tee "$lintian_out"
 if grep -q 'hardening-' "$lintian_out"; then
   echo "lintian says the binary misses a hardening flag" >&2
   exit 1
 fi
 
 echo "== hardening-check on the installed binary"
-hardening-check "$game"
+# Less control-flow integrity, which no program built on Debian 12 has (its C start files are not
+# marked for it; hardening-check says "no" for /usr/bin/ls too): see debian/rules.
+hardening-check --nocfprotection "$game"
 
 echo "== appstreamcli, desktop-file-validate"
 appstreamcli validate --no-net "$scratch/root/usr/share/metainfo/example.cakeshop.CakeShop.metainfo.xml"
