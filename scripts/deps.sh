@@ -7,7 +7,7 @@ set -euo pipefail
 CAKESHOP_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-  libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libstb-dev
+  libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-comfortaa fonts-dejavu-core
   gettext  # msgfmt builds the catalogues of po/; xgettext and msgmerge for the pot target
@@ -18,7 +18,8 @@ CAKESHOP_PACKAGES=(
 
 # Building the .deb (dpkg-shlibdeps, file) and checking it (lintian, appstreamcli, desktop-file-validate).
 CAKESHOP_PACKAGING_TOOLS=(
-  dpkg-dev fakeroot file lintian appstream desktop-file-utils
+  dpkg-dev debhelper fakeroot file lintian appstream desktop-file-utils
+  devscripts  # hardening-check
 )
 
 # Installs CAKESHOP_PACKAGES and any packages given as arguments.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Cake Shop and runs every test: the normal build, the Debian
-# package made from that same build and checked (scripts/package.sh), the same tests under
+# Installs what is missing, builds Cake Shop and runs every test: the normal build is the Debian
+# package's (dpkg-buildpackage -us -uc -b builds build/ with the distribution's hardening flags and
+# runs every test there; scripts/package.sh then checks the package), the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the tests that use threads under
 # ThreadSanitizer, the window under Xvfb, and about ten minutes of the libFuzzer targets
 # (scripts/fuzz.sh).
@@ -10,13 +11,8 @@ cd "$(dirname "$0")/.."
 cakeshop_install_deps "${CAKESHOP_PACKAGING_TOOLS[@]}"
 jobs="$(nproc)"
 
-echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
-
-echo "== the Debian package, from the build above: installed into a scratch root and checked"
-bash scripts/package.sh build
+echo "== build and test, as the Debian package is built (debian/rules), then the package checked"
+bash scripts/package.sh
 
 echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCAKESHOP_SANITIZE=ON -DCAKESHOP_BENCH=OFF >/dev/null

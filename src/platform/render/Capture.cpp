@@ -1,29 +1,17 @@
-// Screen capture and picture files; see Capture.h. The one place stb_image_write is compiled.
+// Screen capture and picture files; see Capture.h.
 #include "platform/render/Capture.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include <mutex>
 
 #include "platform/engine/Engine.h"
 
@@ -38,19 +26,80 @@ bool ImageFormatOf(const std::filesystem::path& file, ImageFormat& out) {
     return true;
 }
 
+namespace {
+
+// SDL_image sets its PNG and JPEG codecs up at their first use, and marks them set up at every
+// use, in state of its own that nothing guards: every PNG and JPEG call goes through this lock,
+// so the decoder's thread and the main thread (a shared picture) never meet in there.
+std::mutex& CodecLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// An SDL_RWops that writes into a byte vector, growing it.
+struct VectorSink {
+    std::vector<uint8_t>* bytes = nullptr;
+    size_t at = 0;
+};
+
+SDL_RWops* VectorWriter(VectorSink& sink) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &sink;
+    rw->size = [](SDL_RWops* ctx) -> Sint64 { return static_cast<Sint64>(static_cast<VectorSink*>(ctx->hidden.unknown.data1)->bytes->size()); };
+    rw->seek = [](SDL_RWops* ctx, Sint64 offset, int whence) -> Sint64 {
+        auto* sink = static_cast<VectorSink*>(ctx->hidden.unknown.data1);
+        const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? static_cast<Sint64>(sink->at) : static_cast<Sint64>(sink->bytes->size());
+        if (base + offset < 0) return SDL_SetError("seek before the start");
+        sink->at = static_cast<size_t>(base + offset);
+        return static_cast<Sint64>(sink->at);
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* ctx, const void* data, size_t size, size_t count) -> size_t {
+        auto* sink = static_cast<VectorSink*>(ctx->hidden.unknown.data1);
+        const size_t n = size * count;
+        if (sink->bytes->size() < sink->at + n) sink->bytes->resize(sink->at + n);
+        std::memcpy(sink->bytes->data() + sink->at, data, n);
+        sink->at += n;
+        return count;
+    };
+    rw->close = [](SDL_RWops* ctx) -> int {
+        SDL_FreeRW(ctx);
+        return 0;
+    };
+    return rw;
+}
+
+// Encodes `pixels` (RGBA32 or RGB24 rows, tightly packed) as PNG or JPEG with SDL_image, that is
+// with the system's libpng and libjpeg.
+bool EncodePixels(const uint8_t* pixels, int width, int height, Uint32 pixelFormat, ImageFormat format, int jpegQuality,
+                  std::vector<uint8_t>& out) {
+    out.clear();
+    const int bytesPerPixel = SDL_BYTESPERPIXEL(pixelFormat);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels), width, height, bytesPerPixel * 8,
+                                                              width * bytesPerPixel, pixelFormat);
+    if (!surface) return false;
+    VectorSink sink{&out};
+    SDL_RWops* rw = VectorWriter(sink);
+    int result = -1;
+    if (rw) {
+        std::lock_guard lock(CodecLock());
+        result = format == ImageFormat::Png ? IMG_SavePNG_RW(surface, rw, 0) : IMG_SaveJPG_RW(surface, rw, 0, jpegQuality);
+    }
+    if (rw) SDL_RWclose(rw);
+    SDL_FreeSurface(surface);
+    if (result != 0) out.clear();
+    return !out.empty();
+}
+
+}  // namespace
+
 bool EncodeImage(const RgbaImage& image, ImageFormat format, std::vector<uint8_t>& out, int jpegQuality) {
     out.clear();
     if (image.Empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) return false;
-    auto append = [](void* context, void* data, int size) {
-        auto* bytes = static_cast<std::vector<uint8_t>*>(context);
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes->insert(bytes->end(), p, p + size);
-    };
-    const int ok = format == ImageFormat::Png
-                       ? stbi_write_png_to_func(append, &out, image.width, image.height, 4, image.pixels.data(), image.width * 4)
-                       : stbi_write_jpg_to_func(append, &out, image.width, image.height, 4, image.pixels.data(),
-                                                std::clamp(jpegQuality, 1, 100));
-    return ok != 0 && !out.empty();
+    return EncodePixels(image.pixels.data(), image.width, image.height, SDL_PIXELFORMAT_RGBA32, format, std::clamp(jpegQuality, 1, 100),
+                        out);
 }
 
 bool EncodeRgbPng(const RgbaImage& image, std::vector<uint8_t>& out) {
@@ -62,12 +111,7 @@ bool EncodeRgbPng(const RgbaImage& image, std::vector<uint8_t>& out) {
         rgb[j + 1] = image.pixels[i + 1];
         rgb[j + 2] = image.pixels[i + 2];
     }
-    auto append = [](void* context, void* data, int size) {
-        auto* bytes = static_cast<std::vector<uint8_t>*>(context);
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes->insert(bytes->end(), p, p + size);
-    };
-    return stbi_write_png_to_func(append, &out, image.width, image.height, 3, rgb.data(), image.width * 3) != 0 && !out.empty();
+    return EncodePixels(rgb.data(), image.width, image.height, SDL_PIXELFORMAT_RGB24, ImageFormat::Png, 0, out);
 }
 
 bool WriteImageFile(const RgbaImage& image, const std::filesystem::path& file, std::string& error) {
@@ -116,7 +160,12 @@ bool TakeSurface(SDL_Surface* loaded, const std::string& what, RgbaImage& out, s
 }  // namespace
 
 bool ReadImageFile(const std::filesystem::path& file, RgbaImage& out, std::string& error) {
-    return TakeSurface(IMG_Load(file.string().c_str()), file.string(), out, error);
+    SDL_Surface* loaded = nullptr;
+    {
+        std::lock_guard lock(CodecLock());
+        loaded = IMG_Load(file.string().c_str());
+    }
+    return TakeSurface(loaded, file.string(), out, error);
 }
 
 bool RasteriseSvgFile(const std::filesystem::path& file, int width, int height, RgbaImage& out, std::string& error) {
@@ -259,20 +308,56 @@ bool ReadPngFacts(const uint8_t* data, size_t size, PictureFacts& facts, std::st
     return true;
 }
 
-// Every IDAT chunk's data, in order, as one zlib stream.
-bool PngPixelData(const uint8_t* data, size_t size, std::string& idat, std::string& error) {
-    for (size_t at = 8; at + 12 <= size;) {
+// Inflates every IDAT chunk's data, in order, as one zlib stream into a small window that is
+// thrown away, counting: refused as soon as it passes what the header promises, so a picture
+// costs at most that much inflating, and the window's memory.
+bool PngInflatesWithin(const uint8_t* data, size_t size, uint64_t promised, std::string& error) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) {
+        error = "the PNG's pixel data cannot be inflated (zlib did not start)";
+        return false;
+    }
+    std::array<Bytef, 64 * 1024> window;
+    uint64_t inflated = 0;
+    bool sawData = false;
+    int status = Z_OK;
+    for (size_t at = 8; at + 12 <= size && status != Z_STREAM_END;) {
         const uint32_t length = BigEndian32(data + at);
         if (length > size - at - 12) {
             error = "the PNG is cut short";
-            return false;
+            break;
         }
-        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) idat.append(reinterpret_cast<const char*>(data + at + 8), length);
         if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0 && length > 0) {
+            sawData = true;
+            zs.next_in = const_cast<Bytef*>(data + at + 8);
+            zs.avail_in = length;
+            // Until this chunk is used up and zlib holds nothing more back for the window.
+            do {
+                zs.next_out = window.data();
+                zs.avail_out = static_cast<uInt>(window.size());
+                status = inflate(&zs, Z_NO_FLUSH);
+                inflated += window.size() - zs.avail_out;
+                if (inflated > promised) {
+                    error = "the PNG's pixel data inflates past the " + std::to_string(promised) + " bytes its header promises";
+                    break;
+                }
+                if (status == Z_BUF_ERROR && zs.avail_out > 0) status = Z_OK;  // wants the next chunk
+                if (status != Z_OK && status != Z_STREAM_END)
+                    error = std::string("the PNG's pixel data does not inflate (") + (zs.msg ? zs.msg : "zlib error " + std::to_string(status)) + ")";
+            } while (error.empty() && status == Z_OK && (zs.avail_in > 0 || zs.avail_out == 0));
+            if (!error.empty()) break;
+        }
         at += 12 + static_cast<size_t>(length);
     }
-    if (idat.empty()) {
+    inflateEnd(&zs);
+    if (!error.empty()) return false;
+    if (!sawData) {
         error = "the PNG has no pixel data";
+        return false;
+    }
+    if (status != Z_STREAM_END) {
+        error = "the PNG's pixel data does not inflate (the stream is cut short)";
         return false;
     }
     return true;
@@ -343,43 +428,35 @@ bool DecodeImage(const std::string& bytes, int maxSide, RgbaImage& out, std::str
     // work its data may ask for.
     PictureFacts facts;
     if (!ReadPictureFacts(bytes, facts, error) || !SizeWithin(facts, maxSide, error)) return false;
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int length = static_cast<int>(bytes.size());
     if (facts.format == ImageFormat::Jpeg && facts.scans > kMaxJpegScans) {
         error = "the JPEG has more than " + std::to_string(kMaxJpegScans) + " scans";
         return false;
     }
-    if (facts.format == ImageFormat::Png) {
-        // The pixel data may inflate to what the header promises and no further: stb would grow
-        // its buffer for as long as the stream goes on (2 MB of zlib can inflate to 2 GB).
-        std::string idat;
-        if (!PngPixelData(data, bytes.size(), idat, error)) return false;
-        std::vector<char> raw(static_cast<size_t>(facts.rawBytes));
-        const int inflated = stbi_zlib_decode_buffer(raw.data(), static_cast<int>(raw.size()), idat.data(), static_cast<int>(idat.size()));
-        if (inflated < 0) {
-            const std::string why = stbi_failure_reason() ? stbi_failure_reason() : "";
-            error = why == "output buffer limit"
-                        ? "the PNG's pixel data inflates past the " + std::to_string(facts.rawBytes) + " bytes its header promises"
-                        : "the PNG's pixel data does not inflate (" + why + ")";
-            return false;
-        }
-    }
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
-    if (!pixels) {
-        error = std::string("the picture does not decode (") + stbi_failure_reason() + ")";
+    // The pixel data may inflate to what the header promises and no further: a 2 MB zlib stream
+    // can inflate to 2 GB.
+    if (facts.format == ImageFormat::Png &&
+        !PngInflatesWithin(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), facts.rawBytes, error))
+        return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) {
+        error = std::string("the picture does not decode (") + SDL_GetError() + ")";
         return false;
     }
-    if (w != facts.width || h != facts.height) {  // the headers we read and stb's disagree: trust neither
-        stbi_image_free(pixels);
+    SDL_Surface* loaded = nullptr;
+    {
+        std::lock_guard lock(CodecLock());
+        // By what the headers said, never by guessing: only the PNG and JPEG decoders see a download.
+        loaded = facts.format == ImageFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+        if (!loaded) error = std::string("the picture does not decode (") + IMG_GetError() + ")";
+    }
+    SDL_RWclose(rw);
+    if (!loaded) return false;
+    if (loaded->w != facts.width || loaded->h != facts.height) {  // the headers we read and the decoder's disagree: trust neither
+        SDL_FreeSurface(loaded);
         error = "the picture's headers disagree about its size";
         return false;
     }
-    out.width = w;
-    out.height = h;
-    out.pixels.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(pixels);
-    return true;
+    return TakeSurface(loaded, "the picture does not decode", out, error);
 }
 
 }  // namespace cs

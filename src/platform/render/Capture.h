@@ -1,8 +1,10 @@
 // Screen capture: the rendered frame as an RGBA picture in memory, PNG and JPEG encoding (for the
 // sharing panels and the driver's `screenshot` command), reading pictures back (tests), rasterising
 // an SVG file for build tools (the desktop icons), and an offscreen screen — SDL2's software
-// renderer on a memory surface — that draws a frame with no display at all. Encoding is
-// stb_image_write; reading and rasterising are SDL2_image. Depends on the renderer.
+// renderer on a memory surface — that draws a frame with no display at all. Encoding, decoding and
+// rasterising are SDL2_image's (so PNG and JPEG are the system's libpng and libjpeg, which get
+// the distribution's security updates); the bounds on a download's work are ours, read from its
+// headers and checked with zlib before the decoder sees it. Depends on the renderer.
 #pragma once
 
 #include <cstdint>
@@ -42,11 +44,12 @@ struct PictureFacts {
 // whole picture, so a picture of thousands of tiny scans costs seconds to decode.
 inline constexpr int kMaxJpegScans = 100;
 bool ReadPictureFacts(const std::string& bytes, PictureFacts& facts, std::string& error);
-// Decodes PNG or JPEG bytes (a download) as RGBA with stb_image, bounded before anything is
-// decompressed: a picture wider or taller than maxSide is refused by its header; a PNG whose pixel
-// data inflates past what its header promises is refused after inflating that much and no more; a
-// JPEG of more than kMaxJpegScans scans is refused. So a decode costs at most the memory and the
-// work of a maxSide x maxSide picture. Safe to call on any thread.
+// Decodes PNG or JPEG bytes (a download) as RGBA, bounded before the decoder sees them: a picture
+// wider or taller than maxSide is refused by its header; a PNG whose pixel data inflates past what
+// its header promises is refused after inflating that much and no more (into a small window, not
+// kept); a JPEG of more than kMaxJpegScans scans is refused. So a decode costs at most the memory
+// and the work of a maxSide x maxSide picture. Safe to call on any thread (SDL_image's codecs are
+// used by one thread at a time).
 bool DecodeImage(const std::string& bytes, int maxSide, RgbaImage& out, std::string& error);
 // Reads a PNG or JPEG file as RGBA.
 bool ReadImageFile(const std::filesystem::path& file, RgbaImage& out, std::string& error);

@@ -2,11 +2,11 @@
 #include "platform/services/HttpClient.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <thread>
 
 #include "platform/services/Services.h"
+#include "platform/services/detail/CurlTransfer.h"
 
 namespace cs {
 
@@ -91,83 +91,76 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;  // non-zero aborts
 }
 
-// libcurl is opened at the first transfer, not linked: with it come the TLS, Kerberos and LDAP
-// libraries and their set-up, a few MB of memory that most runs (no settings address, no
-// download) never use. Only the calls below are used; the header gives their types.
-struct CurlLibrary {
-    CURLcode (*globalInit)(long) = nullptr;
-    CURL* (*easyInit)() = nullptr;
-    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
-    CURLcode (*easyPerform)(CURL*) = nullptr;
-    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
-    void (*easyCleanup)(CURL*) = nullptr;
-    const char* (*easyStrerror)(CURLcode) = nullptr;
-    std::string error;  // empty: ready
-};
-
-template <class F> bool Bind(void* handle, const char* name, F& out) {
-    out = reinterpret_cast<F>(dlsym(handle, name));
-    return out != nullptr;
+// Sets the options a transfer stands on, each checked: an empty answer when libcurl took them all,
+// else what it would not take. A libcurl older than 7.85 has no _STR protocol options; the older
+// bit masks say the same.
+std::string SetOptions(CURL* curl, detail::CurlSetopt setopt, const HttpRequest& request, Sink& sink, char* errorText,
+                       std::atomic<bool>& cancelled) {
+    std::string refused;
+    auto check = [&](CURLcode code, const char* option, const char* purpose) {
+        if (code != CURLE_OK && refused.empty())
+            refused = std::string("libcurl does not take ") + option + " (" + purpose + "): " + curl_easy_strerror(code);
+        return refused.empty();
+    };
+    auto protocols = [&](CURLoption names, const char* nameText, const char* namesValue, CURLoption mask, const char* maskText,
+                         long maskValue, const char* purpose) {
+        const CURLcode byName = setopt(curl, names, namesValue);
+        if (byName == CURLE_UNKNOWN_OPTION) return check(setopt(curl, mask, maskValue), maskText, purpose);
+        return check(byName, nameText, purpose);
+    };
+    const long timeoutMs = static_cast<long>(request.timeoutSeconds * 1000.0);
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"  // the bit masks, for an older libcurl
+#endif
+    const bool all =
+        check(setopt(curl, CURLOPT_ERRORBUFFER, errorText), "CURLOPT_ERRORBUFFER", "the error's text") &&
+        check(setopt(curl, CURLOPT_URL, request.url.c_str()), "CURLOPT_URL", "the address") &&
+        check(setopt(curl, CURLOPT_NOSIGNAL, 1L), "CURLOPT_NOSIGNAL", "no signals on a thread") &&
+        protocols(CURLOPT_PROTOCOLS_STR, "CURLOPT_PROTOCOLS_STR", "https,http", CURLOPT_PROTOCOLS, "CURLOPT_PROTOCOLS",
+                  CURLPROTO_HTTPS | CURLPROTO_HTTP, "https, and http only as the address rule lets it") &&
+        // A redirect may never leave https, even from a loopback http address.
+        protocols(CURLOPT_REDIR_PROTOCOLS_STR, "CURLOPT_REDIR_PROTOCOLS_STR", "https", CURLOPT_REDIR_PROTOCOLS,
+                  "CURLOPT_REDIR_PROTOCOLS", CURLPROTO_HTTPS, "redirects only to https") &&
+        check(setopt(curl, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L), "CURLOPT_FOLLOWLOCATION", "redirects") &&
+        check(setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects)), "CURLOPT_MAXREDIRS", "the most redirects") &&
+        check(setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L), "CURLOPT_SSL_VERIFYPEER", "checked certificates") &&
+        check(setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L), "CURLOPT_SSL_VERIFYHOST", "checked host names") &&
+        check(setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs), "CURLOPT_TIMEOUT_MS", "the time-out") &&
+        check(setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs), "CURLOPT_CONNECTTIMEOUT_MS", "the time-out") &&
+        check(setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes)), "CURLOPT_MAXFILESIZE_LARGE",
+              "the byte limit") &&
+        check(setopt(curl, CURLOPT_USERAGENT, "CakeShop/0.1"), "CURLOPT_USERAGENT", "the game's name") &&
+        check(setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody), "CURLOPT_WRITEFUNCTION", "the byte limit") &&
+        check(setopt(curl, CURLOPT_WRITEDATA, &sink), "CURLOPT_WRITEDATA", "the byte limit") &&
+        check(setopt(curl, CURLOPT_NOPROGRESS, 0L), "CURLOPT_NOPROGRESS", "cancelling") &&
+        check(setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress), "CURLOPT_XFERINFOFUNCTION", "cancelling") &&
+        check(setopt(curl, CURLOPT_XFERINFODATA, &cancelled), "CURLOPT_XFERINFODATA", "cancelling");
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    return all ? std::string() : refused;
 }
 
-CurlLibrary OpenCurl() {
-    CurlLibrary lib;
-    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        lib.error = std::string("http: libcurl is not available (") + (why ? why : "not found") + ")";
-        return lib;
-    }
-    if (!Bind(handle, "curl_global_init", lib.globalInit) || !Bind(handle, "curl_easy_init", lib.easyInit) ||
-        !Bind(handle, "curl_easy_setopt", lib.easySetopt) || !Bind(handle, "curl_easy_perform", lib.easyPerform) ||
-        !Bind(handle, "curl_easy_getinfo", lib.easyGetinfo) || !Bind(handle, "curl_easy_cleanup", lib.easyCleanup) ||
-        !Bind(handle, "curl_easy_strerror", lib.easyStrerror)) {
-        lib.error = "http: the libcurl found lacks the calls needed";
-        return lib;
-    }
-    if (lib.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) lib.error = "http: libcurl did not start";
-    return lib;  // never closed: transfer threads may outlive any owner of it
-}
+}  // namespace
 
-// Opened once, by the first Get (on the main thread, before any transfer thread uses it).
-const CurlLibrary& Curl() {
-    static const CurlLibrary lib = OpenCurl();
-    return lib;
-}
-
-HttpResponse RunTransfer(const HttpRequest& request, std::atomic<bool>& cancelled) {
-    const CurlLibrary& lib = Curl();
-    CURL* curl = lib.easyInit();
+HttpResponse detail::RunCurlTransfer(const HttpRequest& request, std::atomic<bool>& cancelled, CurlSetopt setopt) {
+    CURL* curl = curl_easy_init();
     if (!curl) return HttpFailure("http: cannot start a transfer");
     HttpResponse response;
     Sink sink{&response.body, request.maxBytes};
     char errorText[CURL_ERROR_SIZE] = {};
-    lib.easySetopt(curl, CURLOPT_URL, request.url.c_str());
-    lib.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);  // threads: no SIGALRM for name look-ups
-    lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
-    // A redirect may never leave https, even from a loopback http address.
-    lib.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    lib.easySetopt(curl, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
-    lib.easySetopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
-    lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000.0));
-    lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000.0));
-    lib.easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
-    lib.easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    lib.easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    lib.easySetopt(curl, CURLOPT_USERAGENT, "CakeShop/0.1");
-    lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    lib.easySetopt(curl, CURLOPT_WRITEDATA, &sink);
-    lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
-    lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-    lib.easySetopt(curl, CURLOPT_XFERINFODATA, &cancelled);
-    const CURLcode code = lib.easyPerform(curl);
-    lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-    char* type = nullptr;
-    if (lib.easyGetinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) response.contentType = type;
-    lib.easyCleanup(curl);
-
     const std::string where = "http: " + request.url + ": ";
+    if (const std::string refused = SetOptions(curl, setopt, request, sink, errorText, cancelled); !refused.empty()) {
+        curl_easy_cleanup(curl);
+        return HttpFailure(where + "refused, nothing sent: " + refused);
+    }
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    char* type = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) response.contentType = type;
+    curl_easy_cleanup(curl);
+
     if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
         response.error = where + "the answer is larger than " + std::to_string(request.maxBytes) + " bytes";
     } else if (code == CURLE_UNSUPPORTED_PROTOCOL && response.status >= 300 && response.status < 400) {
@@ -177,13 +170,21 @@ HttpResponse RunTransfer(const HttpRequest& request, std::atomic<bool>& cancelle
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         response.error = where + "no answer within " + std::to_string(static_cast<int>(request.timeoutSeconds * 1000)) + " ms";
     } else if (code != CURLE_OK) {
-        response.error = where + (errorText[0] ? errorText : lib.easyStrerror(code));
+        response.error = where + (errorText[0] ? errorText : curl_easy_strerror(code));
     } else if (response.status < 200 || response.status > 299) {
         response.error = where + "HTTP status " + std::to_string(response.status);
     }
     response.ok = response.error.empty();
     if (!response.ok) response.body.clear();
     return response;
+}
+
+namespace {
+
+// libcurl's set-up, once, by the first Get (on the main thread, before any transfer thread).
+const std::string& CurlReady() {
+    static const std::string error = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? "" : "http: libcurl did not start";
+    return error;
 }
 
 }  // namespace
@@ -220,7 +221,7 @@ void CurlHttpClient::Get(HttpRequest request, HttpDone done) {
         transfers_.push_back(std::move(transfer));
         return;
     }
-    if (const std::string& missing = Curl().error; !missing.empty()) {
+    if (const std::string& missing = CurlReady(); !missing.empty()) {
         t->response = HttpFailure(missing);
         t->finished = true;
         std::lock_guard<std::mutex> lock(mutex_);
@@ -231,7 +232,7 @@ void CurlHttpClient::Get(HttpRequest request, HttpDone done) {
     transfers_.push_back(std::move(transfer));
     // The thread keeps the cancel flag alive by itself; the Transfer outlives it (joined before
     // it is freed, in DeliverFinished or the destructor).
-    t->thread = std::thread([this, t, cancelled = cancelled_] { Finish(*t, RunTransfer(t->request, *cancelled)); });
+    t->thread = std::thread([this, t, cancelled = cancelled_] { Finish(*t, detail::RunCurlTransfer(t->request, *cancelled)); });
 }
 
 void CurlHttpClient::DeliverFinished() {

@@ -12,11 +12,13 @@
 // content or the player's configuration.
 //
 // Two implementations behind one interface:
-//   - CurlHttpClient: the window's (libcurl with OpenSSL, certificates checked).
+//   - CurlHttpClient: the window's (libcurl with OpenSSL, certificates checked; a libcurl that
+//     will not take one of the options these limits stand on refuses the transfer).
 //   - ScriptedHttpClient: the headless driver's and the game tests': answers set by hand per
 //     address, delivered at the next DeliverFinished(); an address with no answer fails as offline.
 //     Scripted runs stay deterministic because nothing depends on real transfer times.
-// Depends on libcurl (in HttpClient.cpp only), opened when the first transfer starts.
+// Depends on libcurl (in HttpClient.cpp and detail/CurlTransfer.h only), linked, and set up when
+// the first transfer starts.
 #pragma once
 
 #include <atomic>

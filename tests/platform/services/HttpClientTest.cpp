@@ -4,10 +4,15 @@
 // checked for the same contract, since the driver and the game tests stand on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <chrono>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "platform/services/HttpClient.h"
+#include "platform/services/detail/CurlTransfer.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 namespace cs::testing {
@@ -143,6 +148,100 @@ TEST(HttpClientTest, ClosingWithATransferRunningReturnsPromptly) {
     }  // would wait the full 10 s if the transfer were not cancelled; the test's timeout catches that
     EXPECT_FALSE(called) << "a callback never runs after its client is gone";
 }
+
+// A libcurl that will not take some options: the options it refuses as unknown (an older
+// libcurl) or as not built in (one without TLS); every other option goes to the real libcurl, by
+// the type its number says. The long values asked for are kept.
+struct PickyCurl {
+    std::vector<CURLoption> unknown;
+    std::vector<CURLoption> notBuiltIn;
+    std::map<CURLoption, long> longs;
+};
+PickyCurl* picky = nullptr;
+
+CURLcode PickySetopt(CURL* curl, CURLoption option, ...) {
+    auto has = [](const std::vector<CURLoption>& list, CURLoption o) { return std::find(list.begin(), list.end(), o) != list.end(); };
+    if (has(picky->unknown, option)) return CURLE_UNKNOWN_OPTION;
+    if (has(picky->notBuiltIn, option)) return CURLE_NOT_BUILT_IN;
+    va_list args;
+    va_start(args, option);
+    CURLcode code;
+    if (option < CURLOPTTYPE_OBJECTPOINT) {
+        const long value = va_arg(args, long);
+        picky->longs[option] = value;
+        code = curl_easy_setopt(curl, option, value);
+    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
+        code = curl_easy_setopt(curl, option, va_arg(args, void*));
+    } else if (option < CURLOPTTYPE_OFF_T) {
+        code = curl_easy_setopt(curl, option, va_arg(args, void (*)()));
+    } else {
+        code = curl_easy_setopt(curl, option, va_arg(args, curl_off_t));
+    }
+    va_end(args);
+    return code;
+}
+
+HttpResponse PickyFetch(PickyCurl& curl, const std::string& url) {
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    EXPECT_TRUE(ready);
+    picky = &curl;
+    std::atomic<bool> cancelled{false};
+    HttpResponse r = detail::RunCurlTransfer(Req(url), cancelled, &PickySetopt);
+    picky = nullptr;
+    return r;
+}
+
+// The older protocol options are deprecated in the libcurl these tests build with.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+TEST(HttpClientTest, ALibcurlThatWillNotKeepALimitSendsNothing) {
+    LoopbackHttpServer server;
+    server.Route("/ok.json", {200, "{}", "application/json"});
+    struct Case {
+        std::vector<CURLoption> unknown;
+        std::vector<CURLoption> notBuiltIn;
+        const char* named;
+    };
+    const Case cases[] = {
+        {{}, {CURLOPT_SSL_VERIFYPEER}, "CURLOPT_SSL_VERIFYPEER (checked certificates)"},
+        {{}, {CURLOPT_SSL_VERIFYHOST}, "CURLOPT_SSL_VERIFYHOST (checked host names)"},
+        {{}, {CURLOPT_PROTOCOLS_STR}, "CURLOPT_PROTOCOLS_STR"},
+        {{CURLOPT_PROTOCOLS_STR}, {CURLOPT_PROTOCOLS}, "CURLOPT_PROTOCOLS (https"},
+        {{CURLOPT_REDIR_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS}, {}, "CURLOPT_REDIR_PROTOCOLS (redirects only to https)"},
+        {{}, {CURLOPT_MAXREDIRS}, "CURLOPT_MAXREDIRS"},
+        {{}, {CURLOPT_MAXFILESIZE_LARGE}, "CURLOPT_MAXFILESIZE_LARGE (the byte limit)"},
+        {{}, {CURLOPT_XFERINFOFUNCTION}, "CURLOPT_XFERINFOFUNCTION (cancelling)"},
+    };
+    for (const Case& c : cases) {
+        PickyCurl curl{c.unknown, c.notBuiltIn, {}};
+        const HttpResponse r = PickyFetch(curl, server.Url("/ok.json"));
+        EXPECT_FALSE(r.ok) << c.named;
+        EXPECT_NE(r.error.find("refused, nothing sent: libcurl does not take"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.named), std::string::npos) << r.error;
+    }
+    EXPECT_TRUE(server.Requests().empty()) << "a refused transfer sends nothing";
+}
+
+// A libcurl older than 7.85 knows only the protocol bit masks: they are set instead, and they
+// hold (a redirect to plain http is still refused).
+TEST(HttpClientTest, AnOlderLibcurlKeepsToHttpsByTheBitMasks) {
+    LoopbackHttpServer server;
+    server.Route("/ok.json", {200, "{}", "application/json"});
+    LoopbackRoute toHttp{302, "", ""};
+    toHttp.location = server.Url("/ok.json");
+    server.Route("/to-http", toHttp);
+    PickyCurl curl{{CURLOPT_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS_STR}, {}, {}};
+    const HttpResponse ok = PickyFetch(curl, server.Url("/ok.json"));
+    EXPECT_TRUE(ok.ok) << ok.error;
+    EXPECT_EQ(curl.longs[CURLOPT_PROTOCOLS], CURLPROTO_HTTPS | CURLPROTO_HTTP);
+    EXPECT_EQ(curl.longs[CURLOPT_REDIR_PROTOCOLS], CURLPROTO_HTTPS);
+    const HttpResponse redirected = PickyFetch(curl, server.Url("/to-http"));
+    EXPECT_FALSE(redirected.ok);
+    EXPECT_NE(redirected.error.find("not https"), std::string::npos) << redirected.error;
+}
+
+#pragma GCC diagnostic pop
 
 TEST(HttpClientTest, ScriptedClientAnswersByAddressAndHoldsTheLimit) {
     ScriptedHttpClient http;
