@@ -81,6 +81,16 @@ constexpr double kFirstFrameArtBudgetMs = 400.0;  // the first frame waits this 
 constexpr double kNewArtWaitMs = 2.0;
 constexpr SDL_Color kBarColour{0xF3, 0xDF, 0xB8, 0xFF};  // vanilla shade: soft beside any scene
 
+// The heap in use (malloc's own count, mapped blocks included), for --stats; 0 without glibc.
+size_t HeapInUse() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#else
+    return 0;
+#endif
+}
+
 // The display's refresh rate, 0 where it does not say (FramePacer then takes 60).
 double DisplayRefreshHz(int display) {
     SDL_DisplayMode mode{};
@@ -594,6 +604,10 @@ int RunWindow(const AppOptions& options) {
         sample.logicMs = std::max(0.0, engineMs - drawMs);
         sample.presentMs = static_cast<double>(now - presentStart) * 1000.0 / frequency;
         sample.textureBytes = renderer->Stats().textureBytes;
+        if (statsFile) {
+            sample.heapBytes = HeapInUse();
+            if (const Scene* active = engine->ActiveScene()) sample.scene = active->name;
+        }
         stats.Add(static_cast<double>(frameStart - started) / frequency, sample);
         if (statsFile) std::fputs(stats.CsvLine().c_str(), statsFile.get());
         // Four times a second: a new text is a new texture.
