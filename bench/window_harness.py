@@ -2,6 +2,7 @@
 # display: Xvfb at 1080 x 1920, OpenGL on llvmpipe, a fresh data folder and a fixed seed.
 #
 #   python3 bench/window_harness.py [--build build] [--runs 3] [--idle-only] [--out DIR]
+#   python3 bench/window_harness.py --merge DIR...   # one table of runs made apart (interleaved binaries)
 #
 # One run (about 3.5 minutes; --idle-only about 1):
 #  - idle on the oven: the bare program (bench/window/bare_sdl.c) and the game's scene "Cake1"
@@ -251,9 +252,12 @@ def run_orders(opts, display, work, bare_p95):
     time.sleep(max(0.0, t0 + (end_frame - 1) / 60.0 + 0.5 - time.monotonic()))
     cpu_at.append((None, time.monotonic(), proc.cpu()))
     _, _, peak = proc.finish(stop=True)
+    # The hearts collected tell how many orders were played through: 12 after the first, 18 after
+    # the second, 30 after the third (as the script's own checks say).
     store = subprocess.run([os.path.join(opts.build, "cakeshop"), "--headless", "--script", "-", "--scene", "Cake1", "--data-dir", data],
-                           input="store CakeNum\n", capture_output=True, text=True).stdout.strip().splitlines()
-    served = json.loads(store[-1]).get("value") if store else None
+                           input="store HeartsCollect\n", capture_output=True, text=True).stdout.strip().splitlines()
+    hearts = json.loads(store[-1]).get("value") if store else None
+    served = {12: 1, 18: 2, 30: 3}.get(hearts, 0)
 
     rows = read_csv(csv)
     first_ms = rows[0]["frame_ms"] if rows else 0.0
@@ -280,7 +284,7 @@ def run_orders(opts, display, work, bare_p95):
         rss = [m for t, m in proc.rss if any(a <= t < b for a, b, _ in spans)]
         f["rss_peak_mib"] = max(rss) if rss else None
         figures[p] = f
-    return figures, {"orders_served": served, "rss_peak_mib": peak}
+    return figures, {"orders_served": served, "hearts": hearts, "rss_peak_mib": peak}
 
 
 COLUMNS = [("frames", "frames", "{:.0f}"), ("presented_share", "shown", "{:.0%}"), ("ours_p95_ms", "ours p95", "{:.2f}"),
@@ -340,7 +344,18 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--idle-only", action="store_true")
     ap.add_argument("--out", default=".")
+    ap.add_argument("--merge", nargs="+", metavar="DIR", help="print the min / median / max table of earlier runs' --out folders")
     opts = ap.parse_args()
+    if opts.merge:
+        runs, extras = [], []
+        for d in opts.merge:
+            j = json.load(open(os.path.join(d, "window_harness.json")))
+            runs += j["runs"]
+            extras += j["extra"]
+        print(table(runs))
+        print(f"load average {cell([e['load_average'] for e in extras], '{:.1f}')}, "
+              f"orders served {cell([e.get('orders_served') for e in extras], '{:.0f}')}")
+        return
     runs, extras = [], []
     for i in range(opts.runs):
         work = tempfile.mkdtemp(prefix="window-harness-")

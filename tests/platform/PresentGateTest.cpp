@@ -68,11 +68,11 @@ TEST(PresentGateTest, AnswersWhatAFrameChanges) {
         {"two places: from the lower", [](auto& d, auto&, int&, auto&) { d[1].a = 9, d[2].a = 9; }, true, false, 1},
         {"another texture in the same place", [](auto& d, auto&, int&, auto&) { d[1].texture = &other; }, true, false, 1},
         {"the backdrop moved", [](auto& d, auto&, int&, auto&) { d[0].dstY = 1; }, true, false, 0},
-        {"a label rendered", [](auto&, auto& s, int&, auto&) { ++s.textRendered; }, true, true, 0},
-        {"art arrived", [](auto&, auto& s, int&, auto&) { ++s.rasterised; }, true, true, 0},
-        {"a painted stroke uploaded", [](auto&, auto& s, int&, auto&) { ++s.paintedUploads; }, true, true, 0},
-        {"a mask composed again", [](auto&, auto& s, int&, auto&) { ++s.maskComposed; }, true, true, 0},
-        {"a texture freed", [](auto&, auto& s, int&, auto&) { s.textureBytes -= 64; }, true, true, 0},
+        {"a label rendered anew, drawn in its place", [](auto& d, auto& s, int&, auto&) { ++s.textRendered, d[2].texture = &other; }, true,
+         false, 2},
+        {"art made, not drawn yet", [](auto&, auto& s, int&, auto&) { ++s.rasterised, s.textureBytes += 64; }, false, false, 3},
+        {"a painted stroke uploaded into its texture", [](auto&, auto& s, int&, auto&) { ++s.paintedUploads; }, true, true, 0},
+        {"a mask composed again into its texture", [](auto&, auto& s, int&, auto&) { ++s.maskComposed; }, true, true, 0},
         {"a new size", [](auto&, auto&, int& w, auto&) { w = 300; }, true, true, 0},
         {"one call more on top", [](auto& d, auto&, int&, auto&) { d.push_back(Copy(&other, 0, 0, 5, 5)); }, true, false, 3},
         {"one call less on top", [](auto& d, auto&, int&, auto&) { d.pop_back(); }, true, false, 2},
@@ -179,12 +179,12 @@ TEST_F(PresentLoopTest, WhatMustShowIsPresentedInTheFrameItHappensThenTheScreenR
     struct Case {
         const char* name;
         std::function<void(Engine&, FrameInput&)> happen;
-        bool whole;  // drawn whole (else only where it changed)
+        bool whole;  // nothing of the frame before is kept (else what lies below it is)
     };
     const std::vector<Case> cases = {
         {"a tween", [](Engine& e, FrameInput&) { Tweens::LocalMoveX(e.FindByName("Ball"), 1.5f, 0.3f); }, false},
         {"a touch on a button", [this](Engine&, FrameInput& in) { in.pointer = CentreOf("Start"), in.pointerHeld = true; }, false},
-        {"a toast", [](Engine& e, FrameInput&) { ShowScreenNotice(e, "Cannot save", 0.5f); }, true},
+        {"a toast", [](Engine& e, FrameInput&) { ShowScreenNotice(e, "Cannot save", 0.5f); }, false},
         {"an advert",
          [this](Engine&, FrameInput&) {
              ads::HouseSettings& s = ads::House().Settings();
@@ -198,7 +198,7 @@ TEST_F(PresentLoopTest, WhatMustShowIsPresentedInTheFrameItHappensThenTheScreenR
              ASSERT_TRUE(Settle()) << "a loaded advert not yet shown changes nothing";
              ads::Mediation().ShowInterstitial("inter-1");
          },
-         true},
+         false},
         {"another screen", [](Engine& e, FrameInput&) { ASSERT_TRUE(e.LoadScene("Drawing")) << e.lastLoadError; }, true},
     };
     for (const Case& c : cases) {

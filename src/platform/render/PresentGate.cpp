@@ -47,11 +47,8 @@ PixelArea DrawnArea(const RecordedDraw& d) {
 
 FrameChange PresentGate::Compare(const std::vector<RecordedDraw>& draws, const RenderStats& stats, int width, int height) {
     Made made;
-    made.rasterised = stats.rasterised;
-    made.textRendered = stats.textRendered;
     made.maskComposed = stats.maskComposed;
     made.paintedUploads = stats.paintedUploads;
-    made.textureBytes = stats.textureBytes;
     made.width = width;
     made.height = height;
     FrameChange change;

@@ -4,12 +4,12 @@
 // nothing is drawn or presented, and the last picture stands. Otherwise the answer says how many
 // of its first calls are those of the last frame presented: the layers below the first change
 // (the kitchen, the furniture, the sheet under a popup), which the window keeps drawn in a
-// texture of their own (RetainedScreen.h). Textures are compared by what was made of them since:
-// a new raster, a label rendered, a masked sprite composed or a painted surface uploaded counts as
-// a change of the whole picture, as does any change of the texture memory or of the picture's
-// size. Anything the calls cannot show (input, a window event, the
-// frame-time overlay, the first frame) wakes the gate: the next frame is presented whatever it
-// draws.
+// texture of their own (RetainedScreen.h). A texture made since is new (a call naming it differs
+// from any call of the last frame presented: a texture that frame drew is kept while it is drawn),
+// but two are changed where they are: a painted surface uploaded again and a masked sprite
+// composed again count as a change of the whole picture, as does a change of its size. Anything
+// the calls cannot show (input, a window event, the frame-time overlay, the first frame) wakes
+// the gate: the next frame is presented whatever it draws.
 #pragma once
 
 #include <cstddef>
@@ -48,8 +48,7 @@ public:
 
 private:
     struct Made {
-        int rasterised = 0, textRendered = 0, maskComposed = 0, paintedUploads = 0;
-        size_t textureBytes = 0;
+        int maskComposed = 0, paintedUploads = 0;  // textures changed in place
         int width = 0, height = 0;
         bool operator==(const Made&) const = default;
     };
