@@ -80,7 +80,9 @@ void RetainedScreen::Draw(const std::vector<RecordedDraw>& draws, const FrameCha
     // The split most frames keep: the first change of three frames in four lies at or above it.
     std::vector<size_t> sorted = recent_;
     std::sort(sorted.begin(), sorted.end());
-    const size_t split = recent_.size() < 2 ? 0 : sorted[sorted.size() / 4];
+    // While the whole picture keeps changing (a bite, a stroke), nothing is kept: the texture is
+    // made once the frames since the last such change are enough to tell what stays.
+    const size_t split = recent_.size() < kSettledFrames ? 0 : sorted[sorted.size() / 4];
     const bool keeps = valid_ && same >= layers_ && layers_ == split;
     const bool lower = valid_ && same < layers_;
     if (!keeps) valid_ = false;

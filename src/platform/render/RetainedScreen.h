@@ -3,7 +3,8 @@
 // second's, when they cover the picture one and a half times or more (a backdrop, the kitchen,
 // the furniture, the sheet under a popup). A frame whose change lies lower draws them again from
 // its own calls; two such frames running are drawn whole, so an animation low down costs no more
-// than it did before. A frame then copies that texture whole, as a
+// than it did before. Nothing is kept until eight frames have come since the last change of the
+// whole picture (a bite, a stroke, a new screen). A frame then copies that texture whole, as a
 // bare SDL program's frame copies its one full-screen picture, and draws only the calls above it.
 // On the oven a child is waiting at, a hint pulses and a glow fades above two thirds of the
 // screen's calls; drawing all of them for it cost llvmpipe about twice the bare program's frame.
@@ -48,6 +49,7 @@ private:
     bool valid_ = false;     // the texture holds the first `layers_` calls of the last frame presented
     size_t layers_ = 0;
     static constexpr size_t kWindowFrames = 60;
+    static constexpr size_t kSettledFrames = 8;  // frames presented since the last whole change before anything is kept
     std::vector<size_t> recent_;  // the first change of the last frames presented, oldest first
     bool redrewLast_ = false;     // the last frame drew the kept layers again for a change below them
     bool failed_ = false;    // no target textures here: frames are drawn whole
