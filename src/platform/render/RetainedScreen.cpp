@@ -83,7 +83,9 @@ void RetainedScreen::Draw(const std::vector<RecordedDraw>& draws, const FrameCha
     // While the whole picture keeps changing (a bite, a stroke), nothing is kept: the texture is
     // made once the frames since the last such change are enough to tell what stays.
     const size_t split = recent_.size() < kSettledFrames ? 0 : sorted[sorted.size() / 4];
-    const bool keeps = valid_ && same >= layers_ && layers_ == split;
+    // Kept layers stay while this frame keeps them and most frames change above them; they are
+    // not made again to grow by a call or two as the window slides.
+    const bool keeps = valid_ && same >= layers_ && layers_ <= split;
     const bool lower = valid_ && same < layers_;
     if (!keeps) valid_ = false;
     const bool burst = lower && redrewLast_;  // an animation below the split: drawn whole while it runs
