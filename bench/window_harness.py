@@ -303,9 +303,11 @@ def cell(values, fmt):
 
 
 def table(runs):
-    names = list(runs[0].keys())
+    names = []
+    for r in runs:  # an --idle-only run has the idle phases only
+        names += [n for n in r if n not in names]
     header = ["phase"] + [c[1] for c in COLUMNS]
-    body = [[n] + [cell([r[n].get(k) for r in runs], fmt) for k, _, fmt in COLUMNS] for n in names]
+    body = [[n] + [cell([r.get(n, {}).get(k) for r in runs], fmt) for k, _, fmt in COLUMNS] for n in names]
     widths = [max(len(row[i]) for row in [header] + body) for i in range(len(header))]
     out = []
     for i, row in enumerate([header] + body):
