@@ -1,6 +1,7 @@
 #include "platform/app/FramePacer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace cs {
 
@@ -35,6 +36,7 @@ double FramePacer::AfterPresent(double now, bool hidden) {
     // Believed (or on trial): watch the presents, a probe's worth at a time, for as long as it runs,
     // since a compositor may stop waiting later on.
     deadline_ = -1.0;
+    beat_ = now;
     if (lastPresent_ >= 0.0) intervals_.push_back(now - lastPresent_);
     lastPresent_ = now;
     if (static_cast<int>(intervals_.size()) < kProbeFrames) return 0.0;
@@ -49,6 +51,17 @@ double FramePacer::AfterPresent(double now, bool hidden) {
     // Once paced by the clock the presents are our own waits apart: no later probe could tell.
     mode_ = Mode::Clock;
     return ClockWait(now, 1.0 / refreshHz_);
+}
+
+double FramePacer::AfterKeptFrame(double now, bool hidden) {
+    if (hidden) return AfterPresent(now, true);
+    if (mode_ == Mode::Clock) return ClockWait(now, 1.0 / refreshHz_);
+    lastPresent_ = -1.0;  // the next present comes more than a refresh after the last: no interval for the probe
+    deadline_ = -1.0;
+    const double period = 1.0 / refreshHz_;
+    if (beat_ < 0.0 || beat_ > now) beat_ = now;
+    beat_ += period * std::max(1.0, std::ceil((now - beat_) / period));
+    return beat_ - now;
 }
 
 double FramePacer::ClockWait(double now, double period) {

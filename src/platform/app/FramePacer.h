@@ -27,6 +27,11 @@ public:
     // After the present of a frame, `now` seconds on a monotonic clock; `hidden` when the window is
     // minimised or hidden. Returns the seconds to wait before the next frame starts (0: none).
     double AfterPresent(double now, bool hidden);
+    // After a frame that presented nothing (it would have shown the same picture): the wait the
+    // present would have made. With vsync that is to the refresh after the last one a present
+    // returned at (or after the last such wait), so the frames keep the display's beat; paced by
+    // the clock or hidden, the clock's wait. Such a frame is no present for the vsync probe.
+    double AfterKeptFrame(double now, bool hidden);
 
     // The display's rate changed (the window moved to another display).
     void SetRefreshHz(double refreshHz);
@@ -46,6 +51,7 @@ private:
     std::vector<double> intervals_;   // the probe's intervals between shown presents
     double probed_ = 0.0;
     double deadline_ = -1.0;          // the next frame's start when paced by the clock
+    double beat_ = -1.0;              // with vsync: the last refresh a present returned at, or a kept frame waited for
 };
 
 }  // namespace cs

@@ -27,14 +27,21 @@ double FrameStats::SlowestLastSecond() const {
     return slowest;
 }
 
-std::string FrameStats::CsvHeader() { return "frame,time_s,frame_ms,logic_ms,draw_ms,present_ms,texture_mib,slowest_last_second_ms\n"; }
+std::string FrameStats::CsvHeader() {
+    return "frame,time_s,frame_ms,logic_ms,draw_ms,present_ms,texture_mib,slowest_last_second_ms,heap_mib,presented,scene\n";
+}
 
 std::string FrameStats::CsvLine() const {
     char line[200];
-    std::snprintf(line, sizeof line, "%llu,%.3f,%.3f,%.3f,%.3f,%.3f,%.2f,%.3f\n", static_cast<unsigned long long>(frames_), at_,
+    std::snprintf(line, sizeof line, "%llu,%.3f,%.3f,%.3f,%.3f,%.3f,%.2f,%.3f,%.2f,%d,", static_cast<unsigned long long>(frames_), at_,
                   last_.frameMs, last_.logicMs, last_.drawMs, last_.presentMs,
-                  static_cast<double>(last_.textureBytes) / (1024.0 * 1024.0), SlowestLastSecond());
-    return line;
+                  static_cast<double>(last_.textureBytes) / (1024.0 * 1024.0), SlowestLastSecond(),
+                  static_cast<double>(last_.heapBytes) / (1024.0 * 1024.0), last_.presented ? 1 : 0);
+    // A scene's name is a plain word; anything that would break the CSV is left out.
+    std::string scene;
+    for (char c : last_.scene)
+        if (c != ',' && c != '"' && c != '\n' && c != '\r') scene += c;
+    return line + scene + "\n";
 }
 
 std::string FrameStats::OverlayText() const {

@@ -19,6 +19,9 @@ struct FrameSample {
     double drawMs = 0.0;     // the renderer's walk and draw calls
     double presentMs = 0.0;  // SDL_RenderPresent (the wait for vsync) and pacing
     size_t textureBytes = 0; // cached textures after the frame
+    size_t heapBytes = 0;    // the heap in use after the frame (malloc's own count; 0 where it has none)
+    bool presented = true;   // false: nothing on the screen would have changed, the last picture stands
+    std::string scene;       // the active scene, for tools that split a run by what was shown
 };
 
 class FrameStats {

@@ -64,7 +64,9 @@
 #include "platform/services/ChildProcess.h"
 #include "platform/services/LogEcho.h"
 #include "platform/engine/Engine.h"
+#include "platform/render/PresentGate.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/RetainedScreen.h"
 #include "platform/services/WallClock.h"
 #include "platform/app/WindowShake.h"
 
@@ -82,6 +84,16 @@ constexpr double kFirstFrameArtBudgetMs = 400.0;  // the first frame waits this 
 // 29 to 38 ms, with 2 ms 20 to 25 ms.
 constexpr double kNewArtWaitMs = 2.0;
 constexpr SDL_Color kBarColour{0xF3, 0xDF, 0xB8, 0xFF};  // vanilla shade: soft beside any scene
+
+// The heap in use (malloc's own count, mapped blocks included), for --stats; 0 without glibc.
+size_t HeapInUse() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#else
+    return 0;
+#endif
+}
 
 // The display's refresh rate, 0 where it does not say (FramePacer then takes 60).
 double DisplayRefreshHz(int display) {
@@ -466,16 +478,41 @@ int RunWindow(const AppOptions& options) {
     bool artPrepared = false;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     auto msSince = [&](uint64_t from) { return static_cast<double>(SDL_GetPerformanceCounter() - from) * 1000.0 / frequency; };
+    // Each frame is drawn deferred. One that would put the same picture on the screen as the last
+    // presented is neither drawn nor presented, and waits as its present would have; the layers
+    // below a frame's first change are copied from a texture that keeps them drawn (PresentGate.h,
+    // RetainedScreen.h). The renderer draws at the play area's origin; the picture is placed in
+    // the play area, shaken or not.
+    std::vector<RecordedDraw> frameDraws;
+    renderer->DeferDraws(&frameDraws);
+    PresentGate gate;
+    RetainedScreen kept(sdl.renderer);
+    SDL_Point drawAt{0, 0};  // the play area's top left this frame, the shake's jolt included
+    bool presentFrame = true;
     engine->drawHook = [&] {
         const uint64_t start = SDL_GetPerformanceCounter();
-        SDL_RenderSetViewport(sdl.renderer, nullptr);
-        SDL_SetRenderDrawColor(sdl.renderer, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
-        SDL_RenderClear(sdl.renderer);
         // The first scene's art all at once, on every worker, once its first frame has laid it out.
         if (!artPrepared) renderer->PrepareArt(*engine, kFirstFrameArtBudgetMs);
         artPrepared = true;
         renderer->Draw(*engine);
-        if (overlay) renderer->DrawOverlayText(overlayText);
+        if (overlay) gate.Wake();
+        const FrameChange change = gate.Compare(frameDraws, renderer->Stats(), play.w, play.h);
+        presentFrame = change.present;
+        if (presentFrame) {
+            SDL_RenderSetViewport(sdl.renderer, nullptr);
+            // The bars, where the play area leaves any.
+            if (drawAt.x != 0 || drawAt.y != 0 || play.w != outW || play.h != outH) {
+                SDL_SetRenderDrawColor(sdl.renderer, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
+                SDL_RenderClear(sdl.renderer);
+            }
+            kept.Draw(frameDraws, change, play.w, play.h, drawAt.x, drawAt.y);
+        }
+        renderer->EndDeferred(false);  // the frame's calls are made (or left): its unused textures may go
+        if (presentFrame && overlay) {
+            renderer->SetViewport(drawAt.x, drawAt.y, play.w, play.h);
+            renderer->DrawOverlayText(overlayText);
+            renderer->SetViewport(0, 0, play.w, play.h);
+        }
         drawMs = msSince(start);
     };
 
@@ -496,7 +533,7 @@ int RunWindow(const AppOptions& options) {
         SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
         play = FitPortrait(outW, outH);
         pointer.SetMapping(static_cast<float>(outW) / std::max(winW, 1), static_cast<float>(outH) / std::max(winH, 1), play);
-        renderer->SetViewport(play.x, play.y, play.w, play.h);
+        renderer->SetViewport(0, 0, play.w, play.h);  // drawn at the kept picture's origin
         if (play.w != engine->ScreenWidth() || play.h != engine->ScreenHeight()) engine->SetScreenSize(play.w, play.h);
     };
     relayout();
@@ -514,6 +551,11 @@ int RunWindow(const AppOptions& options) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             controls.OnEvent(e);
+            gate.Wake();  // a touch, a key, a window shown again or resized: the next frame is presented
+            if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
+                gate.Lost();
+                kept.Lost();
+            }
             if (e.type == SDL_QUIT) running = false;
             else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
                 if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) input.backKey = true;
@@ -545,7 +587,11 @@ int RunWindow(const AppOptions& options) {
         input.controls = controls.Fill();
         const double seconds = static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
         const Vec2 jolt = shake.OffsetAt(seconds, static_cast<float>(play.w) * 0.012f);
-        renderer->SetViewport(play.x + static_cast<int>(std::lround(jolt.x)), play.y, play.w, play.h);
+        const SDL_Point at{play.x + static_cast<int>(std::lround(jolt.x)), play.y};
+        if (at.x != drawAt.x || at.y != drawAt.y) gate.Wake();  // the picture moves (a shake, a resize)
+        drawAt = at;
+        renderer->SetViewport(0, 0, play.w, play.h);
+        if (!options.screenshotOnQuit.empty()) gate.Wake();  // the last frame, whichever it is, is read back drawn
         drawMs = 0.0;
         const uint64_t logicStart = SDL_GetPerformanceCounter();
         engine->Frame(input, dt);
@@ -567,7 +613,7 @@ int RunWindow(const AppOptions& options) {
         if (quitAfter > 0 && ++frames >= quitAfter) running = false;
         if (!running && !options.screenshotOnQuit.empty()) SaveWindowPicture(sdl.renderer, options.screenshotOnQuit);
         const uint64_t presentStart = SDL_GetPerformanceCounter();
-        SDL_RenderPresent(sdl.renderer);
+        if (presentFrame) SDL_RenderPresent(sdl.renderer);
         if (framesShown == 1) {
             startup.Mark("first frame on screen");
             Log("window: " + startup.Line());
@@ -584,7 +630,8 @@ int RunWindow(const AppOptions& options) {
             if (display != paceDisplay) pacer.SetRefreshHz(DisplayRefreshHz(paceDisplay = display));
         }
         const FramePacer::Mode modeBefore = pacer.GetMode();
-        const double wait = pacer.AfterPresent(static_cast<double>(SDL_GetPerformanceCounter()) / frequency, hidden);
+        const double afterAt = static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
+        const double wait = presentFrame ? pacer.AfterPresent(afterAt, hidden) : pacer.AfterKeptFrame(afterAt, hidden);
         if (modeBefore != pacer.GetMode()) {
             char line[160];
             std::snprintf(line, sizeof line, "window: presents come %.1f ms apart, %s", pacer.ProbedIntervalSeconds() * 1000.0,
@@ -601,13 +648,19 @@ int RunWindow(const AppOptions& options) {
         sample.drawMs = drawMs;
         sample.logicMs = std::max(0.0, engineMs - drawMs);
         sample.presentMs = static_cast<double>(now - presentStart) * 1000.0 / frequency;
-        sample.textureBytes = renderer->Stats().textureBytes;
+        sample.textureBytes = renderer->Stats().textureBytes + kept.Bytes();
+        sample.presented = presentFrame;
+        if (statsFile) {
+            sample.heapBytes = HeapInUse();
+            if (const Scene* active = engine->ActiveScene()) sample.scene = active->name;
+        }
         stats.Add(static_cast<double>(frameStart - started) / frequency, sample);
         if (statsFile) std::fputs(stats.CsvLine().c_str(), statsFile.get());
         // Four times a second: a new text is a new texture.
         if (overlay && (overlayText.empty() || stats.Frames() % 15 == 0)) overlayText = stats.OverlayText();
     }
     engine->drawHook = nullptr;
+    renderer->DeferDraws(nullptr);
     renderer.reset();  // textures before the SDL renderer
     engine.reset();    // closes the scenes and commits the store
     return 0;

@@ -107,6 +107,8 @@ struct BenchScreen::Impl {
                                    static_cast<int>(d.indices.size()));
                 break;
             }
+            case RecordedDraw::Op::Clip:  // never recorded
+                break;
             }
         }
     }

@@ -4,6 +4,7 @@
 // (cached by what went into them) and the few SDL calls everything is drawn with.
 #include "platform/render/Renderer.h"
 #include "platform/render/detail/RenderCommon.h"
+#include "platform/render/detail/DrawReplay.h"
 #include "platform/render/detail/TextureCache.h"
 
 #include <SDL2/SDL.h>
@@ -68,6 +69,8 @@ struct Renderer::Impl {
     std::vector<MaskUse> maskUses;  // of the masked sprite being drawn
     RenderStats stats;
     std::vector<RecordedDraw>* recording = nullptr;
+    std::vector<RecordedDraw>* deferred = nullptr;  // DeferDraws: the frame's SDL calls, made by EndDeferred
+    bool prunePutOff = false;
     uint64_t frame = 0;
     ScreenMap map;
     SceneWalk walk;  // reused between frames for its storage
@@ -94,7 +97,26 @@ struct Renderer::Impl {
         if (recording) recording->push_back(std::move(d));
     }
 
+    // Kept for EndDeferred instead of made now, with the texture's blend and scale modes as they are.
+    void Defer(RecordedDraw d) {
+        if (auto* tex = static_cast<SDL_Texture*>(d.texture)) {
+            SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+            SDL_ScaleMode scale = SDL_ScaleModeLinear;
+            SDL_GetTextureBlendMode(tex, &blend);
+            SDL_GetTextureScaleMode(tex, &scale);
+            d.blend = static_cast<int>(blend);
+            d.scale = static_cast<int>(scale);
+        }
+        if (d.op != RecordedDraw::Op::Clip) {
+            ++stats.drawCalls;
+            if (recording) recording->push_back(d);
+        }
+        deferred->push_back(std::move(d));
+    }
+
     void Copy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c) {
+        if (deferred)
+            return Defer({RecordedDraw::Op::Copy, tex, src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h, 0.0, 0, c.r, c.g, c.b, c.a, {}, {}});
         SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(tex, c.a);
         SDL_RenderCopyF(sdl, tex, &src, &dst);
@@ -104,6 +126,9 @@ struct Renderer::Impl {
     }
 
     void CopyEx(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle, SDL_RendererFlip flip, SDL_Color c) {
+        if (deferred)
+            return Defer({RecordedDraw::Op::CopyEx, tex, src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h, angle,
+                          static_cast<int>(flip), c.r, c.g, c.b, c.a, {}, {}});
         SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(tex, c.a);
         SDL_RenderCopyExF(sdl, tex, &src, &dst, angle, nullptr, flip);
@@ -115,6 +140,15 @@ struct Renderer::Impl {
 
     // Triangles with texture coordinates in [0, 1] of the whole texture (or untextured).
     void Geometry(SDL_Texture* tex, const std::vector<SDL_Vertex>& verts, const std::vector<int>& idx) {
+        if (deferred) {
+            RecordedDraw d;  // the callers give every vertex one colour
+            d.op = RecordedDraw::Op::Geometry;
+            d.texture = tex;
+            if (!verts.empty()) d.r = verts[0].color.r, d.g = verts[0].color.g, d.b = verts[0].color.b, d.a = verts[0].color.a;
+            for (const SDL_Vertex& v : verts) d.vertices.insert(d.vertices.end(), {v.position.x, v.position.y, v.tex_coord.x, v.tex_coord.y});
+            d.indices = idx;
+            return Defer(std::move(d));
+        }
         if (tex) {
             SDL_SetTextureColorMod(tex, 255, 255, 255);  // the tint is in the vertex colours
             SDL_SetTextureAlphaMod(tex, 255);
@@ -135,6 +169,7 @@ struct Renderer::Impl {
     }
 
     void Fill(const SDL_FRect& dst, SDL_Color c) {
+        if (deferred) return Defer({RecordedDraw::Op::Fill, nullptr, 0, 0, 0, 0, dst.x, dst.y, dst.w, dst.h, 0.0, 0, c.r, c.g, c.b, c.a, {}, {}});
         SDL_SetRenderDrawBlendMode(sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(sdl, &dst);
@@ -254,7 +289,7 @@ struct Renderer::Impl {
         if (software && standIn) SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeNearest);
         DrawQuad(t.texture, t.width, t.height, {0, 0, t.width, t.height}, q, c);
         if (software && standIn) {
-            SDL_RenderFlush(sdl);  // the scale mode is read when the copy is made
+            if (!deferred) SDL_RenderFlush(sdl);  // the scale mode is read when the copy is made (a deferred copy keeps it)
             SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
         }
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -734,8 +769,9 @@ struct Renderer::Impl {
         if (SDL_Texture* target = SDL_GetRenderTarget(sdl)) SDL_QueryTexture(target, nullptr, nullptr, &outW, &outH);
         else SDL_GetRendererOutputSize(sdl, &outW, &outH);
         if (!viewportSet) viewport = {0, 0, outW, outH};
+        if (deferred) deferred->clear();
         if (viewport.w <= 0 || viewport.h <= 0) return;  // no renderer yet, and no place given: nothing to size art for
-        SDL_RenderSetViewport(sdl, &viewport);
+        if (!deferred) SDL_RenderSetViewport(sdl, &viewport);
         // Sprites are rasterised for one screen scale; a new scale starts the sprite cache afresh,
         // and the compositions made of its sprites with it.
         if (cache.BeginFrame(frame, static_cast<float>(viewport.h) / kReferenceHeight)) {
@@ -779,7 +815,21 @@ struct Renderer::Impl {
         drawUi(walk.ui);
         ClipFor(DrawItem{});
         DrawFocusRing(engine);
-        Prune();
+        // A deferred frame's calls name textures a pruning could free.
+        if (deferred) prunePutOff = true;
+        else Prune();
+    }
+
+    // SDL's clip rectangle, or none (null); a deferred frame keeps it in its calls.
+    void SetClip(const SDL_Rect* r) {
+        if (!deferred) {
+            SDL_RenderSetClipRect(sdl, r);
+            return;
+        }
+        RecordedDraw d;
+        d.op = RecordedDraw::Op::Clip;
+        if (r) d.srcX = r->x, d.srcY = r->y, d.srcW = r->w, d.srcH = r->h, d.flip = 1;
+        Defer(std::move(d));
     }
 
     // The keyboard's and gamepad's ring (FocusRing.h), over everything: a thick rounded outline,
@@ -835,7 +885,7 @@ struct Renderer::Impl {
     SDL_Rect clipRect{0, 0, 0, 0};
     void ClipFor(const DrawItem& item) {
         if (!item.clipped) {
-            if (clipOn) SDL_RenderSetClipRect(sdl, nullptr);
+            if (clipOn) SetClip(nullptr);
             clipOn = false;
             return;
         }
@@ -847,7 +897,7 @@ struct Renderer::Impl {
         if (clipOn && r.x == clipRect.x && r.y == clipRect.y && r.w == clipRect.w && r.h == clipRect.h) return;
         // SDL takes an empty rectangle as "no clip": a viewport scrolled out of sight gets one pixel off-screen.
         clipRect = r.w > 0 && r.h > 0 ? r : SDL_Rect{-2, -2, 1, 1};
-        SDL_RenderSetClipRect(sdl, &clipRect);
+        SetClip(&clipRect);
         clipOn = true;
     }
 
@@ -913,6 +963,21 @@ bool Renderer::ReadPixels(RgbaImage& out) const {
 
 const RenderStats& Renderer::Stats() const { return impl_->stats; }
 void Renderer::RecordInto(std::vector<RecordedDraw>* out) { impl_->recording = out; }
+
+void Renderer::DeferDraws(std::vector<RecordedDraw>* into) {
+    if (!into) EndDeferred(false);
+    impl_->deferred = into;
+}
+
+void Renderer::EndDeferred(bool draw) {
+    Impl& m = *impl_;
+    if (draw && m.deferred && m.sdl) {
+        SDL_RenderSetViewport(m.sdl, &m.viewport);
+        ReplayDraws(m.sdl, *m.deferred);
+    }
+    if (m.prunePutOff) m.Prune();
+    m.prunePutOff = false;
+}
 void Renderer::DropCaches() { impl_->DropCaches(); }
 
 void Renderer::UseRasterWorkers(int threads, double waitBudgetMs, double uploadBudgetMs, double textBudgetMs) {

@@ -99,7 +99,9 @@ struct RenderStats {
 // One SDL draw call the renderer issued, as plain data: the benchmark replays these with bare
 // SDL calls (RenderBaseline.h) to measure what the scene walk and the bookkeeping cost.
 struct RecordedDraw {
-    enum class Op { Copy, CopyEx, Geometry, Fill } op = Op::Copy;
+    // Clip: SDL's clip rectangle from here on, src* the rectangle (flip 0: none). Deferred frames
+    // only (Renderer::DeferDraws); RecordInto never sees one.
+    enum class Op { Copy, CopyEx, Geometry, Fill, Clip } op = Op::Copy;
     void* texture = nullptr;  // SDL_Texture*, owned by the renderer
     int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
     float dstX = 0.0f, dstY = 0.0f, dstW = 0.0f, dstH = 0.0f;
@@ -108,6 +110,8 @@ struct RecordedDraw {
     uint8_t r = 255, g = 255, b = 255, a = 255;
     std::vector<float> vertices;   // Geometry: x, y, u, v per vertex (colour as above)
     std::vector<int> indices;
+    int blend = 1;  // the texture's SDL_BlendMode when the call was made (deferred frames only)
+    int scale = 1;  // the texture's SDL_ScaleMode when the call was made (deferred frames only)
 };
 
 class Renderer {
@@ -134,6 +138,12 @@ public:
     const RenderStats& Stats() const;
     // While set, every draw call of Draw is appended here as plain data.
     void RecordInto(std::vector<RecordedDraw>* out);
+    // While `into` is set, Draw makes no SDL draw call: it keeps the frame's calls there, textures
+    // made and all, and puts off the frame's pruning of what it did not draw; EndDeferred then
+    // makes the calls or leaves them. The window leaves a frame that shows nothing new unmade.
+    void DeferDraws(std::vector<RecordedDraw>* into);
+    // After a deferred Draw: makes its calls into the viewport when `draw`, then prunes.
+    void EndDeferred(bool draw);
     // Frees every cached texture (they are made again on demand).
     void DropCaches();
     // Rasterises SVG art on `threads` worker threads from now on (0, the default: on the drawing

@@ -282,9 +282,11 @@ TEST_F(AppBinaryTest, TheFirstFrameShowsTheSceneAndStatsHaveALineAFrame) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "frame,time_s,frame_ms,logic_ms,draw_ms,present_ms,texture_mib,slowest_last_second_ms");
+    EXPECT_EQ(lines[0], "frame,time_s,frame_ms,logic_ms,draw_ms,present_ms,texture_mib,slowest_last_second_ms,heap_mib,presented,scene");
     EXPECT_EQ(lines[1].rfind("1,", 0), 0u) << lines[1];
-    EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 7);
+    EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 10);
+    const std::string tail = ",1,Drawing";  // presented, in the scene asked for
+    EXPECT_TRUE(lines[1].size() > tail.size() && lines[1].compare(lines[1].size() - tail.size(), tail.size(), tail) == 0) << lines[1];
 }
 
 TEST_F(AppBinaryTest, TheDataFolderIsNeverGuessedFromTheCurrentFolder) {

@@ -140,5 +140,50 @@ TEST(FramePacerTest, MovingToAnotherDisplayTakesItsRate) {
     EXPECT_EQ(pacer.RefreshHz(), FramePacer::kDefaultRefreshHz);
 }
 
+// Frames that present nothing (they would show the same picture) wait as the present would
+// have: with vsync to the refresh after the last one seen, so a run of them keeps the display's
+// beat and the first frame presented after them is not late; they are no presents for the probe,
+// which goes on until presents come in a row (the existing cases above).
+TEST(FramePacerTest, FramesThatPresentNothingKeepTheBeat) {
+    struct Case {
+        const char* name;
+        bool vsyncHolds;  // the present blocks to a 60 Hz refresh (else returns at once)
+        double fps;       // the present that returns at once is not paced: ten frames take 9/60 s and a frame's work
+    };
+    for (const Case& c : {Case{"vsync", true, 60.0}, Case{"a vsync that does not hold", false, 10.0 / (9.0 / 60.0 + 0.002)}}) {
+        SCOPED_TRACE(c.name);
+        FramePacer pacer(true, 60.0);
+        const double period = 1.0 / 60.0;
+        double now = 0.0;
+        int presents = 0;
+        // Nine frames in ten present nothing from the start on: the probe still ends.
+        for (int i = 0; i < 600; ++i) {
+            now += 0.002;  // events, logic and the deferred drawing
+            const bool kept = i % 10 != 0;
+            double wait = 0.0;
+            if (kept) {
+                wait = pacer.AfterKeptFrame(now, false);
+                EXPECT_GT(wait, 0.0) << "frame " << i;
+                EXPECT_LE(wait, period + 1e-9) << "frame " << i;
+            } else {
+                if (c.vsyncHolds) now = std::ceil(now / period - 1e-9) * period;
+                wait = pacer.AfterPresent(now, false);
+                ++presents;
+            }
+            now += wait;
+            if (c.vsyncHolds && i > 300) {
+                // Every frame starts on a refresh: the present after kept frames blocks no longer than one.
+                EXPECT_NEAR(std::remainder(now, period), 0.0, 1e-6) << "frame " << i;
+            }
+        }
+        EXPECT_NEAR(600 / now, c.fps, 0.5);
+        EXPECT_EQ(presents, 60);
+        // The probe measures presents that come in a row only; until there are 30 it believes.
+        EXPECT_EQ(pacer.GetMode(), FramePacer::Mode::Probing);
+    }
+    FramePacer hidden(true, 60.0);
+    EXPECT_NEAR(hidden.AfterKeptFrame(1.0, true), 1.0 / FramePacer::kHiddenHz, 1e-9) << "hidden, the slow rate";
+}
+
 }  // namespace
 }  // namespace cs

@@ -38,9 +38,16 @@ TEST(FrameStatsTest, TheCsvLineAndTheOverlayCarryTheFrame) {
     FrameStats stats;
     stats.Add(0.0, Frame(40.0));
     stats.Add(0.25, Frame(20.0));
-    EXPECT_EQ(FrameStats::CsvHeader(), "frame,time_s,frame_ms,logic_ms,draw_ms,present_ms,texture_mib,slowest_last_second_ms\n");
-    EXPECT_EQ(stats.CsvLine(), "2,0.250,20.000,0.250,4.500,15.250,3.00,40.000\n");
+    EXPECT_EQ(FrameStats::CsvHeader(),
+              "frame,time_s,frame_ms,logic_ms,draw_ms,present_ms,texture_mib,slowest_last_second_ms,heap_mib,presented,scene\n");
+    EXPECT_EQ(stats.CsvLine(), "2,0.250,20.000,0.250,4.500,15.250,3.00,40.000,0.00,1,\n");
     EXPECT_EQ(stats.OverlayText(), "frame 20.0 ms (slowest 40.0)\nlogic 0.25 ms\ndraw 4.50 ms\ntextures 3.0 MiB");
+    FrameSample kept = Frame(16.0);
+    kept.heapBytes = 5u << 19;
+    kept.presented = false;
+    kept.scene = "Cake1,\"x\"\n";  // nothing in a name may split the line
+    stats.Add(0.5, kept);
+    EXPECT_EQ(stats.CsvLine(), "3,0.500,16.000,0.250,4.500,11.250,3.00,40.000,2.50,0,Cake1x\n");
 }
 
 TEST(StartTimelineTest, TheLineGivesEachStepSinceTheOneBeforeThenWhatWasDoneAlongside) {
