@@ -207,6 +207,7 @@ void ScriptSession::RunFrames(int64_t count) {
         input.wheel = wheel_;
         wheel_ = 0.0f;
         engine_->Frame(input, kFrameSeconds);
+        if (afterFrame_) afterFrame_(*engine_);
     }
 }
 

@@ -141,6 +141,8 @@ public:
 
     // --- time ---
     void RunFrames(int64_t count);
+    // Called after every frame the session runs (benchmarks draw each frame with it); empty: none.
+    void AfterEachFrame(std::function<void(Engine&)> hook) { afterFrame_ = std::move(hook); }
     // Frames that S seconds take: round(S * 60).
     static int64_t FramesFor(double seconds);
 
@@ -195,6 +197,7 @@ private:
     bool held_ = false;
     bool backKey_ = false;
     float wheel_ = 0.0f;
+    std::function<void(Engine&)> afterFrame_;
     // What every engine of the session recorded.
     std::shared_ptr<Services> services_ = std::make_shared<Services>();
 };

@@ -28,12 +28,17 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
     const Vec3 ls = n->LocalScale();
     const Affine local = Affine::Compose({lp.x, lp.y}, n->LocalRotation(), {ls.x, ls.y});
     Affine world = parentWorld ? parentWorld->Then(local) : local;
+    // Where the node stands without a press's dip: a mask cuts there (the sprites it cuts are
+    // not under the pressed node, and would not dip with it).
+    const Affine plain = state.dipped ? state.plainWorld.Then(local) : world;
     // A pressed node answers the touch: it and what it holds are drawn a little smaller about
     // its centre (its rectangle's for UI, its pivot for sprites).
     if (const float press = engine ? engine->PressScale(*n) : 1.0f; press != 1.0f) {
         const Vec2 c = n->IsUi() ? n->RectMin() + n->RectSize() * 0.5f : Vec2{};
         world = world.Then(Affine{press, 0.0f, 0.0f, press, c.x * (1.0f - press), c.y * (1.0f - press)});
+        state.dipped = true;
     }
+    if (state.dipped) state.plainWorld = plain;
     const uint64_t index = ++counter;
     for (const auto& c : n->Components()) {
         if (c->Type() != t.canvas || c->IsDestroyed()) continue;
@@ -74,7 +79,7 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
             camera = static_cast<const Camera*>(c);
             continue;
         } else if (type == t.mask) {
-            if (static_cast<const SpriteMask*>(c)->sprite) masks.push_back({static_cast<const SpriteMask*>(c), world});
+            if (static_cast<const SpriteMask*>(c)->sprite) masks.push_back({static_cast<const SpriteMask*>(c), plain});
             continue;
         } else if (!type || type->isBehaviour) {
             // A game class may derive from an engine graphic.
@@ -130,7 +135,14 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
             (state.behindWorld ? back : ui).push_back(item);
         }
     }
-    for (const auto& child : n->Children()) Visit(child.get(), &world, state);
+    for (const auto& child : n->Children()) {
+        if (!child->ActiveSelf() && !child->IsDestroyed())
+            if (const auto* mask = child->Get<SpriteMask>(); mask && mask->Enabled() && mask->sprite) {
+                const Vec3 lp = child->LocalPosition(), ls = child->LocalScale();
+                upcomingMasks.push_back({mask, plain.Then(Affine::Compose({lp.x, lp.y}, child->LocalRotation(), {ls.x, ls.y}))});
+            }
+        Visit(child.get(), &world, state);
+    }
 }
 
 void SceneWalk::Run(const Engine& e) {

@@ -3,6 +3,7 @@
 // by size bucket, text by content and size, painted surfaces), the masked sprites composed here
 // (cached by what went into them) and the few SDL calls everything is drawn with.
 #include "platform/render/Renderer.h"
+#include "platform/render/detail/MaskCompose.h"
 #include "platform/render/detail/RenderCommon.h"
 #include "platform/render/detail/TextureCache.h"
 
@@ -43,10 +44,6 @@ struct Renderer::Impl {
         // and each mask's raster and place, in the order applied, with the texels it reaches. When
         // only some masks came, went or changed (a painted cake's pieces arrive and grow with every
         // dab), it is composed again only where they were and are.
-        struct MaskPlace {
-            uint64_t key = 0;
-            SDL_Rect reach{0, 0, 0, 0};
-        };
         uint64_t pictureKey = 0;
         uint64_t paintRevision = 0;  // the free-draw surface's revision it shows
         std::vector<MaskPlace> masks;
@@ -58,13 +55,7 @@ struct Renderer::Impl {
     std::unordered_map<const Component*, Composite> composites;
     std::vector<uint8_t> composeBuffer;
     std::vector<float> coverBuffer;
-    struct MaskUse {
-        Affine toMask;  // the sprite's local space to the mask's
-        Rect maskRect;  // the mask sprite's rectangle in its local space
-        const SDL_Surface* pixels = nullptr;
-        uint64_t key = 0;  // its raster and place
-        SDL_Rect reach{0, 0, 0, 0};  // the picture's texels it reaches (set while composing)
-    };
+    int composeThreads = 1;  // with raster workers, a big composition's rows are shared out between threads
     std::vector<MaskUse> maskUses;  // of the masked sprite being drawn
     RenderStats stats;
     std::vector<RecordedDraw>* recording = nullptr;
@@ -224,7 +215,9 @@ struct Renderer::Impl {
             return;
         }
         bool standIn = false;
-        TextureCache::SpriteTexture* t = cache.Sprite(&asset, OnScreenLongest(q, asset), false, &standIn);
+        // A masked sprite no mask cuts yet keeps its pixels ready for the first that comes (a bite).
+        const bool masked = sr.maskInteraction != MaskInteraction::None;
+        TextureCache::SpriteTexture* t = cache.Sprite(&asset, OnScreenLongest(q, asset), masked, &standIn);
         if (!t) return;
         const SDL_Color c = ToSdl(sr.color);
         if (DrawnOpaque(*t, q, c, standIn)) {
@@ -277,27 +270,6 @@ struct Renderer::Impl {
         y1 = std::min(vh, static_cast<int>(std::ceil(maxY)));
     }
 
-    // Bilinear sample of a RGBA32 surface at texel coordinates, premultiplied (out: r, g, b, a in 0..1).
-    static void Sample(const SDL_Surface* s, float tx, float ty, float out[4]) {
-        out[0] = out[1] = out[2] = out[3] = 0.0f;
-        const float fx = tx - 0.5f, fy = ty - 0.5f;
-        const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
-        const float ax = fx - ix, ay = fy - iy;
-        const auto* base = static_cast<const uint8_t*>(s->pixels);
-        for (int j = 0; j < 2; ++j)
-            for (int i = 0; i < 2; ++i) {
-                const int x = ix + i, y = iy + j;
-                if (x < 0 || y < 0 || x >= s->w || y >= s->h) continue;
-                const float w = (i ? ax : 1.0f - ax) * (j ? ay : 1.0f - ay);
-                const uint8_t* p = base + y * s->pitch + x * 4;
-                const float alpha = p[3] * (1.0f / 255.0f) * w;
-                out[0] += p[0] * alpha;
-                out[1] += p[1] * alpha;
-                out[2] += p[2] * alpha;
-                out[3] += alpha;
-            }
-    }
-
     // Screen bounds of a quad, not clipped to the viewport.
     static void Extent(const Quad& q, float& minX, float& minY, float& maxX, float& maxY) {
         const Vec2 p[4] = {q.At(0, 0), q.At(1, 0), q.At(1, 1), q.At(0, 1)};
@@ -328,6 +300,8 @@ struct Renderer::Impl {
             pictureReady = t && t->pixels;
             if (pictureReady) sig = Mix(sig, t->texture);
         }
+        // Its pixels are still being made (workers): outside its masks it is drawn whole meanwhile.
+        const TextureCache::SpriteTexture* plain = !pictureReady && !inside && t && t->texture ? t : nullptr;
         sig = Mix(sig, inside);
         const uint64_t pictureKey = sig;
         // A stroke changes the picture only where it went: composed again there (Compose).
@@ -358,7 +332,10 @@ struct Renderer::Impl {
         }
         // The masks' art is asked for even when the picture is not ready yet, so all of it is
         // on its way at once.
-        if (!pictureReady) return;
+        if (!pictureReady) {
+            if (plain) DrawQuad(plain->texture, plain->width, plain->height, {0, 0, plain->width, plain->height}, q, ToSdl(sr.color));
+            return;
+        }
         if (inside && maskUses.empty()) return;
         Composite& comp = composites[item.component];
         comp.lastUsed = frame;
@@ -387,12 +364,12 @@ struct Renderer::Impl {
     bool Compose(Composite& comp, const SDL_Surface* picture, const Rect& local, bool inside, uint64_t pictureKey,
                  const PaintSurface* paint) {
         const int pw = picture->w, ph = picture->h;
-        for (MaskUse& m : maskUses) m.reach = AreaOf(m, local, pw, ph);
+        for (MaskUse& m : maskUses) m.reach = MaskReach(m, local, pw, ph);
         SDL_Rect area{0, 0, pw, ph};
         SDL_Rect stroked{0, 0, 0, 0};
         const bool strokesKnown = !paint || (comp.texture && paint->ChangedSince(comp.paintRevision, stroked.x, stroked.y, stroked.w, stroked.h));
         const bool reuse = comp.texture && comp.width == pw && comp.height == ph && comp.pictureKey == pictureKey && strokesKnown &&
-                           ChangedArea(comp, pw, ph, stroked, area);
+                           ChangedArea(comp.masks, maskUses, pw, ph, stroked, area);
         if (!reuse) {
             area = {0, 0, pw, ph};
             if (!comp.texture || comp.width != pw || comp.height != ph) {
@@ -411,130 +388,12 @@ struct Renderer::Impl {
         for (const MaskUse& m : maskUses) comp.masks.push_back({m.key, m.reach});
         if (area.w <= 0 || area.h <= 0) return true;  // the new masks lie outside the picture
 
-        const size_t aw = static_cast<size_t>(area.w);
-        coverBuffer.assign(aw * static_cast<size_t>(area.h), 1.0f);  // how much of each texel no mask covers
-        for (const MaskUse& m : maskUses) {
-            const SDL_Surface* ms = m.pixels;
-            const MaskStep st = StepsOf(m, local, pw, ph);
-            // Only the texels this mask reaches; each texel's place is worked out on its own, so a
-            // texel comes out the same whatever part of the picture is being composed.
-            const SDL_Rect& reach = m.reach;
-            const int i0 = std::max(area.x, reach.x), i1 = std::min(area.x + area.w, reach.x + reach.w);
-            const int j0 = std::max(area.y, reach.y), j1 = std::min(area.y + area.h, reach.y + reach.h);
-            for (int j = j0; j < j1; ++j) {
-                float* cover = &coverBuffer[static_cast<size_t>(j - area.y) * aw];
-                for (int i = i0; i < i1; ++i) {
-                    // Covered by the masks before all but a 1024th: masks after only cover more,
-                    // and the alpha comes out the same whole 255th (a painted cake's pieces
-                    // overlap, most texels many times over).
-                    if (cover[i - area.x] <= kCoveredWhole) continue;
-                    const float mu = st.u00 + st.duj * static_cast<float>(j) + st.dui * static_cast<float>(i);
-                    const float mv = st.v00 + st.dvj * static_cast<float>(j) + st.dvi * static_cast<float>(i);
-                    if (mu < -1.0f || mv < -1.0f || mu > ms->w + 1.0f || mv > ms->h + 1.0f) continue;
-                    float smp[4];
-                    Sample(ms, mu, mv, smp);
-                    cover[i - area.x] *= 1.0f - smp[3];
-                }
-            }
-        }
-        composeBuffer.resize(aw * static_cast<size_t>(area.h) * 4);
-        for (int j = 0; j < area.h; ++j) {
-            const auto* in = static_cast<const uint8_t*>(picture->pixels) + static_cast<size_t>(j + area.y) * picture->pitch +
-                             static_cast<size_t>(area.x) * 4;
-            uint8_t* out = &composeBuffer[static_cast<size_t>(j) * aw * 4];
-            const float* cover = &coverBuffer[static_cast<size_t>(j) * aw];
-            for (size_t i = 0; i < aw; ++i) {
-                const float keep = inside ? 1.0f - cover[i] : cover[i];
-                out[i * 4 + 0] = in[i * 4 + 0];
-                out[i * 4 + 1] = in[i * 4 + 1];
-                out[i * 4 + 2] = in[i * 4 + 2];
-                out[i * 4 + 3] = static_cast<uint8_t>(std::lround(in[i * 4 + 3] * Clamp01(keep)));
-            }
-        }
+        composeBuffer.resize(static_cast<size_t>(area.w) * static_cast<size_t>(area.h) * 4);
+        ComposeArea(*picture, local, inside, maskUses, area, coverBuffer, composeBuffer.data(), composeThreads);
         SDL_UpdateTexture(comp.texture, &area, composeBuffer.data(), area.w * 4);
         ++stats.maskComposed;
         if (area.w != pw || area.h != ph) ++stats.maskComposedInPart;
         return true;
-    }
-
-    // Texel (i, j) of the picture at local (local.x + (i + 0.5) / pw * w, top - (j + 0.5) / ph * h),
-    // then into the mask's texel coordinates: (u00 + dui i + duj j, v00 + dvi i + dvj j).
-    struct MaskStep {
-        float u00, v00, dui, dvi, duj, dvj;
-    };
-    static MaskStep StepsOf(const MaskUse& m, const Rect& local, int pw, int ph) {
-        const SDL_Surface* ms = m.pixels;
-        const Affine& r = m.toMask;
-        const float kx = local.w / pw, ky = -local.h / ph;
-        const float ox = local.x + 0.5f * kx, oy = local.y + local.h + 0.5f * ky;
-        const float su = ms->w / m.maskRect.w, sv = -ms->h / m.maskRect.h;
-        const float mu0 = -m.maskRect.x * su, mv0 = (m.maskRect.y + m.maskRect.h) * ms->h / m.maskRect.h;
-        return {mu0 + su * (r.a * ox + r.c * oy + r.tx), mv0 + sv * (r.b * ox + r.d * oy + r.ty), su * r.a * kx, sv * r.b * kx,
-                su * r.c * ky, sv * r.d * ky};
-    }
-
-    // The picture's texels a mask reaches: its raster and a texel of filtering round it, mapped
-    // back into the picture, two texels more on every side (rounding); the whole picture when the
-    // map cannot be inverted.
-    static SDL_Rect AreaOf(const MaskUse& m, const Rect& local, int pw, int ph) {
-        const MaskStep st = StepsOf(m, local, pw, ph);
-        const float det = st.dui * st.dvj - st.duj * st.dvi;
-        if (!(std::fabs(det) > 1e-12f)) return {0, 0, pw, ph};
-        const float w = static_cast<float>(m.pixels->w), h = static_cast<float>(m.pixels->h);
-        float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
-        for (const float cu : {-1.0f, w + 1.0f})
-            for (const float cv : {-1.0f, h + 1.0f}) {
-                const float du = cu - st.u00, dv = cv - st.v00;
-                const float i = (st.dvj * du - st.duj * dv) / det, j = (-st.dvi * du + st.dui * dv) / det;
-                lo[0] = std::min(lo[0], i), hi[0] = std::max(hi[0], i);
-                lo[1] = std::min(lo[1], j), hi[1] = std::max(hi[1], j);
-            }
-        const auto clampTo = [](float v, int limit) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(limit))); };
-        const int x0 = clampTo(std::floor(lo[0]) - 2.0f, pw), y0 = clampTo(std::floor(lo[1]) - 2.0f, ph);
-        const int x1 = clampTo(std::ceil(hi[0]) + 3.0f, pw), y1 = clampTo(std::ceil(hi[1]) + 3.0f, ph);
-        return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-    }
-
-    // True when composing only a part will do: the masks both lists share keep their order, and
-    // the texels of those that went, came or changed (`area`) are under half the picture.
-    // Where the composition changes: the texels of masks that came, went or changed, and `also`;
-    // false when the masks kept are not in the order they were, or half the picture or more
-    // changes (as cheap composed whole).
-    bool ChangedArea(const Composite& comp, int pw, int ph, const SDL_Rect& also, SDL_Rect& area) const {
-        std::unordered_map<uint64_t, int> kept;
-        for (const Composite::MaskPlace& old : comp.masks) ++kept[old.key];
-        std::vector<uint64_t> sharedNow;
-        std::vector<bool> isShared(maskUses.size(), false);
-        for (size_t i = 0; i < maskUses.size(); ++i)
-            if (auto it = kept.find(maskUses[i].key); it != kept.end() && it->second > 0) {
-                --it->second;
-                isShared[i] = true;
-                sharedNow.push_back(maskUses[i].key);
-            }
-        int x0 = pw, y0 = ph, x1 = 0, y1 = 0;
-        auto add = [&](const SDL_Rect& r) {
-            if (r.w <= 0 || r.h <= 0) return;
-            x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
-            x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
-        };
-        add(also);
-        for (size_t i = 0; i < maskUses.size(); ++i)
-            if (!isShared[i]) add(maskUses[i].reach);
-        // The old list's shared masks, in its order, must be the new list's.
-        size_t s = 0;
-        for (const Composite::MaskPlace& old : comp.masks) {
-            auto it = kept.find(old.key);
-            if (it != kept.end() && it->second > 0) {  // not in the new list: gone or changed
-                --it->second;
-                add(old.reach);
-                continue;
-            }
-            if (s >= sharedNow.size() || sharedNow[s] != old.key) return false;
-            ++s;
-        }
-        if (s != sharedNow.size()) return false;
-        area = x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
-        return static_cast<long long>(area.w) * area.h * 2 < static_cast<long long>(pw) * ph;  // else as cheap whole
     }
 
     void FreeComposite(Composite& c) {
@@ -750,6 +609,7 @@ struct Renderer::Impl {
         walk.ui.clear();
         walk.back.clear();
         walk.masks.clear();
+        walk.upcomingMasks.clear();
         walk.camera = nullptr;
         walk.counter = 0;
         walk.Run(engine);
@@ -774,6 +634,10 @@ struct Renderer::Impl {
                 ClipFor(item);
                 if (item.kind == DrawKind::Particles) DrawParticles(item, &camAffine);
                 else DrawSprite(item, camAffine);
+            }
+            for (const MaskShape& m : walk.upcomingMasks) {
+                const SpriteAsset& ma = *m.mask->sprite.asset;
+                cache.Ahead(&ma, OnScreenLongest(map.Of(camAffine.Then(m.world), SpriteRect(ma)), ma));
             }
         }
         drawUi(walk.ui);
@@ -869,6 +733,7 @@ void Renderer::DropCaches() { impl_->DropCaches(); }
 void Renderer::UseRasterWorkers(int threads, double waitBudgetMs, double uploadBudgetMs, double textBudgetMs) {
     auto us = [](double ms) { return std::chrono::microseconds(static_cast<int64_t>(std::max(ms, 0.0) * 1000.0)); };
     impl_->cache.UseWorkers(std::max(threads, 0), us(waitBudgetMs), us(uploadBudgetMs), us(textBudgetMs));
+    impl_->composeThreads = std::max(threads, 1);
 }
 
 int Renderer::SuggestedRasterWorkers() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 2, 4); }

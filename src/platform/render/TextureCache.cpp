@@ -239,14 +239,16 @@ SDL_Texture* TextureCache::UploadReleasing(SDL_Surface* surface) {
     return texture;
 }
 
-// Takes `surface` (freed here); false when no texture could be made.
+// Takes `surface` (freed here, or kept as the pixels); false when no texture could be made.
 bool TextureCache::MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool wantPixels) {
-    if (wantPixels && !s.pixels) s.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    // An RGBA32 surface is the pixels itself, uploaded without giving its pages back.
+    const bool keep = wantPixels && !s.pixels && surface->format->format == SDL_PIXELFORMAT_RGBA32;
+    if (wantPixels && !s.pixels) s.pixels = keep ? surface : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     if (!s.texture) {
-        s.texture = UploadReleasing(surface);
+        s.texture = keep ? SDL_CreateTextureFromSurface(sdl_, surface) : UploadReleasing(surface);
         if (!s.texture) {
             Log("renderer: cannot make a texture for " + s.file + ": " + SDL_GetError());
-            SDL_FreeSurface(surface);
+            if (!keep) SDL_FreeSurface(surface);
             s.failed = true;
             return false;
         }
@@ -256,7 +258,7 @@ bool TextureCache::MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool want
         s.height = surface->h;
         AddBytes(static_cast<size_t>(s.width) * s.height * 4);
     }
-    SDL_FreeSurface(surface);
+    if (!keep) SDL_FreeSurface(surface);
     return !wantPixels || s.pixels;
 }
 
@@ -392,13 +394,34 @@ TextureCache::SpriteTexture* TextureCache::StandIn(const SpriteAsset* asset, int
     return best;
 }
 
-// The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in pixels).
-TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels, bool* standIn) {
-    if (standIn) *standIn = false;
+int TextureCache::BucketOf(const SpriteAsset* asset, float onScreen) const {
     const float native = asset ? std::max(asset->width, asset->height) : kDotReferenceSize;
     int bucket = BucketFor(onScreen, native, screenScale_);
     while (native * BucketScale(bucket, screenScale_) > static_cast<float>(maxTexture_)) --bucket;
     while (native * BucketScale(bucket, screenScale_) < kMinRasterPixels) ++bucket;
+    return bucket;
+}
+
+void TextureCache::Ahead(const SpriteAsset* asset, float onScreen) {
+    if (!pool_ || !asset || asset->rgba) return;
+    const int bucket = BucketOf(asset, onScreen);
+    SpriteTexture& s = sprites_[SpriteKey{asset, bucket}];
+    if (s.file != asset->file) {
+        FreeSprite(s);
+        s = SpriteTexture{};
+        s.file = asset->file;
+    }
+    s.lastUsed = frame_;
+    s.keepPixels = true;
+    if (s.failed || s.pending || (s.texture && s.pixels)) return;
+    Queue(s, *asset, bucket);
+}
+
+// The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in pixels).
+TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels, bool* standIn) {
+    if (standIn) *standIn = false;
+    const float native = asset ? std::max(asset->width, asset->height) : kDotReferenceSize;
+    const int bucket = BucketOf(asset, onScreen);
     SpriteTexture& s = sprites_[SpriteKey{asset, bucket}];
     static const std::string kDot = "(dot)";
     const std::string& file = asset ? asset->file : kDot;
@@ -411,6 +434,13 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
     s.preview = false;  // this size is drawn itself
     if (s.failed) return nullptr;
     if (s.texture && (!wantPixels || s.pixels)) return &s;
+    // Drawn before, its pixels wanted now (a sprite a mask is about to cut): with workers they are
+    // made there, and the texture is handed out without them meanwhile.
+    if (pool_ && asset && !asset->rgba && s.texture) {
+        s.keepPixels = true;
+        if (!s.pending) Queue(s, *asset, bucket);
+        return &s;
+    }
     // SVG art goes to the workers when there are some; the dot and decoded pictures are cheap.
     if (pool_ && asset && !asset->rgba && !s.texture) {
         s.keepPixels = s.keepPixels || wantPixels;

@@ -126,6 +126,9 @@ struct SceneWalk {
     std::vector<DrawItem> ui;
     std::vector<DrawItem> back;  // canvases drawn behind the world
     std::vector<MaskShape> masks;
+    // Masks switched off right under a shown node (the bites of an eating cake to come): their
+    // art is made ahead, so the frame one comes in does not wait for it.
+    std::vector<MaskShape> upcomingMasks;
     const Camera* camera = nullptr;  // the last enabled camera, as Camera::Main() picks it
     uint64_t counter = 0;
 
@@ -137,6 +140,8 @@ struct SceneWalk {
         float scale = 1.0f;
         bool clipped = false;  // inside a scrolling viewport: only `clip` shows
         Rect clip;
+        bool dipped = false;  // under a pressed node: `plainWorld` is the parent's world without the dip
+        Affine plainWorld;
     };
 
     // Narrows the state's clip to a viewport's rectangle on the screen.
