@@ -402,6 +402,31 @@ int TextureCache::BucketOf(const SpriteAsset* asset, float onScreen) const {
     return bucket;
 }
 
+// A picture drawn at its own small size (at most kUniformProbePixels on its longest side) that comes
+// out one colour everywhere (a plain square for tinted backdrops and dimming) is the same colour
+// at every size: it is drawn from its raster at its own size, scaled, instead of one as big as
+// the screen (16 MiB for a full-screen dimming).
+bool TextureCache::Uniform(const SpriteAsset& asset) {
+    if (asset.rgba || std::max(asset.width, asset.height) > kUniformProbePixels) return false;
+    auto [it, probing] = uniform_.try_emplace(asset.file, false);
+    if (!probing) return it->second;
+    const auto& bytes = SvgBytes(asset.file);
+    if (bytes->empty()) return false;
+    std::string error;
+    const int w = std::max(1, static_cast<int>(std::lround(asset.width))), h = std::max(1, static_cast<int>(std::lround(asset.height)));
+    SDL_Surface* probe = RasterPool::Rasterise(*bytes, w, h, error);
+    if (!probe) return false;
+    bool same = true;
+    const auto* first = static_cast<const uint8_t*>(probe->pixels);
+    for (int y = 0; y < probe->h && same; ++y) {
+        const auto* row = first + static_cast<size_t>(y) * probe->pitch;
+        for (int x = 0; x < probe->w && same; ++x) same = std::memcmp(row + x * 4, first, 4) == 0;
+    }
+    SDL_FreeSurface(probe);
+    it->second = same;
+    return same;
+}
+
 void TextureCache::Ahead(const SpriteAsset* asset, float onScreen) {
     if (!pool_ || !asset || asset->rgba) return;
     const int bucket = BucketOf(asset, onScreen);
@@ -421,7 +446,9 @@ void TextureCache::Ahead(const SpriteAsset* asset, float onScreen) {
 TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels, bool* standIn) {
     if (standIn) *standIn = false;
     const float native = asset ? std::max(asset->width, asset->height) : kDotReferenceSize;
-    const int bucket = BucketOf(asset, onScreen);
+    int bucket = BucketOf(asset, onScreen);
+    // One colour everywhere: no bigger than its own size (a mask composition wants its own size).
+    if (asset && !wantPixels && Uniform(*asset)) bucket = std::min(bucket, BucketOf(asset, native * screenScale_));
     SpriteTexture& s = sprites_[SpriteKey{asset, bucket}];
     static const std::string kDot = "(dot)";
     const std::string& file = asset ? asset->file : kDot;

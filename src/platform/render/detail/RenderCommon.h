@@ -28,6 +28,7 @@ inline constexpr uint64_t kTextKeepFrames = 120;       // a text texture unused 
 inline constexpr int kPreviewPixels = 512 * 512;        // a first raster bigger than this is previewed at half size
 inline constexpr uint64_t kSpriteKeepFrames = 180;     // a sprite texture unused this long is freed (screens not shown)
 inline constexpr float kAxisEpsilon = 1e-3f;
+inline constexpr float kUniformProbePixels = 64.0f;    // a picture this small or smaller is probed for one colour everywhere
 // What a mask composition leaves of a texel below which no later mask can change its alpha:
 // 255 x (1 - c) rounds to 255 and 255 x c to 0 for any c at most this.
 inline constexpr float kCoveredWhole = 1.0f / 1024.0f;

@@ -174,6 +174,8 @@ private:
     bool FullSizeArrived(const SpriteKey& preview) const;
     void SizeFor(const SpriteAsset& asset, int bucket, int& w, int& h) const;
     int BucketOf(const SpriteAsset* asset, float onScreen) const;
+    // Whether the SVG is small and one colour everywhere at its own size (probed once a file).
+    bool Uniform(const SpriteAsset& asset);
     SpriteTexture* StandIn(const SpriteAsset* asset, int bucket, bool wantPixels);
     bool Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket);
     // Waits for job `job` (0: every job) until `until`, making textures of answers as they come;
@@ -200,7 +202,8 @@ private:
     bool fontProblemLogged_ = false;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::unordered_map<SpriteKey, SpriteTexture, SpriteKeyHash> sprites_;
-    std::unordered_map<std::string, std::shared_ptr<const std::string>> svgBytes_;  // file -> contents ("" when unreadable)
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> svgBytes_;
+    std::unordered_map<std::string, bool> uniform_;  // file -> one colour everywhere (Uniform)  // file -> contents ("" when unreadable)
     std::unique_ptr<RasterPool> pool_;
     std::chrono::microseconds waitBudget_{0};
     std::chrono::microseconds waitedThisFrame_{0};
