@@ -55,6 +55,7 @@ TextureCache::TextureCache(SDL_Renderer* sdl, RenderStats& stats) : stats_(stats
 
 void TextureCache::Attach(SDL_Renderer* sdl) {
     sdl_ = sdl;
+    if (pool_ && sdl_) pool_->BoundWaiting(kWaitingPictureBytes);
     SDL_RendererInfo info{};
     if (!sdl_ || SDL_GetRendererInfo(sdl_, &info) != 0) return;
     if (info.max_texture_width > 0)
@@ -112,7 +113,12 @@ void TextureCache::UseWorkers(int threads, std::chrono::microseconds waitBudget,
     finished_.clear();
     RenderPutOffText();  // without workers nothing is put off
     for (auto& [k, s] : sprites_) s.pending = 0;
-    if (threads > 0) pool_ = std::make_unique<RasterPool>(threads);
+    if (threads > 0) {
+        pool_ = std::make_unique<RasterPool>(threads);
+        // Before there is a renderer to make textures with (the window's start), the art is made
+        // while the OpenGL context is, and waits whole.
+        if (sdl_) pool_->BoundWaiting(kWaitingPictureBytes);
+    }
     waitBudget_ = waitBudget;
     uploadBudget_ = uploadBudget;
     textBudget_ = textBudget;
@@ -276,6 +282,12 @@ void TextureCache::Collect(uint64_t mustHave, bool everything) {
         if (!due) break;
         RasterPool::Done d = std::move(finished_.front());
         finished_.pop_front();
+        // However it ends, the picture no longer waits: the workers may start the next.
+        struct Release {
+            RasterPool& pool;
+            size_t bytes;
+            ~Release() { pool.Released(bytes); }
+        } release{*pool_, RasterPool::BytesOf(d.surface)};
         const auto start = Clock::now();
         auto job = jobs_.find(d.id);
         SpriteTexture* s = nullptr;
@@ -342,7 +354,9 @@ bool TextureCache::Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket)
 // busy) never holds all the finished pictures of the screen at once beside their textures.
 bool TextureCache::WaitCollecting(uint64_t job, std::chrono::steady_clock::time_point until, bool everything) {
     for (;;) {
-        Collect(job, everything);
+        // Pictures waiting for their upload hold the workers back (the bound): a frame that waits
+        // makes textures of them all rather than wait for nothing.
+        Collect(job, everything || pool_->Stalled());
         if (job ? !pool_->Pending(job) : pool_->Idle()) {
             Collect(job, everything);  // a job is no longer pending once its answer waits in the pool
             return true;

@@ -24,6 +24,7 @@ inline constexpr float kReferenceHeight = 1920.0f;     // the screen height the 
 inline constexpr float kMinRasterPixels = 4.0f;        // the smallest rasterisation, longest side
 inline constexpr float kDotReferenceSize = 64.0f;      // the particle dot rasterises like a sprite this big
 inline constexpr size_t kTextureBudget = 384u << 20;   // bytes of cached textures before old ones go
+inline constexpr size_t kWaitingPictureBytes = 8u << 20;  // finished pictures waiting for their upload before the workers wait
 inline constexpr uint64_t kTextKeepFrames = 120;       // a text texture unused this long is freed
 inline constexpr int kPreviewPixels = 512 * 512;        // a first raster bigger than this is previewed at half size
 inline constexpr uint64_t kSpriteKeepFrames = 180;     // a sprite texture unused this long is freed (screens not shown)
