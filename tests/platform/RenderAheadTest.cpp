@@ -12,6 +12,7 @@
 #include "platform/engine/Physics2D.h"
 #include "platform/render/Capture.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/detail/RenderCommon.h"
 
 namespace cs::testing {
 namespace {
@@ -75,12 +76,14 @@ TEST_F(RenderAheadTest, ABiteFindsItsArtReadyAndIsComposedOnceInTheFrameItComes)
     RgbaImage img;
     ASSERT_TRUE(screen.Render(*engine, img));  // the cake whole, its pixels and the bite's art asked for
     r.FinishArt(10000.0);
-    ASSERT_TRUE(screen.Render(*engine, img));
+    ASSERT_TRUE(screen.Render(*engine, img));  // the cake composed ahead with the bite
+    ASSERT_TRUE(screen.Render(*engine, img));  // and not again
+    EXPECT_EQ(r.Stats().maskComposedAhead, 1);
     const RenderStats before = r.Stats();
     bite->SetActive(true);
     ASSERT_TRUE(screen.Render(*engine, img));
     EXPECT_EQ(r.Stats().rasterised, before.rasterised) << "the bite's art and the cake's pixels were made ahead";
-    EXPECT_EQ(r.Stats().maskComposed, before.maskComposed + 1);
+    EXPECT_EQ(r.Stats().maskComposed, before.maskComposed) << "the bite's frame found the cake composed";
     EXPECT_TRUE(r.ArtSettled());
     EXPECT_TRUE(SamePixels(img, expected)) << "the bite is in, as composed on the spot";
 }
@@ -142,6 +145,47 @@ TEST_F(RenderAheadTest, APlainSquareOverTheScreenIsDrawnFromItsOwnSmallSizeWithT
             EXPECT_GT(bytes, static_cast<size_t>(kWidth) * kWidth * 4) << c.art << ": a disc is rasterised as big as it is drawn";
         }
         dim->SetActive(false);
+    }
+}
+
+TEST_F(RenderAheadTest, TheNextMaskToComeIsTheNextOfItsGroupAfterTheOneShown) {
+    Node* eaterNode = engine->CreateNode("Eater");
+    std::vector<const SpriteMask*> bites;
+    for (const char* name : {"Bite1", "Bite2", "Bite3"}) {
+        Node* b = engine->CreateNode(name, eaterNode);
+        auto* m = b->Add<SpriteMask>();
+        m->sprite.asset = Art("draw_disc");
+        bites.push_back(m);
+    }
+    auto* other = engine->CreateNode("Cream")->Add<SpriteMask>();
+    other->sprite.asset = Art("draw_disc");
+    using renderdetail::MaskShape;
+    auto shapes = [&](std::initializer_list<const SpriteMask*> masks) {
+        std::vector<MaskShape> v;
+        for (const SpriteMask* m : masks) v.push_back({m, Affine{}});
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::vector<MaskShape> shown, upcoming;
+        const SpriteMask* next;  // null: none told
+    };
+    const Case cases[] = {
+        {"before the first bite", {}, shapes({bites[0], bites[1], bites[2]}), bites[0]},
+        {"after the first", shapes({bites[0]}), shapes({bites[1], bites[2]}), bites[1]},
+        {"after the second", shapes({bites[1]}), shapes({bites[0], bites[2]}), bites[2]},
+        {"after the last", shapes({bites[2]}), shapes({bites[0], bites[1]}), nullptr},
+        {"a mask of no group shown", shapes({other}), shapes({bites[0], bites[1], bites[2]}), nullptr},
+        {"nothing to come", shapes({bites[0]}), {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MaskShape> next = renderdetail::NextMasks(c.shown, c.upcoming);
+        if (!c.next) {
+            EXPECT_TRUE(next.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(next.size(), 1u) << c.what;
+        EXPECT_EQ(next.front().mask, c.next) << c.what;
     }
 }
 

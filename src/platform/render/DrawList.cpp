@@ -145,6 +145,29 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
     }
 }
 
+std::vector<MaskShape> NextMasks(const std::vector<MaskShape>& shown, const std::vector<MaskShape>& upcoming) {
+    if (upcoming.empty()) return {};
+    const Node* parent = upcoming.front().mask->node->Parent();
+    if (!parent) return {};
+    auto indexOf = [&](const Node* n) {
+        const auto& kids = parent->Children();
+        for (size_t i = 0; i < kids.size(); ++i)
+            if (kids[i].get() == n) return static_cast<int>(i);
+        return -1;
+    };
+    int shownAt = -1;
+    for (const MaskShape& m : shown) {
+        if (!parent || m.mask->node->Parent() != parent) return {};
+        shownAt = std::max(shownAt, indexOf(m.mask->node));
+    }
+    const MaskShape* next = nullptr;
+    for (const MaskShape& m : upcoming)
+        if (m.mask->node->Parent() == parent && indexOf(m.mask->node) > shownAt && (!next || indexOf(m.mask->node) < indexOf(next->mask->node)))
+            next = &m;
+    if (!next) return {};
+    return {*next};
+}
+
 void SceneWalk::Run(const Engine& e) {
     engine = &e;
     playArea = e.PlayArea();

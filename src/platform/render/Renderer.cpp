@@ -74,8 +74,7 @@ struct Renderer::Impl {
     ~Impl() { DropCaches(); }
 
     void DropCaches() {
-        for (auto& [k, c] : composites) FreeComposite(c);
-        composites.clear();
+        DropCompositions();
         cache.DropAll();
     }
 
@@ -133,12 +132,6 @@ struct Renderer::Impl {
         if (recording) Record({RecordedDraw::Op::Fill, nullptr, 0, 0, 0, 0, dst.x, dst.y, dst.w, dst.h, 0.0, 0, c.r, c.g, c.b, c.a, {}, {}});
     }
 
-    // Axis-aligned, neither turned nor flipped: a plain copy draws it.
-    static bool Upright(const Quad& q) {
-        return std::fabs(q.du.y) < kAxisEpsilon * q.du.Length() && std::fabs(q.dv.x) < kAxisEpsilon * q.dv.Length() && q.du.x > 0.0f &&
-               q.dv.y > 0.0f;
-    }
-
     // A textured parallelogram: the fastest SDL call that draws it exactly. `src` is the part of
     // the texture (in texels) that the quad shows; tex may be null for a plain colour.
     void DrawQuad(SDL_Texture* tex, int texW, int texH, SDL_Rect src, const Quad& q, SDL_Color c) {
@@ -183,17 +176,6 @@ struct Renderer::Impl {
 
     Affine CameraAffine(const Camera& cam, const Engine& engine) const { return CameraToScreen(cam, engine); }
 
-    static Rect SpriteRect(const SpriteAsset& a) {
-        const float w = a.width / kPixelsPerUnit;
-        const float h = a.height / kPixelsPerUnit;
-        return {-w * 0.5f, -h * 0.5f, w, h};
-    }
-
-    static float OnScreenLongest(const Quad& q, const SpriteAsset& a) {
-        const float k = std::max(q.du.Length() / std::max(a.width, 1.0f), q.dv.Length() / std::max(a.height, 1.0f));
-        return k * std::max(a.width, a.height);
-    }
-
     void DrawSprite(const DrawItem& item, const Affine& cam) {
         const auto& sr = *static_cast<const SpriteRenderer*>(item.component);
         const SpriteAsset& asset = *sr.sprite.asset;
@@ -204,6 +186,7 @@ struct Renderer::Impl {
         // the cream the child painted. Until the first stroke on this sprite there is nothing.
         const auto* paint = item.node->Get<PaintSurface>();
         if (paint && (paint->Picture() != &asset || paint->TextureWidth() <= 0)) return;
+        if (sr.maskInteraction != MaskInteraction::None && !walk.upcomingMasks.empty()) aheadItems.push_back({item, q, paint});
         if (sr.maskInteraction != MaskInteraction::None && !(sr.maskInteraction == MaskInteraction::VisibleOutsideMask && walk.masks.empty())) {
             DrawMasked(item, sr, asset, q, cam, paint);
             return;
@@ -253,57 +236,32 @@ struct Renderer::Impl {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
     }
 
-    static bool Invert(const Quad& q, float& a, float& b, float& c, float& d) {
-        const float det = q.du.x * q.dv.y - q.dv.x * q.du.y;
-        if (std::fabs(det) < 1e-9f) return false;
-        a = q.dv.y / det, b = -q.dv.x / det, c = -q.du.y / det, d = q.du.x / det;  // (u, v) = M (p - origin)
-        return true;
-    }
-
-    static void Bounds(const Quad& q, int vw, int vh, int& x0, int& y0, int& x1, int& y1) {
-        const Vec2 p[4] = {q.At(0, 0), q.At(1, 0), q.At(1, 1), q.At(0, 1)};
-        float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
-        for (const Vec2& v : p) minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
-        x0 = std::max(0, static_cast<int>(std::floor(minX)));
-        y0 = std::max(0, static_cast<int>(std::floor(minY)));
-        x1 = std::min(vw, static_cast<int>(std::ceil(maxX)));
-        y1 = std::min(vh, static_cast<int>(std::ceil(maxY)));
-    }
-
-    // Screen bounds of a quad, not clipped to the viewport.
-    static void Extent(const Quad& q, float& minX, float& minY, float& maxX, float& maxY) {
-        const Vec2 p[4] = {q.At(0, 0), q.At(1, 0), q.At(1, 1), q.At(0, 1)};
-        minX = maxX = p[0].x, minY = maxY = p[0].y;
-        for (const Vec2& v : p) minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
-    }
-
-    // `paint`, when set, is the sprite's free-draw surface: its painted pixels are masked instead
-    // of the sprite's. The composition is keyed by what goes into it in the sprite's own space
-    // (its raster, and each mask's raster and place relative to the sprite), never by where the
-    // camera puts it.
-    void DrawMasked(const DrawItem& item, const SpriteRenderer& sr, const SpriteAsset& asset, const Quad& q, const Affine& cam,
-                    const PaintSurface* paint) {
-        const bool inside = sr.maskInteraction == MaskInteraction::VisibleInsideMask;
-        if (inside && walk.masks.empty()) return;
-        int x0, y0, x1, y1;
-        Bounds(q, viewport.w, viewport.h, x0, y0, x1, y1);
-        if (x1 <= x0 || y1 <= y0) return;
-        TextureCache::SpriteTexture* t = nullptr;
-        uint64_t sig = 1469598103934665603ull;
-        sig = Mix(sig, &asset);
-        bool pictureReady = true;
+    // What a masked sprite's composition is made of with the masks `shapes`: its picture (its
+    // raster, or the free-draw surface's painted pixels when `paint` is set) and `maskUses`, keyed
+    // by what goes into it in the sprite's own space (never by where the camera puts it).
+    struct Makings {
+        bool inside = false;
+        bool pictureReady = false;
+        bool masksReady = true;  // every mask over the sprite had its pixels
+        const TextureCache::SpriteTexture* t = nullptr;
+        uint64_t pictureKey = 0;
+        uint64_t sig = 0;
+    };
+    Makings MakingsOf(const DrawItem& item, const SpriteRenderer& sr, const SpriteAsset& asset, const Quad& q, const Affine& cam,
+                      const PaintSurface* paint, const std::vector<MaskShape>& shapes) {
+        Makings k;
+        k.inside = sr.maskInteraction == MaskInteraction::VisibleInsideMask;
+        uint64_t sig = Mix(1469598103934665603ull, &asset);
         if (paint) {
-            pictureReady = paint->PaintedPixels().size() >= static_cast<size_t>(paint->TextureWidth()) * paint->TextureHeight() * 4;
+            k.pictureReady = paint->PaintedPixels().size() >= static_cast<size_t>(paint->TextureWidth()) * paint->TextureHeight() * 4;
             sig = Mix(sig, paint);
         } else {
-            t = cache.Sprite(&asset, OnScreenLongest(q, asset), true);
-            pictureReady = t && t->pixels;
-            if (pictureReady) sig = Mix(sig, t->texture);
+            k.t = cache.Sprite(&asset, OnScreenLongest(q, asset), true);
+            k.pictureReady = k.t && k.t->pixels;
+            if (k.pictureReady) sig = Mix(sig, k.t->texture);
         }
-        // Its pixels are still being made (workers): outside its masks it is drawn whole meanwhile.
-        const TextureCache::SpriteTexture* plain = !pictureReady && !inside && t && t->texture ? t : nullptr;
-        sig = Mix(sig, inside);
-        const uint64_t pictureKey = sig;
+        sig = Mix(sig, k.inside);
+        k.pictureKey = sig;
         // A stroke changes the picture only where it went: composed again there (Compose).
         if (paint) sig = Mix(sig, paint->Revision());
         const Affine flip{sr.flipX ? -1.0f : 1.0f, 0.0f, 0.0f, sr.flipY ? -1.0f : 1.0f, 0.0f, 0.0f};
@@ -311,14 +269,19 @@ struct Renderer::Impl {
         float sx0, sy0, sx1, sy1;
         Extent(q, sx0, sy0, sx1, sy1);
         maskUses.clear();
-        for (const MaskShape& m : walk.masks) {
+        // The masks' art is asked for even when the picture is not ready yet, so all of it is
+        // on its way at once.
+        for (const MaskShape& m : shapes) {
             const SpriteAsset& ma = *m.mask->sprite.asset;
             const Quad mq = map.Of(cam.Then(m.world), SpriteRect(ma));
             float mx0, my0, mx1, my1;
             Extent(mq, mx0, my0, mx1, my1);
             if (std::max(mx0, sx0) >= std::min(mx1, sx1) || std::max(my0, sy0) >= std::min(my1, sy1)) continue;
             TextureCache::SpriteTexture* mt = cache.Sprite(&ma, OnScreenLongest(mq, ma), true);
-            if (!mt || !mt->pixels) continue;
+            if (!mt || !mt->pixels) {
+                k.masksReady = false;
+                continue;
+            }
             const Affine toMask = m.world.Inverse().Then(spriteWorld);
             uint64_t key = Mix(1469598103934665603ull, &ma);
             key = Mix(key, mt->texture);
@@ -330,30 +293,87 @@ struct Renderer::Impl {
             maskUses.push_back({toMask, SpriteRect(ma), mt->pixels, key});
             sig = Mix(sig, key);
         }
-        // The masks' art is asked for even when the picture is not ready yet, so all of it is
-        // on its way at once.
-        if (!pictureReady) {
-            if (plain) DrawQuad(plain->texture, plain->width, plain->height, {0, 0, plain->width, plain->height}, q, ToSdl(sr.color));
+        k.sig = sig;
+        return k;
+    }
+
+    // Composes `comp` of the makings (maskUses as MakingsOf left them); false when it could not.
+    bool ComposeOf(Composite& comp, const Makings& k, const SpriteAsset& asset, const PaintSurface* paint) {
+        SDL_Surface* painted = nullptr;
+        if (paint) {
+            // The painted pixels in place: SDL only reads them here.
+            const int w = paint->TextureWidth(), h = paint->TextureHeight();
+            painted = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(paint->PaintedPixels().data()), w, h, 32, w * 4,
+                                                         SDL_PIXELFORMAT_RGBA32);
+            if (!painted) return false;
+        }
+        const bool composed = Compose(comp, painted ? painted : k.t->pixels, SpriteRect(asset), k.inside, k.pictureKey, paint);
+        if (painted) SDL_FreeSurface(painted);
+        if (composed) comp.signature = k.sig;
+        return composed;
+    }
+
+    void DrawMasked(const DrawItem& item, const SpriteRenderer& sr, const SpriteAsset& asset, const Quad& q, const Affine& cam,
+                    const PaintSurface* paint) {
+        const bool inside = sr.maskInteraction == MaskInteraction::VisibleInsideMask;
+        if (inside && walk.masks.empty()) return;
+        int x0, y0, x1, y1;
+        Bounds(q, viewport.w, viewport.h, x0, y0, x1, y1);
+        if (x1 <= x0 || y1 <= y0) return;
+        const Makings k = MakingsOf(item, sr, asset, q, cam, paint, walk.masks);
+        if (!k.pictureReady) {
+            // Its pixels are still being made (workers): outside its masks it is drawn whole meanwhile.
+            if (!inside && k.t && k.t->texture)
+                DrawQuad(k.t->texture, k.t->width, k.t->height, {0, 0, k.t->width, k.t->height}, q, ToSdl(sr.color));
             return;
         }
         if (inside && maskUses.empty()) return;
         Composite& comp = composites[item.component];
         comp.lastUsed = frame;
-        if (!comp.texture || comp.signature != sig) {
-            SDL_Surface* painted = nullptr;
-            if (paint) {
-                // The painted pixels in place: SDL only reads them here.
-                const int w = paint->TextureWidth(), h = paint->TextureHeight();
-                painted = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(paint->PaintedPixels().data()), w, h, 32, w * 4,
-                                                             SDL_PIXELFORMAT_RGBA32);
-                if (!painted) return;
+        if (!comp.texture || comp.signature != k.sig) {
+            auto ahead = prepared.find(item.component);
+            if (ahead != prepared.end() && ahead->second.texture && ahead->second.signature == k.sig) {
+                FreeComposite(comp);  // composed ahead for these masks (the next bite)
+                comp = ahead->second;
+                comp.lastUsed = frame;
+                prepared.erase(ahead);
+            } else if (!ComposeOf(comp, k, asset, paint)) {
+                return;
             }
-            const bool composed = Compose(comp, painted ? painted : t->pixels, SpriteRect(asset), inside, pictureKey, paint);
-            if (painted) SDL_FreeSurface(painted);
-            if (!composed) return;
-            comp.signature = sig;
         }
         DrawQuad(comp.texture, comp.width, comp.height, {0, 0, comp.width, comp.height}, q, ToSdl(sr.color));
+    }
+
+    // After a frame's drawing, while masks wait to come (NextMasks), the masked sprites drawn are
+    // composed with the next of them, within a budget (at least one a frame): the frame it comes
+    // in finds its compositions made.
+    struct AheadItem {
+        DrawItem item;
+        Quad q;
+        const PaintSurface* paint = nullptr;
+    };
+    std::vector<AheadItem> aheadItems;  // of this frame
+    std::unordered_map<const Component*, Composite> prepared;
+    Affine frameCamera;
+
+    void ComposeAhead() {
+        if (aheadItems.empty()) return;
+        const std::vector<MaskShape> next = NextMasks(walk.masks, walk.upcomingMasks);
+        const auto start = std::chrono::steady_clock::now();
+        bool composedOne = false;
+        for (const AheadItem& a : next.empty() ? std::vector<AheadItem>{} : aheadItems) {
+            const auto& sr = *static_cast<const SpriteRenderer*>(a.item.component);
+            const SpriteAsset& asset = *sr.sprite.asset;
+            const Makings k = MakingsOf(a.item, sr, asset, a.q, frameCamera, a.paint, next);
+            if (!k.pictureReady || !k.masksReady || (k.inside && maskUses.empty())) continue;
+            Composite& p = prepared[a.item.component];
+            p.lastUsed = frame;
+            if (p.texture && p.signature == k.sig) continue;
+            if (composedOne && std::chrono::steady_clock::now() - start > kComposeAheadBudget) continue;
+            if (ComposeOf(p, k, asset, a.paint)) ++stats.maskComposedAhead;
+            composedOne = true;
+        }
+        aheadItems.clear();
     }
 
     // The picture's texels, each with its alpha multiplied by how much the masks leave of it. When
@@ -394,6 +414,13 @@ struct Renderer::Impl {
         ++stats.maskComposed;
         if (area.w != pw || area.h != ph) ++stats.maskComposedInPart;
         return true;
+    }
+
+    void DropCompositions() {
+        for (auto* all : {&composites, &prepared}) {
+            for (auto& [k, c] : *all) FreeComposite(c);
+            all->clear();
+        }
     }
 
     void FreeComposite(Composite& c) {
@@ -597,10 +624,7 @@ struct Renderer::Impl {
         SDL_RenderSetViewport(sdl, &viewport);
         // Sprites are rasterised for one screen scale; a new scale starts the sprite cache afresh,
         // and the compositions made of its sprites with it.
-        if (cache.BeginFrame(frame, static_cast<float>(viewport.h) / kReferenceHeight)) {
-            for (auto& [k, c] : composites) FreeComposite(c);
-            composites.clear();
-        }
+        if (cache.BeginFrame(frame, static_cast<float>(viewport.h) / kReferenceHeight)) DropCompositions();
         map.screenHeight = static_cast<float>(engine.ScreenHeight());
         map.sx = static_cast<float>(viewport.w) / std::max(engine.ScreenWidth(), 1);
         map.sy = static_cast<float>(viewport.h) / std::max(engine.ScreenHeight(), 1);
@@ -630,6 +654,7 @@ struct Renderer::Impl {
         ClipFor(DrawItem{});
         if (cam) {
             const Affine camAffine = CameraAffine(*cam, engine);
+            frameCamera = camAffine;
             for (const DrawItem& item : walk.world) {
                 ClipFor(item);
                 if (item.kind == DrawKind::Particles) DrawParticles(item, &camAffine);
@@ -642,6 +667,7 @@ struct Renderer::Impl {
         }
         drawUi(walk.ui);
         ClipFor(DrawItem{});
+        ComposeAhead();
         Prune();
     }
 
@@ -688,11 +714,12 @@ struct Renderer::Impl {
     }
 
     void Prune() {
-        for (auto it = composites.begin(); it != composites.end();)
-            if (it->second.lastUsed != frame) {
-                FreeComposite(it->second);
-                it = composites.erase(it);
-            } else ++it;
+        for (auto* all : {&composites, &prepared})
+            for (auto it = all->begin(); it != all->end();)
+                if (it->second.lastUsed != frame) {
+                    FreeComposite(it->second);
+                    it = all->erase(it);
+                } else ++it;
         cache.Prune();
     }
 };

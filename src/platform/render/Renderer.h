@@ -91,6 +91,7 @@ struct RenderStats {
     int textStandIns = 0;    // label draws from another size's texture, scaled, while their own waited (workers only)
     int maskComposed = 0;    // masked sprites composed on the CPU since the renderer was made
     int maskComposedInPart = 0;  // of them, composed again only where new masks lie
+    int maskComposedAhead = 0;   // masked sprites composed ahead with the masks to come (not counted above)
     int paintedUploads = 0;  // free-draw surfaces' pictures uploaded since the renderer was made
     size_t textureBytes = 0;     // every texture the renderer keeps (sprites, text, painted surfaces, compositions), now
     size_t peakTextureBytes = 0; // the most textureBytes has been since the renderer was made
