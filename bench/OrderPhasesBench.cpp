@@ -18,8 +18,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -97,14 +95,6 @@ bool Play(BenchScreen& screen, int orders, Run& run, std::string& problem) {
         screen.Finish();  // as the present would: the GPU's drawing is not ours
         run.work[phase].push_back(ms);
         if (firstBite) firstBite->push_back(ms);
-        if (firstBite && getenv("PHASES_DEBUG")) {
-            static RenderStats last;
-            const RenderStats& st = renderer.Stats();
-            fprintf(stderr, "bite frame %zu: %.2f ms composed %d (in part %d) rasterised %d tex %.1f MiB\n", firstBite->size(), ms,
-                    st.maskComposed - last.maskComposed, st.maskComposedInPart - last.maskComposedInPart, st.rasterised - last.rasterised,
-                    st.textureBytes / 1048576.0);
-            last = st;
-        }
         run.textureMax = std::max(run.textureMax, static_cast<double>(renderer.Stats().textureBytes) / (1024.0 * 1024.0));
         run.heapMax = std::max(run.heapMax, HeapMiB());
         frameStart = Clock::now();
