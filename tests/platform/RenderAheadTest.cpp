@@ -76,7 +76,8 @@ TEST_F(RenderAheadTest, ABiteFindsItsArtReadyAndIsComposedOnceInTheFrameItComes)
     RgbaImage img;
     ASSERT_TRUE(screen.Render(*engine, img));  // the cake whole, its pixels and the bite's art asked for
     r.FinishArt(10000.0);
-    ASSERT_TRUE(screen.Render(*engine, img));  // the cake composed ahead with the bite
+    // The cake is composed ahead with the bite, a band of rows at a time within a frame's budget.
+    for (int i = 0; i < 30 && r.Stats().maskComposedAhead == 0; ++i) ASSERT_TRUE(screen.Render(*engine, img));
     ASSERT_TRUE(screen.Render(*engine, img));  // and not again
     EXPECT_EQ(r.Stats().maskComposedAhead, 1);
     const RenderStats before = r.Stats();

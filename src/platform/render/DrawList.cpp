@@ -145,6 +145,36 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
     }
 }
 
+// A clockwise sweep of `fill` of a full turn around the rectangle's centre, from the top
+// (origin 0), right (1), bottom (2) or left (3), as a triangle fan clipped to the rectangle.
+void RadialFan(const Quad& q, float fill, int origin, SDL_Color c, std::vector<SDL_Vertex>& verts, std::vector<int>& idx) {
+    static const float kStartDeg[4] = {90.0f, 0.0f, -90.0f, 180.0f};
+    const float start = kStartDeg[std::clamp(origin, 0, 3)];
+    const float end = start - fill * 360.0f;
+    std::vector<float> angles = {start};
+    // The square's corners sit at odd multiples of 45 degrees; walk down through those passed.
+    float corner = 45.0f + 90.0f * std::floor((start - 45.0f) / 90.0f);
+    if (corner >= start) corner -= 90.0f;
+    for (; corner > end; corner -= 90.0f) angles.push_back(corner);
+    angles.push_back(end);
+    // Points in the unit square, x right and y up from its centre, then to texture u, v.
+    auto onSquare = [](float deg) {
+        const float r = deg * kDegToRad;
+        const float cx = std::cos(r), cy = std::sin(r);
+        const float m = std::max(std::fabs(cx), std::fabs(cy));
+        return Vec2{0.5f + 0.5f * cx / m, 0.5f - 0.5f * cy / m};
+    };
+    verts.clear();
+    auto add = [&](Vec2 uv) {
+        const Vec2 p = q.At(uv.x, uv.y);
+        verts.push_back(SDL_Vertex{{p.x, p.y}, c, {uv.x, uv.y}});
+    };
+    add({0.5f, 0.5f});
+    for (float deg : angles) add(onSquare(deg));
+    idx.clear();
+    for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+}
+
 std::vector<MaskShape> NextMasks(const std::vector<MaskShape>& shown, const std::vector<MaskShape>& upcoming) {
     if (upcoming.empty()) return {};
     const Node* parent = upcoming.front().mask->node->Parent();

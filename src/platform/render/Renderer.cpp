@@ -35,20 +35,6 @@ using namespace renderdetail;
 // ---------------------------------------------------------------- the renderer
 
 struct Renderer::Impl {
-    struct Composite {
-        uint64_t signature = 0;
-        SDL_Texture* texture = nullptr;  // in the sprite's texture space, drawn in its place
-        int width = 0, height = 0;
-        uint64_t lastUsed = 0;
-        // What it was composed of: the picture (its raster or painted revision, inside or outside)
-        // and each mask's raster and place, in the order applied, with the texels it reaches. When
-        // only some masks came, went or changed (a painted cake's pieces arrive and grow with every
-        // dab), it is composed again only where they were and are.
-        uint64_t pictureKey = 0;
-        uint64_t paintRevision = 0;  // the free-draw surface's revision it shows
-        std::vector<MaskPlace> masks;
-    };
-
     SDL_Renderer* sdl = nullptr;
     bool viewportSet = false;
     SDL_Rect viewport{0, 0, 0, 0};
@@ -370,7 +356,7 @@ struct Renderer::Impl {
             p.lastUsed = frame;
             if (p.texture && p.signature == k.sig) continue;
             if (composedOne && std::chrono::steady_clock::now() - start > kComposeAheadBudget) continue;
-            if (ComposeOf(p, k, asset, a.paint)) ++stats.maskComposedAhead;
+            if (ComposeAheadRows(p, k, asset, a.paint, start + kComposeAheadBudget)) ++stats.maskComposedAhead;
             composedOne = true;
         }
         aheadItems.clear();
@@ -392,15 +378,7 @@ struct Renderer::Impl {
                            ChangedArea(comp.masks, maskUses, pw, ph, stroked, area);
         if (!reuse) {
             area = {0, 0, pw, ph};
-            if (!comp.texture || comp.width != pw || comp.height != ph) {
-                FreeComposite(comp);
-                comp.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pw, ph);
-                if (!comp.texture) return false;
-                SDL_SetTextureBlendMode(comp.texture, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(comp.texture, SDL_ScaleModeLinear);
-                comp.width = pw, comp.height = ph;
-                cache.CountOther(static_cast<long long>(pw) * ph * 4);
-            }
+            if (!SizeComposite(comp, pw, ph)) return false;
         }
         comp.pictureKey = pictureKey;
         comp.paintRevision = paint ? paint->Revision() : 0;
@@ -413,6 +391,52 @@ struct Renderer::Impl {
         SDL_UpdateTexture(comp.texture, &area, composeBuffer.data(), area.w * 4);
         ++stats.maskComposed;
         if (area.w != pw || area.h != ph) ++stats.maskComposedInPart;
+        return true;
+    }
+
+    // A texture of pw x ph for the composition (the one it has, when that size).
+    bool SizeComposite(Composite& comp, int pw, int ph) {
+        if (comp.texture && comp.width == pw && comp.height == ph) return true;
+        FreeComposite(comp);
+        comp.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+        if (!comp.texture) return false;
+        SDL_SetTextureBlendMode(comp.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(comp.texture, SDL_ScaleModeLinear);
+        comp.width = pw, comp.height = ph;
+        cache.CountOther(static_cast<long long>(pw) * ph * 4);
+        return true;
+    }
+
+    // Composes ahead the rows of `p` not made yet, a band at a time, until `until` (one band at
+    // least): a big painted cream is made over a few frames. True once every row is.
+    bool ComposeAheadRows(Composite& p, const Makings& k, const SpriteAsset& asset, const PaintSurface* paint,
+                          std::chrono::steady_clock::time_point until) {
+        SDL_Surface* painted = paint ? SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(paint->PaintedPixels().data()),
+                                                                          paint->TextureWidth(), paint->TextureHeight(), 32,
+                                                                          paint->TextureWidth() * 4, SDL_PIXELFORMAT_RGBA32)
+                                     : nullptr;
+        const SDL_Surface* picture = paint ? painted : k.t->pixels;
+        if (!picture) return false;
+        const int pw = picture->w, ph = picture->h;
+        const Rect local = SpriteRect(asset);
+        for (MaskUse& m : maskUses) m.reach = MaskReach(m, local, pw, ph);
+        if (p.aheadSig != k.sig || !p.texture || p.width != pw || p.height != ph) {
+            p.aheadSig = k.sig, p.rowsDone = 0, p.signature = 0;
+            if (!SizeComposite(p, pw, ph)) p.aheadSig = 0;
+        }
+        while (p.texture && p.rowsDone < ph) {
+            const SDL_Rect band{0, p.rowsDone, pw, std::min(kComposeAheadRows, ph - p.rowsDone)};
+            composeBuffer.resize(static_cast<size_t>(pw) * static_cast<size_t>(band.h) * 4);
+            ComposeArea(*picture, local, k.inside, maskUses, band, coverBuffer, composeBuffer.data(), composeThreads);
+            SDL_UpdateTexture(p.texture, &band, composeBuffer.data(), pw * 4);
+            p.rowsDone += band.h;
+            if (std::chrono::steady_clock::now() >= until) break;
+        }
+        if (painted) SDL_FreeSurface(painted);
+        if (!p.texture || p.rowsDone < ph) return false;
+        p.signature = k.sig, p.pictureKey = k.pictureKey, p.paintRevision = paint ? paint->Revision() : 0;
+        p.masks.clear();
+        for (const MaskUse& m : maskUses) p.masks.push_back({m.key, m.reach});
         return true;
     }
 
@@ -540,34 +564,10 @@ struct Renderer::Impl {
         }
     }
 
-    // A clockwise sweep of `fill` of a full turn around the rectangle's centre, from the top
-    // (origin 0), right (1), bottom (2) or left (3), as a triangle fan clipped to the rectangle.
     void DrawRadial(SDL_Texture* tex, const Quad& q, float fill, int origin, SDL_Color c) {
-        static const float kStartDeg[4] = {90.0f, 0.0f, -90.0f, 180.0f};
-        const float start = kStartDeg[std::clamp(origin, 0, 3)];
-        const float end = start - fill * 360.0f;
-        std::vector<float> angles = {start};
-        // The square's corners sit at odd multiples of 45 degrees; walk down through those passed.
-        float corner = 45.0f + 90.0f * std::floor((start - 45.0f) / 90.0f);
-        if (corner >= start) corner -= 90.0f;
-        for (; corner > end; corner -= 90.0f) angles.push_back(corner);
-        angles.push_back(end);
-        // Points in the unit square, x right and y up from its centre, then to texture u, v.
-        auto onSquare = [](float deg) {
-            const float r = deg * kDegToRad;
-            const float cx = std::cos(r), cy = std::sin(r);
-            const float m = std::max(std::fabs(cx), std::fabs(cy));
-            return Vec2{0.5f + 0.5f * cx / m, 0.5f - 0.5f * cy / m};
-        };
         std::vector<SDL_Vertex> verts;
-        auto add = [&](Vec2 uv) {
-            const Vec2 p = q.At(uv.x, uv.y);
-            verts.push_back(SDL_Vertex{{p.x, p.y}, c, {uv.x, uv.y}});
-        };
-        add({0.5f, 0.5f});
-        for (float deg : angles) add(onSquare(deg));
         std::vector<int> idx;
-        for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+        RadialFan(q, fill, origin, c, verts, idx);
         Geometry(tex, verts, idx);
     }
 

@@ -32,6 +32,25 @@ struct MaskPlace {
     SDL_Rect reach{0, 0, 0, 0};
 };
 
+// A masked sprite's composition: a texture in the sprite's texture space, drawn in its place.
+struct Composite {
+    uint64_t signature = 0;
+    SDL_Texture* texture = nullptr;  // in the sprite's texture space, drawn in its place
+    int width = 0, height = 0;
+    uint64_t lastUsed = 0;
+    // What it was composed of: the picture (its raster or painted revision, inside or outside)
+    // and each mask's raster and place, in the order applied, with the texels it reaches. When
+    // only some masks came, went or changed (a painted cake's pieces arrive and grow with every
+    // dab), it is composed again only where they were and are.
+    uint64_t pictureKey = 0;
+    uint64_t paintRevision = 0;  // the free-draw surface's revision it shows
+    std::vector<MaskPlace> masks;
+    // Composed ahead a band of rows at a time: the makings' signature it is being made for, and
+    // the rows made so far (`signature` is set once all are).
+    uint64_t aheadSig = 0;
+    int rowsDone = 0;
+};
+
 // The texels of a pw x ph picture (covering `local` in the sprite's space) that a mask reaches:
 // its raster and a texel of filtering round it, mapped back into the picture, two texels more on
 // every side (rounding); the whole picture when the map cannot be inverted.

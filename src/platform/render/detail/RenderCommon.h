@@ -35,7 +35,8 @@ inline constexpr float kUniformProbePixels = 64.0f;    // a picture this small o
 // 255 x (1 - c) rounds to 255 and 255 x c to 0 for any c at most this.
 inline constexpr float kCoveredWhole = 1.0f / 1024.0f;
 inline constexpr float kMaskPlaceSteps = 4096.0f;
-inline constexpr std::chrono::microseconds kComposeAheadBudget{2000};  // a frame's compositions ahead, after the first      // a mask's place on its sprite is told apart to 1/4096 of a unit
+inline constexpr std::chrono::microseconds kComposeAheadBudget{2000};  // a frame's compositions ahead, after the first band
+inline constexpr int kComposeAheadRows = 64;           // rows a composition ahead makes at a time      // a mask's place on its sprite is told apart to 1/4096 of a unit
 
 inline const char* const kFontFiles[2][2] = {
     {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
@@ -207,6 +208,10 @@ struct SceneWalk {
     bool playClipped = false;
     Rect playArea;
 };
+
+// A clockwise sweep of `fill` of a full turn around the quad's centre, from the top (origin 0),
+// right (1), bottom (2) or left (3), as a triangle fan clipped to the quad, for SDL_RenderGeometry.
+void RadialFan(const Quad& q, float fill, int origin, SDL_Color c, std::vector<SDL_Vertex>& verts, std::vector<int>& idx);
 
 // The masks there will be when the next of the masks to come is switched on: masks to come that
 // share a parent show one at a time, in the order of their parent's children (the bites of an
