@@ -209,6 +209,7 @@ void ScriptSession::RunFrames(int64_t count) {
         wheel_ = 0.0f;
         input.controls = CombineControls(keys_, pad_);
         engine_->Frame(input, kFrameSeconds);
+        if (afterFrame_) afterFrame_(*engine_);
     }
 }
 

@@ -141,6 +141,8 @@ public:
 
     // --- time ---
     void RunFrames(int64_t count);
+    // Called after every frame the session runs (benchmarks draw each frame with it); empty: none.
+    void AfterEachFrame(std::function<void(Engine&)> hook) { afterFrame_ = std::move(hook); }
     // Frames that S seconds take: round(S * 60).
     static int64_t FramesFor(double seconds);
 
@@ -203,6 +205,7 @@ private:
     ControlsInput keys_;
     uint32_t heldKeys_ = 0;
     PadState pad_;
+    std::function<void(Engine&)> afterFrame_;
     // What every engine of the session recorded.
     std::shared_ptr<Services> services_ = std::make_shared<Services>();
 };

@@ -28,12 +28,17 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
     const Vec3 ls = n->LocalScale();
     const Affine local = Affine::Compose({lp.x, lp.y}, n->LocalRotation(), {ls.x, ls.y});
     Affine world = parentWorld ? parentWorld->Then(local) : local;
+    // Where the node stands without a press's dip: a mask cuts there (the sprites it cuts are
+    // not under the pressed node, and would not dip with it).
+    const Affine plain = state.dipped ? state.plainWorld.Then(local) : world;
     // A pressed node answers the touch: it and what it holds are drawn a little smaller about
     // its centre (its rectangle's for UI, its pivot for sprites).
     if (const float press = engine ? engine->PressScale(*n) : 1.0f; press != 1.0f) {
         const Vec2 c = n->IsUi() ? n->RectMin() + n->RectSize() * 0.5f : Vec2{};
         world = world.Then(Affine{press, 0.0f, 0.0f, press, c.x * (1.0f - press), c.y * (1.0f - press)});
+        state.dipped = true;
     }
+    if (state.dipped) state.plainWorld = plain;
     const uint64_t index = ++counter;
     for (const auto& c : n->Components()) {
         if (c->Type() != t.canvas || c->IsDestroyed()) continue;
@@ -74,7 +79,7 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
             camera = static_cast<const Camera*>(c);
             continue;
         } else if (type == t.mask) {
-            if (static_cast<const SpriteMask*>(c)->sprite) masks.push_back({static_cast<const SpriteMask*>(c), world});
+            if (static_cast<const SpriteMask*>(c)->sprite) masks.push_back({static_cast<const SpriteMask*>(c), plain});
             continue;
         } else if (!type || type->isBehaviour) {
             // A game class may derive from an engine graphic.
@@ -130,7 +135,67 @@ void SceneWalk::Visit(const Node* n, const Affine* parentWorld, CanvasState stat
             (state.behindWorld ? back : ui).push_back(item);
         }
     }
-    for (const auto& child : n->Children()) Visit(child.get(), &world, state);
+    for (const auto& child : n->Children()) {
+        if (!child->ActiveSelf() && !child->IsDestroyed())
+            if (const auto* mask = child->Get<SpriteMask>(); mask && mask->Enabled() && mask->sprite) {
+                const Vec3 lp = child->LocalPosition(), ls = child->LocalScale();
+                upcomingMasks.push_back({mask, plain.Then(Affine::Compose({lp.x, lp.y}, child->LocalRotation(), {ls.x, ls.y}))});
+            }
+        Visit(child.get(), &world, state);
+    }
+}
+
+// A clockwise sweep of `fill` of a full turn around the rectangle's centre, from the top
+// (origin 0), right (1), bottom (2) or left (3), as a triangle fan clipped to the rectangle.
+void RadialFan(const Quad& q, float fill, int origin, SDL_Color c, std::vector<SDL_Vertex>& verts, std::vector<int>& idx) {
+    static const float kStartDeg[4] = {90.0f, 0.0f, -90.0f, 180.0f};
+    const float start = kStartDeg[std::clamp(origin, 0, 3)];
+    const float end = start - fill * 360.0f;
+    std::vector<float> angles = {start};
+    // The square's corners sit at odd multiples of 45 degrees; walk down through those passed.
+    float corner = 45.0f + 90.0f * std::floor((start - 45.0f) / 90.0f);
+    if (corner >= start) corner -= 90.0f;
+    for (; corner > end; corner -= 90.0f) angles.push_back(corner);
+    angles.push_back(end);
+    // Points in the unit square, x right and y up from its centre, then to texture u, v.
+    auto onSquare = [](float deg) {
+        const float r = deg * kDegToRad;
+        const float cx = std::cos(r), cy = std::sin(r);
+        const float m = std::max(std::fabs(cx), std::fabs(cy));
+        return Vec2{0.5f + 0.5f * cx / m, 0.5f - 0.5f * cy / m};
+    };
+    verts.clear();
+    auto add = [&](Vec2 uv) {
+        const Vec2 p = q.At(uv.x, uv.y);
+        verts.push_back(SDL_Vertex{{p.x, p.y}, c, {uv.x, uv.y}});
+    };
+    add({0.5f, 0.5f});
+    for (float deg : angles) add(onSquare(deg));
+    idx.clear();
+    for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+}
+
+std::vector<MaskShape> NextMasks(const std::vector<MaskShape>& shown, const std::vector<MaskShape>& upcoming) {
+    if (upcoming.empty()) return {};
+    const Node* parent = upcoming.front().mask->node->Parent();
+    if (!parent) return {};
+    auto indexOf = [&](const Node* n) {
+        const auto& kids = parent->Children();
+        for (size_t i = 0; i < kids.size(); ++i)
+            if (kids[i].get() == n) return static_cast<int>(i);
+        return -1;
+    };
+    int shownAt = -1;
+    for (const MaskShape& m : shown) {
+        if (!parent || m.mask->node->Parent() != parent) return {};
+        shownAt = std::max(shownAt, indexOf(m.mask->node));
+    }
+    const MaskShape* next = nullptr;
+    for (const MaskShape& m : upcoming)
+        if (m.mask->node->Parent() == parent && indexOf(m.mask->node) > shownAt && (!next || indexOf(m.mask->node) < indexOf(next->mask->node)))
+            next = &m;
+    if (!next) return {};
+    return {*next};
 }
 
 void SceneWalk::Run(const Engine& e) {

@@ -145,13 +145,47 @@ void RasterPool::Hold(bool held) {
     wake_.notify_all();
 }
 
+void RasterPool::BoundWaiting(size_t bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        waitingBound_ = bytes;
+    }
+    wake_.notify_all();
+}
+
+void RasterPool::Released(size_t bytes) {
+    if (bytes == 0) return;
+    {
+        std::lock_guard lock(mutex_);
+        waitingBytes_ -= std::min(waitingBytes_, bytes);
+    }
+    wake_.notify_all();
+}
+
+size_t RasterPool::WaitingBytes() {
+    std::lock_guard lock(mutex_);
+    return waitingBytes_;
+}
+
+bool RasterPool::Stalled() {
+    std::lock_guard lock(mutex_);
+    return !queue_.empty() && !MayStartLocked();
+}
+
+bool RasterPool::MayStartLocked() const {
+    if (queue_.empty()) return false;
+    const Job& next = queue_.front();
+    return waitingBytes_ < waitingBound_ || (next.whole && next.whole->started);
+}
+
 void RasterPool::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || (!held_ && !queue_.empty()); });
+        wake_.wait(lock, [&] { return stopping_ || (!held_ && MayStartLocked()); });
         if (stopping_) return;
         Job job = std::move(queue_.front());
         queue_.pop_front();
+        if (job.whole) job.whole->started = true;
         running_.push_back(job.id);
         lock.unlock();
         Done d;
@@ -163,7 +197,10 @@ void RasterPool::Work() {
             if (d.surface) SDL_FreeSurface(d.surface);
             return;
         }
-        if (answered) done_.push_back(std::move(d));
+        if (answered) {
+            waitingBytes_ += BytesOf(d.surface);
+            done_.push_back(std::move(d));
+        }
         finished_.notify_all();
     }
 }

@@ -126,6 +126,8 @@ void BenchScreen::DrawOurs(const Engine& engine) {
     impl_->Finish();
 }
 
+void BenchScreen::Finish() { impl_->Finish(); }
+
 void BenchScreen::DrawBare(const std::vector<RecordedDraw>& draws) {
     impl_->Replay(draws);
     impl_->Finish();

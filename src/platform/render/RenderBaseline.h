@@ -32,6 +32,8 @@ public:
     Renderer& GetRenderer();
     // One frame by our renderer, finished (the GPU has drawn it when this returns).
     void DrawOurs(const Engine& engine);
+    // Waits until the GPU has drawn what was drawn so far (nothing to wait for on the software screen).
+    void Finish();
     // The same frame by bare SDL calls, finished.
     void DrawBare(const std::vector<RecordedDraw>& draws);
 

@@ -3,6 +3,7 @@
 // by size bucket, text by content and size, painted surfaces), the masked sprites composed here
 // (cached by what went into them) and the few SDL calls everything is drawn with.
 #include "platform/render/Renderer.h"
+#include "platform/render/detail/MaskCompose.h"
 #include "platform/render/detail/RenderCommon.h"
 #include "platform/render/detail/DrawReplay.h"
 #include "platform/render/detail/TextureCache.h"
@@ -35,37 +36,13 @@ using namespace renderdetail;
 // ---------------------------------------------------------------- the renderer
 
 struct Renderer::Impl {
-    struct Composite {
-        uint64_t signature = 0;
-        SDL_Texture* texture = nullptr;  // in the sprite's texture space, drawn in its place
-        int width = 0, height = 0;
-        uint64_t lastUsed = 0;
-        // What it was composed of: the picture (its raster or painted revision, inside or outside)
-        // and each mask's raster and place, in the order applied, with the texels it reaches. When
-        // only some masks came, went or changed (a painted cake's pieces arrive and grow with every
-        // dab), it is composed again only where they were and are.
-        struct MaskPlace {
-            uint64_t key = 0;
-            SDL_Rect reach{0, 0, 0, 0};
-        };
-        uint64_t pictureKey = 0;
-        uint64_t paintRevision = 0;  // the free-draw surface's revision it shows
-        std::vector<MaskPlace> masks;
-    };
-
     SDL_Renderer* sdl = nullptr;
     bool viewportSet = false;
     SDL_Rect viewport{0, 0, 0, 0};
     std::unordered_map<const Component*, Composite> composites;
     std::vector<uint8_t> composeBuffer;
     std::vector<float> coverBuffer;
-    struct MaskUse {
-        Affine toMask;  // the sprite's local space to the mask's
-        Rect maskRect;  // the mask sprite's rectangle in its local space
-        const SDL_Surface* pixels = nullptr;
-        uint64_t key = 0;  // its raster and place
-        SDL_Rect reach{0, 0, 0, 0};  // the picture's texels it reaches (set while composing)
-    };
+    int composeThreads = 1;  // with raster workers, a big composition's rows are shared out between threads
     std::vector<MaskUse> maskUses;  // of the masked sprite being drawn
     RenderStats stats;
     std::vector<RecordedDraw>* recording = nullptr;
@@ -86,8 +63,7 @@ struct Renderer::Impl {
     ~Impl() { DropCaches(); }
 
     void DropCaches() {
-        for (auto& [k, c] : composites) FreeComposite(c);
-        composites.clear();
+        DropCompositions();
         cache.DropAll();
     }
 
@@ -177,12 +153,6 @@ struct Renderer::Impl {
         if (recording) Record({RecordedDraw::Op::Fill, nullptr, 0, 0, 0, 0, dst.x, dst.y, dst.w, dst.h, 0.0, 0, c.r, c.g, c.b, c.a, {}, {}});
     }
 
-    // Axis-aligned, neither turned nor flipped: a plain copy draws it.
-    static bool Upright(const Quad& q) {
-        return std::fabs(q.du.y) < kAxisEpsilon * q.du.Length() && std::fabs(q.dv.x) < kAxisEpsilon * q.dv.Length() && q.du.x > 0.0f &&
-               q.dv.y > 0.0f;
-    }
-
     // A textured parallelogram: the fastest SDL call that draws it exactly. `src` is the part of
     // the texture (in texels) that the quad shows; tex may be null for a plain colour.
     void DrawQuad(SDL_Texture* tex, int texW, int texH, SDL_Rect src, const Quad& q, SDL_Color c) {
@@ -227,17 +197,6 @@ struct Renderer::Impl {
 
     Affine CameraAffine(const Camera& cam, const Engine& engine) const { return CameraToScreen(cam, engine); }
 
-    static Rect SpriteRect(const SpriteAsset& a) {
-        const float w = a.width / kPixelsPerUnit;
-        const float h = a.height / kPixelsPerUnit;
-        return {-w * 0.5f, -h * 0.5f, w, h};
-    }
-
-    static float OnScreenLongest(const Quad& q, const SpriteAsset& a) {
-        const float k = std::max(q.du.Length() / std::max(a.width, 1.0f), q.dv.Length() / std::max(a.height, 1.0f));
-        return k * std::max(a.width, a.height);
-    }
-
     void DrawSprite(const DrawItem& item, const Affine& cam) {
         const auto& sr = *static_cast<const SpriteRenderer*>(item.component);
         const SpriteAsset& asset = *sr.sprite.asset;
@@ -248,6 +207,7 @@ struct Renderer::Impl {
         // the cream the child painted. Until the first stroke on this sprite there is nothing.
         const auto* paint = item.node->Get<PaintSurface>();
         if (paint && (paint->Picture() != &asset || paint->TextureWidth() <= 0)) return;
+        if (sr.maskInteraction != MaskInteraction::None && !walk.upcomingMasks.empty()) aheadItems.push_back({item, q, paint});
         if (sr.maskInteraction != MaskInteraction::None && !(sr.maskInteraction == MaskInteraction::VisibleOutsideMask && walk.masks.empty())) {
             DrawMasked(item, sr, asset, q, cam, paint);
             return;
@@ -259,7 +219,9 @@ struct Renderer::Impl {
             return;
         }
         bool standIn = false;
-        TextureCache::SpriteTexture* t = cache.Sprite(&asset, OnScreenLongest(q, asset), false, &standIn);
+        // A masked sprite no mask cuts yet keeps its pixels ready for the first that comes (a bite).
+        const bool masked = sr.maskInteraction != MaskInteraction::None;
+        TextureCache::SpriteTexture* t = cache.Sprite(&asset, OnScreenLongest(q, asset), masked, &standIn);
         if (!t) return;
         const SDL_Color c = ToSdl(sr.color);
         if (DrawnOpaque(*t, q, c, standIn)) {
@@ -295,76 +257,32 @@ struct Renderer::Impl {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
     }
 
-    static bool Invert(const Quad& q, float& a, float& b, float& c, float& d) {
-        const float det = q.du.x * q.dv.y - q.dv.x * q.du.y;
-        if (std::fabs(det) < 1e-9f) return false;
-        a = q.dv.y / det, b = -q.dv.x / det, c = -q.du.y / det, d = q.du.x / det;  // (u, v) = M (p - origin)
-        return true;
-    }
-
-    static void Bounds(const Quad& q, int vw, int vh, int& x0, int& y0, int& x1, int& y1) {
-        const Vec2 p[4] = {q.At(0, 0), q.At(1, 0), q.At(1, 1), q.At(0, 1)};
-        float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
-        for (const Vec2& v : p) minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
-        x0 = std::max(0, static_cast<int>(std::floor(minX)));
-        y0 = std::max(0, static_cast<int>(std::floor(minY)));
-        x1 = std::min(vw, static_cast<int>(std::ceil(maxX)));
-        y1 = std::min(vh, static_cast<int>(std::ceil(maxY)));
-    }
-
-    // Bilinear sample of a RGBA32 surface at texel coordinates, premultiplied (out: r, g, b, a in 0..1).
-    static void Sample(const SDL_Surface* s, float tx, float ty, float out[4]) {
-        out[0] = out[1] = out[2] = out[3] = 0.0f;
-        const float fx = tx - 0.5f, fy = ty - 0.5f;
-        const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
-        const float ax = fx - ix, ay = fy - iy;
-        const auto* base = static_cast<const uint8_t*>(s->pixels);
-        for (int j = 0; j < 2; ++j)
-            for (int i = 0; i < 2; ++i) {
-                const int x = ix + i, y = iy + j;
-                if (x < 0 || y < 0 || x >= s->w || y >= s->h) continue;
-                const float w = (i ? ax : 1.0f - ax) * (j ? ay : 1.0f - ay);
-                const uint8_t* p = base + y * s->pitch + x * 4;
-                const float alpha = p[3] * (1.0f / 255.0f) * w;
-                out[0] += p[0] * alpha;
-                out[1] += p[1] * alpha;
-                out[2] += p[2] * alpha;
-                out[3] += alpha;
-            }
-    }
-
-    // Screen bounds of a quad, not clipped to the viewport.
-    static void Extent(const Quad& q, float& minX, float& minY, float& maxX, float& maxY) {
-        const Vec2 p[4] = {q.At(0, 0), q.At(1, 0), q.At(1, 1), q.At(0, 1)};
-        minX = maxX = p[0].x, minY = maxY = p[0].y;
-        for (const Vec2& v : p) minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
-    }
-
-    // `paint`, when set, is the sprite's free-draw surface: its painted pixels are masked instead
-    // of the sprite's. The composition is keyed by what goes into it in the sprite's own space
-    // (its raster, and each mask's raster and place relative to the sprite), never by where the
-    // camera puts it.
-    void DrawMasked(const DrawItem& item, const SpriteRenderer& sr, const SpriteAsset& asset, const Quad& q, const Affine& cam,
-                    const PaintSurface* paint) {
-        const bool inside = sr.maskInteraction == MaskInteraction::VisibleInsideMask;
-        if (inside && walk.masks.empty()) return;
-        int x0, y0, x1, y1;
-        Bounds(q, viewport.w, viewport.h, x0, y0, x1, y1);
-        if (x1 <= x0 || y1 <= y0) return;
-        TextureCache::SpriteTexture* t = nullptr;
-        uint64_t sig = 1469598103934665603ull;
-        sig = Mix(sig, &asset);
-        bool pictureReady = true;
+    // What a masked sprite's composition is made of with the masks `shapes`: its picture (its
+    // raster, or the free-draw surface's painted pixels when `paint` is set) and `maskUses`, keyed
+    // by what goes into it in the sprite's own space (never by where the camera puts it).
+    struct Makings {
+        bool inside = false;
+        bool pictureReady = false;
+        bool masksReady = true;  // every mask over the sprite had its pixels
+        const TextureCache::SpriteTexture* t = nullptr;
+        uint64_t pictureKey = 0;
+        uint64_t sig = 0;
+    };
+    Makings MakingsOf(const DrawItem& item, const SpriteRenderer& sr, const SpriteAsset& asset, const Quad& q, const Affine& cam,
+                      const PaintSurface* paint, const std::vector<MaskShape>& shapes) {
+        Makings k;
+        k.inside = sr.maskInteraction == MaskInteraction::VisibleInsideMask;
+        uint64_t sig = Mix(1469598103934665603ull, &asset);
         if (paint) {
-            pictureReady = paint->PaintedPixels().size() >= static_cast<size_t>(paint->TextureWidth()) * paint->TextureHeight() * 4;
+            k.pictureReady = paint->PaintedPixels().size() >= static_cast<size_t>(paint->TextureWidth()) * paint->TextureHeight() * 4;
             sig = Mix(sig, paint);
         } else {
-            t = cache.Sprite(&asset, OnScreenLongest(q, asset), true);
-            pictureReady = t && t->pixels;
-            if (pictureReady) sig = Mix(sig, t->texture);
+            k.t = cache.Sprite(&asset, OnScreenLongest(q, asset), true);
+            k.pictureReady = k.t && k.t->pixels;
+            if (k.pictureReady) sig = Mix(sig, k.t->texture);
         }
-        sig = Mix(sig, inside);
-        const uint64_t pictureKey = sig;
+        sig = Mix(sig, k.inside);
+        k.pictureKey = sig;
         // A stroke changes the picture only where it went: composed again there (Compose).
         if (paint) sig = Mix(sig, paint->Revision());
         const Affine flip{sr.flipX ? -1.0f : 1.0f, 0.0f, 0.0f, sr.flipY ? -1.0f : 1.0f, 0.0f, 0.0f};
@@ -372,14 +290,19 @@ struct Renderer::Impl {
         float sx0, sy0, sx1, sy1;
         Extent(q, sx0, sy0, sx1, sy1);
         maskUses.clear();
-        for (const MaskShape& m : walk.masks) {
+        // The masks' art is asked for even when the picture is not ready yet, so all of it is
+        // on its way at once.
+        for (const MaskShape& m : shapes) {
             const SpriteAsset& ma = *m.mask->sprite.asset;
             const Quad mq = map.Of(cam.Then(m.world), SpriteRect(ma));
             float mx0, my0, mx1, my1;
             Extent(mq, mx0, my0, mx1, my1);
             if (std::max(mx0, sx0) >= std::min(mx1, sx1) || std::max(my0, sy0) >= std::min(my1, sy1)) continue;
             TextureCache::SpriteTexture* mt = cache.Sprite(&ma, OnScreenLongest(mq, ma), true);
-            if (!mt || !mt->pixels) continue;
+            if (!mt || !mt->pixels) {
+                k.masksReady = false;
+                continue;
+            }
             const Affine toMask = m.world.Inverse().Then(spriteWorld);
             uint64_t key = Mix(1469598103934665603ull, &ma);
             key = Mix(key, mt->texture);
@@ -391,27 +314,87 @@ struct Renderer::Impl {
             maskUses.push_back({toMask, SpriteRect(ma), mt->pixels, key});
             sig = Mix(sig, key);
         }
-        // The masks' art is asked for even when the picture is not ready yet, so all of it is
-        // on its way at once.
-        if (!pictureReady) return;
+        k.sig = sig;
+        return k;
+    }
+
+    // Composes `comp` of the makings (maskUses as MakingsOf left them); false when it could not.
+    bool ComposeOf(Composite& comp, const Makings& k, const SpriteAsset& asset, const PaintSurface* paint) {
+        SDL_Surface* painted = nullptr;
+        if (paint) {
+            // The painted pixels in place: SDL only reads them here.
+            const int w = paint->TextureWidth(), h = paint->TextureHeight();
+            painted = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(paint->PaintedPixels().data()), w, h, 32, w * 4,
+                                                         SDL_PIXELFORMAT_RGBA32);
+            if (!painted) return false;
+        }
+        const bool composed = Compose(comp, painted ? painted : k.t->pixels, SpriteRect(asset), k.inside, k.pictureKey, paint);
+        if (painted) SDL_FreeSurface(painted);
+        if (composed) comp.signature = k.sig;
+        return composed;
+    }
+
+    void DrawMasked(const DrawItem& item, const SpriteRenderer& sr, const SpriteAsset& asset, const Quad& q, const Affine& cam,
+                    const PaintSurface* paint) {
+        const bool inside = sr.maskInteraction == MaskInteraction::VisibleInsideMask;
+        if (inside && walk.masks.empty()) return;
+        int x0, y0, x1, y1;
+        Bounds(q, viewport.w, viewport.h, x0, y0, x1, y1);
+        if (x1 <= x0 || y1 <= y0) return;
+        const Makings k = MakingsOf(item, sr, asset, q, cam, paint, walk.masks);
+        if (!k.pictureReady) {
+            // Its pixels are still being made (workers): outside its masks it is drawn whole meanwhile.
+            if (!inside && k.t && k.t->texture)
+                DrawQuad(k.t->texture, k.t->width, k.t->height, {0, 0, k.t->width, k.t->height}, q, ToSdl(sr.color));
+            return;
+        }
         if (inside && maskUses.empty()) return;
         Composite& comp = composites[item.component];
         comp.lastUsed = frame;
-        if (!comp.texture || comp.signature != sig) {
-            SDL_Surface* painted = nullptr;
-            if (paint) {
-                // The painted pixels in place: SDL only reads them here.
-                const int w = paint->TextureWidth(), h = paint->TextureHeight();
-                painted = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(paint->PaintedPixels().data()), w, h, 32, w * 4,
-                                                             SDL_PIXELFORMAT_RGBA32);
-                if (!painted) return;
+        if (!comp.texture || comp.signature != k.sig) {
+            auto ahead = prepared.find(item.component);
+            if (ahead != prepared.end() && ahead->second.texture && ahead->second.signature == k.sig) {
+                FreeComposite(comp);  // composed ahead for these masks (the next bite)
+                comp = ahead->second;
+                comp.lastUsed = frame;
+                prepared.erase(ahead);
+            } else if (!ComposeOf(comp, k, asset, paint)) {
+                return;
             }
-            const bool composed = Compose(comp, painted ? painted : t->pixels, SpriteRect(asset), inside, pictureKey, paint);
-            if (painted) SDL_FreeSurface(painted);
-            if (!composed) return;
-            comp.signature = sig;
         }
         DrawQuad(comp.texture, comp.width, comp.height, {0, 0, comp.width, comp.height}, q, ToSdl(sr.color));
+    }
+
+    // After a frame's drawing, while masks wait to come (NextMasks), the masked sprites drawn are
+    // composed with the next of them, within a budget (at least one a frame): the frame it comes
+    // in finds its compositions made.
+    struct AheadItem {
+        DrawItem item;
+        Quad q;
+        const PaintSurface* paint = nullptr;
+    };
+    std::vector<AheadItem> aheadItems;  // of this frame
+    std::unordered_map<const Component*, Composite> prepared;
+    Affine frameCamera;
+
+    void ComposeAhead() {
+        if (aheadItems.empty()) return;
+        const std::vector<MaskShape> next = NextMasks(walk.masks, walk.upcomingMasks);
+        const auto start = std::chrono::steady_clock::now();
+        bool composedOne = false;
+        for (const AheadItem& a : next.empty() ? std::vector<AheadItem>{} : aheadItems) {
+            const auto& sr = *static_cast<const SpriteRenderer*>(a.item.component);
+            const SpriteAsset& asset = *sr.sprite.asset;
+            const Makings k = MakingsOf(a.item, sr, asset, a.q, frameCamera, a.paint, next);
+            if (!k.pictureReady || !k.masksReady || (k.inside && maskUses.empty())) continue;
+            Composite& p = prepared[a.item.component];
+            p.lastUsed = frame;
+            if (p.texture && p.signature == k.sig) continue;
+            if (composedOne && std::chrono::steady_clock::now() - start > kComposeAheadBudget) continue;
+            if (ComposeAheadRows(p, k, asset, a.paint, start + kComposeAheadBudget)) ++stats.maskComposedAhead;
+            composedOne = true;
+        }
+        aheadItems.clear();
     }
 
     // The picture's texels, each with its alpha multiplied by how much the masks leave of it. When
@@ -422,23 +405,15 @@ struct Renderer::Impl {
     bool Compose(Composite& comp, const SDL_Surface* picture, const Rect& local, bool inside, uint64_t pictureKey,
                  const PaintSurface* paint) {
         const int pw = picture->w, ph = picture->h;
-        for (MaskUse& m : maskUses) m.reach = AreaOf(m, local, pw, ph);
+        for (MaskUse& m : maskUses) m.reach = MaskReach(m, local, pw, ph);
         SDL_Rect area{0, 0, pw, ph};
         SDL_Rect stroked{0, 0, 0, 0};
         const bool strokesKnown = !paint || (comp.texture && paint->ChangedSince(comp.paintRevision, stroked.x, stroked.y, stroked.w, stroked.h));
         const bool reuse = comp.texture && comp.width == pw && comp.height == ph && comp.pictureKey == pictureKey && strokesKnown &&
-                           ChangedArea(comp, pw, ph, stroked, area);
+                           ChangedArea(comp.masks, maskUses, pw, ph, stroked, area);
         if (!reuse) {
             area = {0, 0, pw, ph};
-            if (!comp.texture || comp.width != pw || comp.height != ph) {
-                FreeComposite(comp);
-                comp.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pw, ph);
-                if (!comp.texture) return false;
-                SDL_SetTextureBlendMode(comp.texture, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(comp.texture, SDL_ScaleModeLinear);
-                comp.width = pw, comp.height = ph;
-                cache.CountOther(static_cast<long long>(pw) * ph * 4);
-            }
+            if (!SizeComposite(comp, pw, ph)) return false;
         }
         comp.pictureKey = pictureKey;
         comp.paintRevision = paint ? paint->Revision() : 0;
@@ -446,130 +421,65 @@ struct Renderer::Impl {
         for (const MaskUse& m : maskUses) comp.masks.push_back({m.key, m.reach});
         if (area.w <= 0 || area.h <= 0) return true;  // the new masks lie outside the picture
 
-        const size_t aw = static_cast<size_t>(area.w);
-        coverBuffer.assign(aw * static_cast<size_t>(area.h), 1.0f);  // how much of each texel no mask covers
-        for (const MaskUse& m : maskUses) {
-            const SDL_Surface* ms = m.pixels;
-            const MaskStep st = StepsOf(m, local, pw, ph);
-            // Only the texels this mask reaches; each texel's place is worked out on its own, so a
-            // texel comes out the same whatever part of the picture is being composed.
-            const SDL_Rect& reach = m.reach;
-            const int i0 = std::max(area.x, reach.x), i1 = std::min(area.x + area.w, reach.x + reach.w);
-            const int j0 = std::max(area.y, reach.y), j1 = std::min(area.y + area.h, reach.y + reach.h);
-            for (int j = j0; j < j1; ++j) {
-                float* cover = &coverBuffer[static_cast<size_t>(j - area.y) * aw];
-                for (int i = i0; i < i1; ++i) {
-                    // Covered by the masks before all but a 1024th: masks after only cover more,
-                    // and the alpha comes out the same whole 255th (a painted cake's pieces
-                    // overlap, most texels many times over).
-                    if (cover[i - area.x] <= kCoveredWhole) continue;
-                    const float mu = st.u00 + st.duj * static_cast<float>(j) + st.dui * static_cast<float>(i);
-                    const float mv = st.v00 + st.dvj * static_cast<float>(j) + st.dvi * static_cast<float>(i);
-                    if (mu < -1.0f || mv < -1.0f || mu > ms->w + 1.0f || mv > ms->h + 1.0f) continue;
-                    float smp[4];
-                    Sample(ms, mu, mv, smp);
-                    cover[i - area.x] *= 1.0f - smp[3];
-                }
-            }
-        }
-        composeBuffer.resize(aw * static_cast<size_t>(area.h) * 4);
-        for (int j = 0; j < area.h; ++j) {
-            const auto* in = static_cast<const uint8_t*>(picture->pixels) + static_cast<size_t>(j + area.y) * picture->pitch +
-                             static_cast<size_t>(area.x) * 4;
-            uint8_t* out = &composeBuffer[static_cast<size_t>(j) * aw * 4];
-            const float* cover = &coverBuffer[static_cast<size_t>(j) * aw];
-            for (size_t i = 0; i < aw; ++i) {
-                const float keep = inside ? 1.0f - cover[i] : cover[i];
-                out[i * 4 + 0] = in[i * 4 + 0];
-                out[i * 4 + 1] = in[i * 4 + 1];
-                out[i * 4 + 2] = in[i * 4 + 2];
-                out[i * 4 + 3] = static_cast<uint8_t>(std::lround(in[i * 4 + 3] * Clamp01(keep)));
-            }
-        }
+        composeBuffer.resize(static_cast<size_t>(area.w) * static_cast<size_t>(area.h) * 4);
+        ComposeArea(*picture, local, inside, maskUses, area, coverBuffer, composeBuffer.data(), composeThreads);
         SDL_UpdateTexture(comp.texture, &area, composeBuffer.data(), area.w * 4);
         ++stats.maskComposed;
         if (area.w != pw || area.h != ph) ++stats.maskComposedInPart;
         return true;
     }
 
-    // Texel (i, j) of the picture at local (local.x + (i + 0.5) / pw * w, top - (j + 0.5) / ph * h),
-    // then into the mask's texel coordinates: (u00 + dui i + duj j, v00 + dvi i + dvj j).
-    struct MaskStep {
-        float u00, v00, dui, dvi, duj, dvj;
-    };
-    static MaskStep StepsOf(const MaskUse& m, const Rect& local, int pw, int ph) {
-        const SDL_Surface* ms = m.pixels;
-        const Affine& r = m.toMask;
-        const float kx = local.w / pw, ky = -local.h / ph;
-        const float ox = local.x + 0.5f * kx, oy = local.y + local.h + 0.5f * ky;
-        const float su = ms->w / m.maskRect.w, sv = -ms->h / m.maskRect.h;
-        const float mu0 = -m.maskRect.x * su, mv0 = (m.maskRect.y + m.maskRect.h) * ms->h / m.maskRect.h;
-        return {mu0 + su * (r.a * ox + r.c * oy + r.tx), mv0 + sv * (r.b * ox + r.d * oy + r.ty), su * r.a * kx, sv * r.b * kx,
-                su * r.c * ky, sv * r.d * ky};
+    // A texture of pw x ph for the composition (the one it has, when that size).
+    bool SizeComposite(Composite& comp, int pw, int ph) {
+        if (comp.texture && comp.width == pw && comp.height == ph) return true;
+        FreeComposite(comp);
+        comp.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+        if (!comp.texture) return false;
+        SDL_SetTextureBlendMode(comp.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(comp.texture, SDL_ScaleModeLinear);
+        comp.width = pw, comp.height = ph;
+        cache.CountOther(static_cast<long long>(pw) * ph * 4);
+        return true;
     }
 
-    // The picture's texels a mask reaches: its raster and a texel of filtering round it, mapped
-    // back into the picture, two texels more on every side (rounding); the whole picture when the
-    // map cannot be inverted.
-    static SDL_Rect AreaOf(const MaskUse& m, const Rect& local, int pw, int ph) {
-        const MaskStep st = StepsOf(m, local, pw, ph);
-        const float det = st.dui * st.dvj - st.duj * st.dvi;
-        if (!(std::fabs(det) > 1e-12f)) return {0, 0, pw, ph};
-        const float w = static_cast<float>(m.pixels->w), h = static_cast<float>(m.pixels->h);
-        float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
-        for (const float cu : {-1.0f, w + 1.0f})
-            for (const float cv : {-1.0f, h + 1.0f}) {
-                const float du = cu - st.u00, dv = cv - st.v00;
-                const float i = (st.dvj * du - st.duj * dv) / det, j = (-st.dvi * du + st.dui * dv) / det;
-                lo[0] = std::min(lo[0], i), hi[0] = std::max(hi[0], i);
-                lo[1] = std::min(lo[1], j), hi[1] = std::max(hi[1], j);
-            }
-        const auto clampTo = [](float v, int limit) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(limit))); };
-        const int x0 = clampTo(std::floor(lo[0]) - 2.0f, pw), y0 = clampTo(std::floor(lo[1]) - 2.0f, ph);
-        const int x1 = clampTo(std::ceil(hi[0]) + 3.0f, pw), y1 = clampTo(std::ceil(hi[1]) + 3.0f, ph);
-        return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-    }
-
-    // True when composing only a part will do: the masks both lists share keep their order, and
-    // the texels of those that went, came or changed (`area`) are under half the picture.
-    // Where the composition changes: the texels of masks that came, went or changed, and `also`;
-    // false when the masks kept are not in the order they were, or half the picture or more
-    // changes (as cheap composed whole).
-    bool ChangedArea(const Composite& comp, int pw, int ph, const SDL_Rect& also, SDL_Rect& area) const {
-        std::unordered_map<uint64_t, int> kept;
-        for (const Composite::MaskPlace& old : comp.masks) ++kept[old.key];
-        std::vector<uint64_t> sharedNow;
-        std::vector<bool> isShared(maskUses.size(), false);
-        for (size_t i = 0; i < maskUses.size(); ++i)
-            if (auto it = kept.find(maskUses[i].key); it != kept.end() && it->second > 0) {
-                --it->second;
-                isShared[i] = true;
-                sharedNow.push_back(maskUses[i].key);
-            }
-        int x0 = pw, y0 = ph, x1 = 0, y1 = 0;
-        auto add = [&](const SDL_Rect& r) {
-            if (r.w <= 0 || r.h <= 0) return;
-            x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
-            x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
-        };
-        add(also);
-        for (size_t i = 0; i < maskUses.size(); ++i)
-            if (!isShared[i]) add(maskUses[i].reach);
-        // The old list's shared masks, in its order, must be the new list's.
-        size_t s = 0;
-        for (const Composite::MaskPlace& old : comp.masks) {
-            auto it = kept.find(old.key);
-            if (it != kept.end() && it->second > 0) {  // not in the new list: gone or changed
-                --it->second;
-                add(old.reach);
-                continue;
-            }
-            if (s >= sharedNow.size() || sharedNow[s] != old.key) return false;
-            ++s;
+    // Composes ahead the rows of `p` not made yet, a band at a time, until `until` (one band at
+    // least): a big painted cream is made over a few frames. True once every row is.
+    bool ComposeAheadRows(Composite& p, const Makings& k, const SpriteAsset& asset, const PaintSurface* paint,
+                          std::chrono::steady_clock::time_point until) {
+        SDL_Surface* painted = paint ? SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(paint->PaintedPixels().data()),
+                                                                          paint->TextureWidth(), paint->TextureHeight(), 32,
+                                                                          paint->TextureWidth() * 4, SDL_PIXELFORMAT_RGBA32)
+                                     : nullptr;
+        const SDL_Surface* picture = paint ? painted : k.t->pixels;
+        if (!picture) return false;
+        const int pw = picture->w, ph = picture->h;
+        const Rect local = SpriteRect(asset);
+        for (MaskUse& m : maskUses) m.reach = MaskReach(m, local, pw, ph);
+        if (p.aheadSig != k.sig || !p.texture || p.width != pw || p.height != ph) {
+            p.aheadSig = k.sig, p.rowsDone = 0, p.signature = 0;
+            if (!SizeComposite(p, pw, ph)) p.aheadSig = 0;
         }
-        if (s != sharedNow.size()) return false;
-        area = x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
-        return static_cast<long long>(area.w) * area.h * 2 < static_cast<long long>(pw) * ph;  // else as cheap whole
+        while (p.texture && p.rowsDone < ph) {
+            const SDL_Rect band{0, p.rowsDone, pw, std::min(kComposeAheadRows, ph - p.rowsDone)};
+            composeBuffer.resize(static_cast<size_t>(pw) * static_cast<size_t>(band.h) * 4);
+            ComposeArea(*picture, local, k.inside, maskUses, band, coverBuffer, composeBuffer.data(), composeThreads);
+            SDL_UpdateTexture(p.texture, &band, composeBuffer.data(), pw * 4);
+            p.rowsDone += band.h;
+            if (std::chrono::steady_clock::now() >= until) break;
+        }
+        if (painted) SDL_FreeSurface(painted);
+        if (!p.texture || p.rowsDone < ph) return false;
+        p.signature = k.sig, p.pictureKey = k.pictureKey, p.paintRevision = paint ? paint->Revision() : 0;
+        p.masks.clear();
+        for (const MaskUse& m : maskUses) p.masks.push_back({m.key, m.reach});
+        return true;
+    }
+
+    void DropCompositions() {
+        for (auto* all : {&composites, &prepared}) {
+            for (auto& [k, c] : *all) FreeComposite(c);
+            all->clear();
+        }
     }
 
     void FreeComposite(Composite& c) {
@@ -689,34 +599,10 @@ struct Renderer::Impl {
         }
     }
 
-    // A clockwise sweep of `fill` of a full turn around the rectangle's centre, from the top
-    // (origin 0), right (1), bottom (2) or left (3), as a triangle fan clipped to the rectangle.
     void DrawRadial(SDL_Texture* tex, const Quad& q, float fill, int origin, SDL_Color c) {
-        static const float kStartDeg[4] = {90.0f, 0.0f, -90.0f, 180.0f};
-        const float start = kStartDeg[std::clamp(origin, 0, 3)];
-        const float end = start - fill * 360.0f;
-        std::vector<float> angles = {start};
-        // The square's corners sit at odd multiples of 45 degrees; walk down through those passed.
-        float corner = 45.0f + 90.0f * std::floor((start - 45.0f) / 90.0f);
-        if (corner >= start) corner -= 90.0f;
-        for (; corner > end; corner -= 90.0f) angles.push_back(corner);
-        angles.push_back(end);
-        // Points in the unit square, x right and y up from its centre, then to texture u, v.
-        auto onSquare = [](float deg) {
-            const float r = deg * kDegToRad;
-            const float cx = std::cos(r), cy = std::sin(r);
-            const float m = std::max(std::fabs(cx), std::fabs(cy));
-            return Vec2{0.5f + 0.5f * cx / m, 0.5f - 0.5f * cy / m};
-        };
         std::vector<SDL_Vertex> verts;
-        auto add = [&](Vec2 uv) {
-            const Vec2 p = q.At(uv.x, uv.y);
-            verts.push_back(SDL_Vertex{{p.x, p.y}, c, {uv.x, uv.y}});
-        };
-        add({0.5f, 0.5f});
-        for (float deg : angles) add(onSquare(deg));
         std::vector<int> idx;
-        for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+        RadialFan(q, fill, origin, c, verts, idx);
         Geometry(tex, verts, idx);
     }
 
@@ -774,10 +660,7 @@ struct Renderer::Impl {
         if (!deferred) SDL_RenderSetViewport(sdl, &viewport);
         // Sprites are rasterised for one screen scale; a new scale starts the sprite cache afresh,
         // and the compositions made of its sprites with it.
-        if (cache.BeginFrame(frame, static_cast<float>(viewport.h) / kReferenceHeight)) {
-            for (auto& [k, c] : composites) FreeComposite(c);
-            composites.clear();
-        }
+        if (cache.BeginFrame(frame, static_cast<float>(viewport.h) / kReferenceHeight)) DropCompositions();
         map.screenHeight = static_cast<float>(engine.ScreenHeight());
         map.sx = static_cast<float>(viewport.w) / std::max(engine.ScreenWidth(), 1);
         map.sy = static_cast<float>(viewport.h) / std::max(engine.ScreenHeight(), 1);
@@ -786,6 +669,7 @@ struct Renderer::Impl {
         walk.ui.clear();
         walk.back.clear();
         walk.masks.clear();
+        walk.upcomingMasks.clear();
         walk.camera = nullptr;
         walk.counter = 0;
         walk.Run(engine);
@@ -806,15 +690,21 @@ struct Renderer::Impl {
         ClipFor(DrawItem{});
         if (cam) {
             const Affine camAffine = CameraAffine(*cam, engine);
+            frameCamera = camAffine;
             for (const DrawItem& item : walk.world) {
                 ClipFor(item);
                 if (item.kind == DrawKind::Particles) DrawParticles(item, &camAffine);
                 else DrawSprite(item, camAffine);
             }
+            for (const MaskShape& m : walk.upcomingMasks) {
+                const SpriteAsset& ma = *m.mask->sprite.asset;
+                cache.Ahead(&ma, OnScreenLongest(map.Of(camAffine.Then(m.world), SpriteRect(ma)), ma));
+            }
         }
         drawUi(walk.ui);
         ClipFor(DrawItem{});
         DrawFocusRing(engine);
+        ComposeAhead();
         // A deferred frame's calls name textures a pruning could free.
         if (deferred) prunePutOff = true;
         else Prune();
@@ -923,11 +813,12 @@ struct Renderer::Impl {
     }
 
     void Prune() {
-        for (auto it = composites.begin(); it != composites.end();)
-            if (it->second.lastUsed != frame) {
-                FreeComposite(it->second);
-                it = composites.erase(it);
-            } else ++it;
+        for (auto* all : {&composites, &prepared})
+            for (auto it = all->begin(); it != all->end();)
+                if (it->second.lastUsed != frame) {
+                    FreeComposite(it->second);
+                    it = all->erase(it);
+                } else ++it;
         cache.Prune();
     }
 };
@@ -983,6 +874,7 @@ void Renderer::DropCaches() { impl_->DropCaches(); }
 void Renderer::UseRasterWorkers(int threads, double waitBudgetMs, double uploadBudgetMs, double textBudgetMs) {
     auto us = [](double ms) { return std::chrono::microseconds(static_cast<int64_t>(std::max(ms, 0.0) * 1000.0)); };
     impl_->cache.UseWorkers(std::max(threads, 0), us(waitBudgetMs), us(uploadBudgetMs), us(textBudgetMs));
+    impl_->composeThreads = std::max(threads, 1);
 }
 
 int Renderer::SuggestedRasterWorkers() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 2, 4); }

@@ -21,6 +21,12 @@
 // and the result is drawn in the sprite's place like any sprite texture (tint and all). It is
 // redone only when the masks move relative to the sprite, or either changes its raster: moving
 // the camera (the eating screen's shake) or the sprite and its masks together costs nothing.
+// A mask cuts where its node stands: a press's dip (Engine::PressScale, drawing only) does not
+// move it, so the tap that takes a bite does not compose the cake again every frame of the dip.
+// Masks switched off right under a shown node are masks to come (an eating cake's bites): their
+// art and the masked sprites' pixels are made ahead on the workers, and after each frame the
+// masked sprites are composed ahead with the next of them (RenderCommon.h, NextMasks), a little
+// a frame, so the frame a bite comes in finds its compositions made.
 // Limits: masks act on world sprites only (not on UI or particles); the mask shape is its sprite's
 // alpha, soft edges included (no alpha cut-off); every mask acts on every masked sprite; the
 // mask's edge is as sharp as the sprite's raster; the cost of a change is proportional to the
@@ -91,6 +97,7 @@ struct RenderStats {
     int textStandIns = 0;    // label draws from another size's texture, scaled, while their own waited (workers only)
     int maskComposed = 0;    // masked sprites composed on the CPU since the renderer was made
     int maskComposedInPart = 0;  // of them, composed again only where new masks lie
+    int maskComposedAhead = 0;   // masked sprites composed ahead with the masks to come (not counted above)
     int paintedUploads = 0;  // free-draw surfaces' pictures uploaded since the renderer was made
     size_t textureBytes = 0;     // every texture the renderer keeps (sprites, text, painted surfaces, compositions), now
     size_t peakTextureBytes = 0; // the most textureBytes has been since the renderer was made

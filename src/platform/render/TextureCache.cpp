@@ -56,6 +56,7 @@ TextureCache::TextureCache(SDL_Renderer* sdl, RenderStats& stats) : stats_(stats
 
 void TextureCache::Attach(SDL_Renderer* sdl) {
     sdl_ = sdl;
+    if (pool_ && sdl_) pool_->BoundWaiting(kWaitingPictureBytes);
     SDL_RendererInfo info{};
     if (!sdl_ || SDL_GetRendererInfo(sdl_, &info) != 0) return;
     if (info.max_texture_width > 0)
@@ -113,7 +114,12 @@ void TextureCache::UseWorkers(int threads, std::chrono::microseconds waitBudget,
     finished_.clear();
     RenderPutOffText();  // without workers nothing is put off
     for (auto& [k, s] : sprites_) s.pending = 0;
-    if (threads > 0) pool_ = std::make_unique<RasterPool>(threads);
+    if (threads > 0) {
+        pool_ = std::make_unique<RasterPool>(threads);
+        // Before there is a renderer to make textures with (the window's start), the art is made
+        // while the OpenGL context is, and waits whole.
+        if (sdl_) pool_->BoundWaiting(kWaitingPictureBytes);
+    }
     waitBudget_ = waitBudget;
     uploadBudget_ = uploadBudget;
     textBudget_ = textBudget;
@@ -241,14 +247,16 @@ SDL_Texture* TextureCache::UploadReleasing(SDL_Surface* surface) {
     return texture;
 }
 
-// Takes `surface` (freed here); false when no texture could be made.
+// Takes `surface` (freed here, or kept as the pixels); false when no texture could be made.
 bool TextureCache::MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool wantPixels) {
-    if (wantPixels && !s.pixels) s.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    // An RGBA32 surface is the pixels itself, uploaded without giving its pages back.
+    const bool keep = wantPixels && !s.pixels && surface->format->format == SDL_PIXELFORMAT_RGBA32;
+    if (wantPixels && !s.pixels) s.pixels = keep ? surface : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     if (!s.texture) {
-        s.texture = UploadReleasing(surface);
+        s.texture = keep ? SDL_CreateTextureFromSurface(sdl_, surface) : UploadReleasing(surface);
         if (!s.texture) {
             Log("renderer: cannot make a texture for " + s.file + ": " + SDL_GetError());
-            SDL_FreeSurface(surface);
+            if (!keep) SDL_FreeSurface(surface);
             s.failed = true;
             return false;
         }
@@ -258,7 +266,7 @@ bool TextureCache::MakeTexture(SpriteTexture& s, SDL_Surface* surface, bool want
         s.height = surface->h;
         AddBytes(static_cast<size_t>(s.width) * s.height * 4);
     }
-    SDL_FreeSurface(surface);
+    if (!keep) SDL_FreeSurface(surface);
     return !wantPixels || s.pixels;
 }
 
@@ -276,6 +284,12 @@ void TextureCache::Collect(uint64_t mustHave, bool everything) {
         if (!due) break;
         RasterPool::Done d = std::move(finished_.front());
         finished_.pop_front();
+        // However it ends, the picture no longer waits: the workers may start the next.
+        struct Release {
+            RasterPool& pool;
+            size_t bytes;
+            ~Release() { pool.Released(bytes); }
+        } release{*pool_, RasterPool::BytesOf(d.surface)};
         const auto start = Clock::now();
         auto job = jobs_.find(d.id);
         SpriteTexture* s = nullptr;
@@ -342,7 +356,9 @@ bool TextureCache::Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket)
 // busy) never holds all the finished pictures of the screen at once beside their textures.
 bool TextureCache::WaitCollecting(uint64_t job, std::chrono::steady_clock::time_point until, bool everything) {
     for (;;) {
-        Collect(job, everything);
+        // Pictures waiting for their upload hold the workers back (the bound): a frame that waits
+        // makes textures of them all rather than wait for nothing.
+        Collect(job, everything || pool_->Stalled());
         if (job ? !pool_->Pending(job) : pool_->Idle()) {
             Collect(job, everything);  // a job is no longer pending once its answer waits in the pool
             return true;
@@ -394,13 +410,61 @@ TextureCache::SpriteTexture* TextureCache::StandIn(const SpriteAsset* asset, int
     return best;
 }
 
-// The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in pixels).
-TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels, bool* standIn) {
-    if (standIn) *standIn = false;
+int TextureCache::BucketOf(const SpriteAsset* asset, float onScreen) const {
     const float native = asset ? std::max(asset->width, asset->height) : kDotReferenceSize;
     int bucket = BucketFor(onScreen, native, screenScale_);
     while (native * BucketScale(bucket, screenScale_) > static_cast<float>(maxTexture_)) --bucket;
     while (native * BucketScale(bucket, screenScale_) < kMinRasterPixels) ++bucket;
+    return bucket;
+}
+
+// A picture drawn at its own small size (at most kUniformProbePixels on its longest side) that comes
+// out one colour everywhere (a plain square for tinted backdrops and dimming) is the same colour
+// at every size: it is drawn from its raster at its own size, scaled, instead of one as big as
+// the screen (16 MiB for a full-screen dimming).
+bool TextureCache::Uniform(const SpriteAsset& asset) {
+    if (asset.rgba || std::max(asset.width, asset.height) > kUniformProbePixels) return false;
+    auto [it, probing] = uniform_.try_emplace(asset.file, false);
+    if (!probing) return it->second;
+    const auto& bytes = SvgBytes(asset.file);
+    if (bytes->empty()) return false;
+    std::string error;
+    const int w = std::max(1, static_cast<int>(std::lround(asset.width))), h = std::max(1, static_cast<int>(std::lround(asset.height)));
+    SDL_Surface* probe = RasterPool::Rasterise(*bytes, w, h, error);
+    if (!probe) return false;
+    bool same = true;
+    const auto* first = static_cast<const uint8_t*>(probe->pixels);
+    for (int y = 0; y < probe->h && same; ++y) {
+        const auto* row = first + static_cast<size_t>(y) * probe->pitch;
+        for (int x = 0; x < probe->w && same; ++x) same = std::memcmp(row + x * 4, first, 4) == 0;
+    }
+    SDL_FreeSurface(probe);
+    it->second = same;
+    return same;
+}
+
+void TextureCache::Ahead(const SpriteAsset* asset, float onScreen) {
+    if (!pool_ || !asset || asset->rgba) return;
+    const int bucket = BucketOf(asset, onScreen);
+    SpriteTexture& s = sprites_[SpriteKey{asset, bucket}];
+    if (s.file != asset->file) {
+        FreeSprite(s);
+        s = SpriteTexture{};
+        s.file = asset->file;
+    }
+    s.lastUsed = frame_;
+    s.keepPixels = true;
+    if (s.failed || s.pending || (s.texture && s.pixels)) return;
+    Queue(s, *asset, bucket);
+}
+
+// The texture of a sprite (null: the particle dot) for an on-screen size (longest side, in pixels).
+TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels, bool* standIn) {
+    if (standIn) *standIn = false;
+    const float native = asset ? std::max(asset->width, asset->height) : kDotReferenceSize;
+    int bucket = BucketOf(asset, onScreen);
+    // One colour everywhere: no bigger than its own size (a mask composition wants its own size).
+    if (asset && !wantPixels && Uniform(*asset)) bucket = std::min(bucket, BucketOf(asset, native * screenScale_));
     SpriteTexture& s = sprites_[SpriteKey{asset, bucket}];
     static const std::string kDot = "(dot)";
     const std::string& file = asset ? asset->file : kDot;
@@ -413,6 +477,13 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
     s.preview = false;  // this size is drawn itself
     if (s.failed) return nullptr;
     if (s.texture && (!wantPixels || s.pixels)) return &s;
+    // Drawn before, its pixels wanted now (a sprite a mask is about to cut): with workers they are
+    // made there, and the texture is handed out without them meanwhile.
+    if (pool_ && asset && !asset->rgba && s.texture) {
+        s.keepPixels = true;
+        if (!s.pending) Queue(s, *asset, bucket);
+        return &s;
+    }
     // SVG art goes to the workers when there are some; the dot and decoded pictures are cheap.
     if (pool_ && asset && !asset->rgba && !s.texture) {
         s.keepPixels = s.keepPixels || wantPixels;
@@ -471,151 +542,6 @@ TextureCache::SpriteTexture* TextureCache::Sprite(const SpriteAsset* asset, floa
     }
     if (!MakeTexture(s, surface, wantPixels)) return nullptr;
     return &s;
-}
-
-// ------------------------------------------------------------ text
-
-TTF_Font* TextureCache::Font(int px, bool bold) {
-    const int which = bold ? 1 : 0;
-    if (!ttfReady_ || fontFile_[which].empty()) {
-        if (!fontProblemLogged_) {
-            Log(ttfReady_ ? "renderer: no font found (Comfortaa or DejaVu Sans); text is not drawn"
-                         : std::string("renderer: SDL_ttf did not start: ") + TTF_GetError() + "; text is not drawn");
-            fontProblemLogged_ = true;
-        }
-        return nullptr;
-    }
-    auto key = std::make_pair(px, bold);
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(fontFile_[which].c_str(), px);
-    if (!f && !fontProblemLogged_) {
-        Log("renderer: cannot open font " + fontFile_[which] + ": " + TTF_GetError());
-        fontProblemLogged_ = true;
-    }
-    fonts_[key] = f;
-    return f;
-}
-
-// Keys: the look (text, alignment, weight), then the size; a stand-in must have the same look.
-static std::string TextLook(const std::string& text, TextAlign align, bool bold) {
-    std::string look = text;
-    look += '\x1f';
-    look += std::to_string(static_cast<int>(align));
-    look += bold ? 'b' : 'r';
-    look += '\x1f';
-    return look;
-}
-
-static std::string TextKey(const std::string& look, int px, int wrap) { return look + std::to_string(px) + '/' + std::to_string(wrap); }
-
-TextureCache::TextAsk TextureCache::Ask(const cs::Text& t, int px, int wrap, const void* label) const {
-    std::string look = TextLook(t.text, t.align, t.bold);
-    std::string key = TextKey(look, px, wrap);
-    return TextAsk{t, px, wrap, label, std::move(look), std::move(key)};
-}
-
-TextureCache::TextDraw TextureCache::Text(const TextAsk& ask) {
-    if (!sdl_) return {};
-    const cs::Text& t = ask.text;
-    const int px = ask.px, wrap = ask.wrap;
-    const void* label = ask.label;
-    const std::string& look = ask.look;
-    const std::string& key = ask.key;
-    LabelUse* use = nullptr;
-    if (label) {
-        use = &labels_[label];
-        use->lastUsed = frame_;
-    }
-    auto it = texts_.find(key);
-    if (it != texts_.end()) {
-        it->second.lastUsed = frame_;
-        if (use) use->key = key;
-        return {it->second.texture ? &it->second : nullptr, 1.0f};
-    }
-    // Its previous size stands in once the frame has rendered what its budget allows (headless
-    // runs have no budget: everything is rendered on the spot).
-    const bool budgetSpent = renderedTextThisFrame_ && textThisFrame_ >= textBudget_;
-    if (pool_ && use && budgetSpent && use->key.compare(0, look.size(), look) == 0) {
-        auto old = texts_.find(use->key);
-        if (old != texts_.end() && old->second.texture && old->second.px > 0) {
-            old->second.lastUsed = frame_;
-            putOffText_.insert_or_assign(key, PutOffText{t.text, t.align, t.bold, px, wrap, frame_});
-            ++stats_.textStandIns;
-            return {&old->second, static_cast<float>(px) / static_cast<float>(old->second.px)};
-        }
-    }
-    const auto start = std::chrono::steady_clock::now();
-    TextTexture* made = RenderText(key, t.text, t.align, t.bold, px, wrap);
-    renderedTextThisFrame_ = true;
-    textThisFrame_ += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    if (use) use->key = key;
-    return {made, 1.0f};
-}
-
-bool TextureCache::TextExtent(const TextAsk& ask, int& w, int& h) {
-    if (!sdl_) return false;
-    const cs::Text& t = ask.text;
-    if (auto it = texts_.find(ask.key); it != texts_.end()) {
-        w = it->second.width, h = it->second.height;
-        return it->second.texture != nullptr;
-    }
-    auto [it, measuring] = extents_.try_emplace(ask.key);
-    it->second.lastUsed = frame_;
-    if (measuring) {
-        TTF_Font* font = Font(ask.px, t.bold);
-        int lineW = 0, lineH = 0;
-        // One line as the wrapped rendering lays it out: as wide as its text, one font height.
-        if (font && t.text.find('\n') == std::string::npos && TTF_SizeUTF8(font, t.text.c_str(), &lineW, &lineH) == 0 && lineW <= ask.wrap)
-            it->second = Extent{lineW, TTF_FontHeight(font), frame_};
-    }
-    w = it->second.w, h = it->second.h;
-    return h > 0;
-}
-
-void TextureCache::TextAhead(const TextAsk& ask) {
-    if (!sdl_) return;
-    if (auto it = texts_.find(ask.key); it != texts_.end()) {
-        it->second.lastUsed = frame_;  // kept for the frame it comes into sight
-        if (ask.label) labels_[ask.label] = LabelUse{ask.key, frame_};
-        return;
-    }
-    const cs::Text& t = ask.text;
-    aheadText_.push_back(AheadText{ask.key, PutOffText{t.text, t.align, t.bold, ask.px, ask.wrap, frame_}, ask.label});
-}
-
-void TextureCache::RenderPutOffText() {
-    std::unordered_map<std::string, PutOffText> all;
-    all.swap(putOffText_);  // RenderText takes each out of the list
-    for (const auto& [key, p] : all)
-        if (!texts_.count(key)) RenderText(key, p.text, p.align, p.bold, p.px, p.wrap);
-}
-
-// Renders and keeps the texture of `key` (null when it cannot be drawn; that is kept too).
-TextureCache::TextTexture* TextureCache::RenderText(const std::string& key, const std::string& text, TextAlign align, bool bold, int px,
-                                                    int wrap) {
-    putOffText_.erase(key);
-    TextTexture& tt = texts_[key];
-    tt.lastUsed = frame_;
-    tt.px = px;
-    TTF_Font* font = Font(px, bold);
-    if (!font) return nullptr;
-    TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                  : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                              : TTF_WRAPPED_ALIGN_CENTER);
-    // Rendered white; the label's colour is a colour modulation, so recolouring costs nothing.
-    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                          static_cast<Uint32>(std::max(wrap, 0)));
-    if (!surface) return nullptr;
-    tt.texture = SDL_CreateTextureFromSurface(sdl_, surface);
-    tt.width = surface->w;
-    tt.height = surface->h;
-    SDL_FreeSurface(surface);
-    if (!tt.texture) return nullptr;
-    SDL_SetTextureBlendMode(tt.texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tt.texture, SDL_ScaleModeLinear);
-    AddBytes(static_cast<size_t>(tt.width) * tt.height * 4);
-    ++stats_.textRendered;
-    return &tt;
 }
 
 // The surface's pixels as a texture, uploaded again only when they changed.

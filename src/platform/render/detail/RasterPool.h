@@ -10,6 +10,8 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -55,6 +57,17 @@ public:
     bool Idle();
     // While held, workers start no new job (tests use it to see frames drawn before art is ready).
     void Hold(bool held);
+    // Answers' pictures not yet released by the receiver (Released) count against `bytes`: while
+    // they reach it, workers start no new picture (the bands of one already started go on), so
+    // finished pictures never pile up beside their textures. Unbounded until set.
+    void BoundWaiting(size_t bytes);
+    // The receiver is done with an answer's picture of `bytes` (made a texture of it, or freed it).
+    void Released(size_t bytes);
+    // Bytes of answers' pictures not released yet.
+    size_t WaitingBytes();
+    // Whether work is queued that the bound keeps from starting.
+    bool Stalled();
+    static size_t BytesOf(const SDL_Surface* s) { return s ? static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h) : 0; }
     size_t Threads() const { return workers_.size(); }
 
     // The one rasterisation: SVG bytes to an RGBA32 surface of exactly width x height (null on
@@ -72,6 +85,7 @@ private:
         std::once_flag made;             // the first band to start makes the surface
         SDL_Surface* surface = nullptr;  // owned until handed out with the answer
         // Guarded by the pool's mutex:
+        bool started = false;  // a band has been taken: the others go on whatever the bound
         int bandsLeft = 0;
         bool failed = false;
         bool opaque = true;
@@ -92,6 +106,7 @@ private:
     bool Do(Job& job, Done& d);
     void Work();
     bool PendingLocked(uint64_t id) const;
+    bool MayStartLocked() const;
 
     std::mutex mutex_;
     std::condition_variable wake_;      // workers: a job, a release of the hold, or the end
@@ -101,6 +116,8 @@ private:
     std::vector<uint64_t> running_;
     bool held_ = false;
     bool stopping_ = false;
+    size_t waitingBytes_ = 0;
+    size_t waitingBound_ = SIZE_MAX;
     std::vector<std::thread> workers_;
 };
 

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,14 +25,18 @@ inline constexpr float kReferenceHeight = 1920.0f;     // the screen height the 
 inline constexpr float kMinRasterPixels = 4.0f;        // the smallest rasterisation, longest side
 inline constexpr float kDotReferenceSize = 64.0f;      // the particle dot rasterises like a sprite this big
 inline constexpr size_t kTextureBudget = 384u << 20;   // bytes of cached textures before old ones go
+inline constexpr size_t kWaitingPictureBytes = 8u << 20;  // finished pictures waiting for their upload before the workers wait
 inline constexpr uint64_t kTextKeepFrames = 120;       // a text texture unused this long is freed
 inline constexpr int kPreviewPixels = 512 * 512;        // a first raster bigger than this is previewed at half size
 inline constexpr uint64_t kSpriteKeepFrames = 180;     // a sprite texture unused this long is freed (screens not shown)
 inline constexpr float kAxisEpsilon = 1e-3f;
+inline constexpr float kUniformProbePixels = 64.0f;    // a picture this small or smaller is probed for one colour everywhere
 // What a mask composition leaves of a texel below which no later mask can change its alpha:
 // 255 x (1 - c) rounds to 255 and 255 x c to 0 for any c at most this.
 inline constexpr float kCoveredWhole = 1.0f / 1024.0f;
-inline constexpr float kMaskPlaceSteps = 4096.0f;      // a mask's place on its sprite is told apart to 1/4096 of a unit
+inline constexpr float kMaskPlaceSteps = 4096.0f;
+inline constexpr std::chrono::microseconds kComposeAheadBudget{2000};  // a frame's compositions ahead, after the first band
+inline constexpr int kComposeAheadRows = 64;           // rows a composition ahead makes at a time      // a mask's place on its sprite is told apart to 1/4096 of a unit
 
 inline const char* const kFontFiles[2][2] = {
     {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
@@ -113,6 +118,53 @@ struct KnownTypes {
     }
 };
 
+// ---- quads on the screen (Renderer.cpp) ----
+
+// Axis-aligned, neither turned nor flipped: a plain copy draws it.
+inline bool Upright(const Quad& q) {
+    return std::fabs(q.du.y) < kAxisEpsilon * q.du.Length() && std::fabs(q.dv.x) < kAxisEpsilon * q.dv.Length() && q.du.x > 0.0f &&
+           q.dv.y > 0.0f;
+}
+
+// A sprite's rectangle in its local space (world units), centred.
+inline Rect SpriteRect(const SpriteAsset& a) {
+    const float w = a.width / kPixelsPerUnit;
+    const float h = a.height / kPixelsPerUnit;
+    return {-w * 0.5f, -h * 0.5f, w, h};
+}
+
+// The longest side the sprite's art takes on the screen, in pixels.
+inline float OnScreenLongest(const Quad& q, const SpriteAsset& a) {
+    const float k = std::max(q.du.Length() / std::max(a.width, 1.0f), q.dv.Length() / std::max(a.height, 1.0f));
+    return k * std::max(a.width, a.height);
+}
+
+// The inverse of the quad's map from texture (u, v) to the screen.
+inline bool Invert(const Quad& q, float& a, float& b, float& c, float& d) {
+    const float det = q.du.x * q.dv.y - q.dv.x * q.du.y;
+    if (std::fabs(det) < 1e-9f) return false;
+    a = q.dv.y / det, b = -q.dv.x / det, c = -q.du.y / det, d = q.du.x / det;  // (u, v) = M (p - origin)
+    return true;
+}
+
+// The quad's pixels on a vw x vh viewport, clipped to it.
+inline void Bounds(const Quad& q, int vw, int vh, int& x0, int& y0, int& x1, int& y1) {
+    const Vec2 p[4] = {q.At(0, 0), q.At(1, 0), q.At(1, 1), q.At(0, 1)};
+    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (const Vec2& v : p) minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+    x0 = std::max(0, static_cast<int>(std::floor(minX)));
+    y0 = std::max(0, static_cast<int>(std::floor(minY)));
+    x1 = std::min(vw, static_cast<int>(std::ceil(maxX)));
+    y1 = std::min(vh, static_cast<int>(std::ceil(maxY)));
+}
+
+// Screen bounds of a quad, not clipped to the viewport.
+inline void Extent(const Quad& q, float& minX, float& minY, float& maxX, float& maxY) {
+    const Vec2 p[4] = {q.At(0, 0), q.At(1, 0), q.At(1, 1), q.At(0, 1)};
+    minX = maxX = p[0].x, minY = maxY = p[0].y;
+    for (const Vec2& v : p) minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+}
+
 // ---- the scene walk (DrawList.cpp) ----
 
 struct MaskShape {
@@ -126,6 +178,9 @@ struct SceneWalk {
     std::vector<DrawItem> ui;
     std::vector<DrawItem> back;  // canvases drawn behind the world
     std::vector<MaskShape> masks;
+    // Masks switched off right under a shown node (the bites of an eating cake to come): their
+    // art is made ahead, so the frame one comes in does not wait for it.
+    std::vector<MaskShape> upcomingMasks;
     const Camera* camera = nullptr;  // the last enabled camera, as Camera::Main() picks it
     uint64_t counter = 0;
 
@@ -137,6 +192,8 @@ struct SceneWalk {
         float scale = 1.0f;
         bool clipped = false;  // inside a scrolling viewport: only `clip` shows
         Rect clip;
+        bool dipped = false;  // under a pressed node: `plainWorld` is the parent's world without the dip
+        Affine plainWorld;
     };
 
     // Narrows the state's clip to a viewport's rectangle on the screen.
@@ -151,6 +208,16 @@ struct SceneWalk {
     bool playClipped = false;
     Rect playArea;
 };
+
+// A clockwise sweep of `fill` of a full turn around the quad's centre, from the top (origin 0),
+// right (1), bottom (2) or left (3), as a triangle fan clipped to the quad, for SDL_RenderGeometry.
+void RadialFan(const Quad& q, float fill, int origin, SDL_Color c, std::vector<SDL_Vertex>& verts, std::vector<int>& idx);
+
+// The masks there will be when the next of the masks to come is switched on: masks to come that
+// share a parent show one at a time, in the order of their parent's children (the bites of an
+// eating cake, each with the bites so far), after the one shown now. Empty when that cannot be
+// told: no masks to come, or masks shown now that are not of their group.
+std::vector<MaskShape> NextMasks(const std::vector<MaskShape>& shown, const std::vector<MaskShape>& upcoming);
 
 // World units to screen pixels (y up) through a camera: 100 reference pixels a unit at 1920 high.
 Affine CameraToScreen(const Camera& cam, const Engine& engine);

@@ -123,6 +123,9 @@ public:
     // With workers, the answer may be another size of the same sprite (draw it scaled).
     // `standIn`, when given, says whether the answer is another size standing in for this one.
     SpriteTexture* Sprite(const SpriteAsset* asset, float onScreen, bool wantPixels, bool* standIn = nullptr);
+    // With workers: the sprite's texture and pixels at that size are queued unless ready or on
+    // their way (art that will soon be asked for: a mask to come). Without workers nothing.
+    void Ahead(const SpriteAsset* asset, float onScreen);
     // The texture of `t` at a font size and wrap width. `label` (null: none) is what it is drawn
     // for: with workers, once the frame's text budget is spent, a label drawn before at another
     // size gets its previous texture to draw scaled, and its own is rendered in a later frame.
@@ -170,6 +173,9 @@ private:
     // Whether the answer for the size a preview stands in for is among those waiting to be made.
     bool FullSizeArrived(const SpriteKey& preview) const;
     void SizeFor(const SpriteAsset& asset, int bucket, int& w, int& h) const;
+    int BucketOf(const SpriteAsset* asset, float onScreen) const;
+    // Whether the SVG is small and one colour everywhere at its own size (probed once a file).
+    bool Uniform(const SpriteAsset& asset);
     SpriteTexture* StandIn(const SpriteAsset* asset, int bucket, bool wantPixels);
     bool Queue(SpriteTexture& s, const SpriteAsset& asset, int bucket);
     // Waits for job `job` (0: every job) until `until`, making textures of answers as they come;
@@ -196,7 +202,8 @@ private:
     bool fontProblemLogged_ = false;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::unordered_map<SpriteKey, SpriteTexture, SpriteKeyHash> sprites_;
-    std::unordered_map<std::string, std::shared_ptr<const std::string>> svgBytes_;  // file -> contents ("" when unreadable)
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> svgBytes_;
+    std::unordered_map<std::string, bool> uniform_;  // file -> one colour everywhere (Uniform)  // file -> contents ("" when unreadable)
     std::unique_ptr<RasterPool> pool_;
     std::chrono::microseconds waitBudget_{0};
     std::chrono::microseconds waitedThisFrame_{0};
