@@ -64,7 +64,7 @@ struct PressWay {
 // Where a press on a pressable thing counts as reaching it. The ring keeps to the play area and
 // does not press a brush through a UI thing over it (Enter must press what the ring shows); the
 // driver's `pressables` keeps the answer the exploring bot and the recorded scripts rely on:
-// anywhere on the screen (letterbox bars too), a brush reached whenever no screen cover is shown.
+// anywhere on the screen (a reserved band, the banner's, too), a brush reached whenever no cover shows.
 enum class PressReach { Ring, Screen };
 
 struct FocusTarget {
