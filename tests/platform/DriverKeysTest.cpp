@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -77,6 +78,25 @@ expect field FocusRing.on == Report
     ASSERT_TRUE(on["ring"].is_array());
     EXPECT_LT(on["ring"][0].get<double>(), on["x"].get<double>()) << "the ring goes round the button";
     EXPECT_GT(on["ring"][2].get<double>(), on["x"].get<double>());
+}
+
+// What the ring can be on and what `pressables` lists come from one rule: every ring target is
+// listed by `pressables` under the same REF, with the same kind, as reached.
+TEST_F(DriverKeysTest, EveryRingTargetIsAPressableReachedUnderTheSameRef) {
+    const KeysRun run = Play("focus targets\npressables\n");
+    ASSERT_EQ(run.status, kExitOk) << (run.lines.empty() ? "" : run.lines.back());
+    ASSERT_EQ(run.lines.size(), 2u);
+    const nlohmann::json targets = nlohmann::json::parse(run.lines[0])["targets"];
+    const nlohmann::json pressables = nlohmann::json::parse(run.lines[1])["pressables"];
+    ASSERT_FALSE(targets.empty());
+    for (const auto& t : targets) {
+        ASSERT_TRUE(t["ref"].is_string()) << t.dump();
+        const auto p = std::find_if(pressables.begin(), pressables.end(), [&](const auto& q) { return q["ref"] == t["ref"]; });
+        ASSERT_NE(p, pressables.end()) << t.dump();
+        EXPECT_EQ((*p)["kind"], t["kind"]) << t.dump();
+        EXPECT_EQ((*p)["reached"], true) << t.dump();
+        EXPECT_EQ((*p)["x"], t["x"]) << t.dump();
+    }
 }
 
 TEST_F(DriverKeysTest, TheVirtualPadPressesAndStaysPluggedInAcrossARestart) {

@@ -4,6 +4,7 @@
 #include "platform/driver/detail/Commands.h"
 #include "platform/ads/HouseNetwork.h"
 #include "platform/driver/detail/Values.h"
+#include "platform/engine/FocusRing.h"
 
 #include "platform/render/Capture.h"
 #include "platform/render/Renderer.h"
@@ -170,9 +171,8 @@ std::string PathStep(const Node& node, size_t index, bool nameFindsIt) {
     return plainWord && nameFindsIt ? node.name : std::to_string(index);
 }
 
-// The `/Scene/Root/Child/...` REF of a shown node, written so that it is one word; empty when no
-// such REF finds the node again (a sibling named like another's index).
-std::string PathRefOf(ScriptSession& s, Node& node) {
+std::string PathRefOf(ScriptSession& s, const Node& node) {
+    if (!node.GetScene()) return {};
     std::vector<std::string> steps;
     const Node* n = &node;
     for (; n->Parent(); n = n->Parent()) {
@@ -209,81 +209,33 @@ OrderedJson ActionNames(std::initializer_list<const ActionList*> lists) {
     return names;
 }
 
-// The nearest enabled component on the node or above it that reads the pointer itself.
-const Component* PollerAbove(const Node& node) {
-    for (const Node* n = &node; n; n = n->Parent())
-        for (const auto& c : n->Components())
-            if (c->Type() && c->Type()->pollsPointer && c->IsActiveAndEnabled()) return c.get();
-    return nullptr;
+// What a press on the node calls: a button's and a trigger's actions (a behaviour's callbacks are its own).
+OrderedJson PressCalls(const PressWay& way) {
+    if (way.kind == FocusKind::Button) return ActionNames({&static_cast<const Button*>(way.by)->onClick});
+    if (way.kind == FocusKind::Trigger) {
+        const auto* trigger = static_cast<const PointerTrigger*>(way.by);
+        return ActionNames({&trigger->onDown, &trigger->onUp, &trigger->onDrag});
+    }
+    return OrderedJson::array();
 }
 
-bool HasShownCollider(const Node& node) {
-    if (!node.ActiveInHierarchy()) return false;
-    if (const auto* col = node.Get<Collider2D>(); col && col->IsActiveAndEnabled()) return true;
-    for (const auto& child : node.Children())
-        if (HasShownCollider(*child)) return true;
-    return false;
-}
-
-// What kind of touch the shown node takes, and through which component; false when none.
-bool PressableKind(const Node& node, std::string& kind, const Component*& by, OrderedJson& calls) {
-    if (const auto* button = node.Get<Button>(); button && button->IsActiveAndEnabled() && button->interactable) {
-        kind = "button", by = button, calls = ActionNames({&button->onClick});
-        return true;
-    }
-    if (const auto* trigger = node.Get<PointerTrigger>(); trigger && trigger->IsActiveAndEnabled()) {
-        kind = "trigger", by = trigger, calls = ActionNames({&trigger->onDown, &trigger->onUp, &trigger->onDrag});
-        return true;
-    }
-    calls = OrderedJson::array();
-    // A behaviour's own pointer callbacks get the touch when the touch lands on its node: on its
-    // collider in the world, on its graphic in the UI.
-    const auto* col = node.Get<Collider2D>();
-    const bool touchable = node.IsUi() ? node.Get<Graphic>() != nullptr : (col && col->IsActiveAndEnabled());
-    if (touchable)
-        for (const auto& c : node.Components()) {
-            if (!c->Type() || !c->IsActiveAndEnabled() || c->Type()->pointerHandlers == 0) continue;
-            // A switched-off button still swallows the touch, but nothing comes of it.
-            if (dynamic_cast<const Button*>(c.get()) || dynamic_cast<const PointerTrigger*>(c.get())) continue;
-            kind = (c->Type()->pointerHandlers & kHandlesPointerDrag) ? "drag" : "touch";
-            by = c.get();
-            return true;
-        }
-    // A behaviour that reads the pointer itself is pressed through its colliders (or through its
-    // own node when it has none).
-    if (const Component* poller = PollerAbove(node)) {
-        const bool ownNode = poller->node == &node;
-        if ((col && col->IsActiveAndEnabled()) || (ownNode && !HasShownCollider(node))) {
-            kind = "polled", by = poller;
-            return true;
-        }
-    }
-    return false;
-}
-
+// What can be pressed is the ring's rule (FocusRing::PressOf); unlike the ring's targets, this
+// lists a screen cover's own surface (a pointer can press it) and what cannot be reached now,
+// with `reached` false, and leaves out what no REF finds.
 void CollectPressables(ScriptSession& s, Node& node, OrderedJson& list) {
     if (!node.ActiveInHierarchy() || node.IsDestroyed()) return;
-    std::string kind;
-    const Component* by = nullptr;
-    OrderedJson calls;
-    if (PressableKind(node, kind, by, calls)) {
+    if (const PressWay way = FocusRing::PressOf(node); way.kind != FocusKind::None) {
         if (std::string ref = PathRefOf(s, node); !ref.empty()) {
-            Engine& engine = s.GetEngine();
             const Vec2 p = s.ScreenPointOf(&node);
-            const Vec2 scale = node.LossyScale();
-            const bool onScreen = p.x >= 0.0f && p.y >= 0.0f && p.x <= static_cast<float>(engine.ScreenWidth()) &&
-                                  p.y <= static_cast<float>(engine.ScreenHeight());
-            bool reached = onScreen && scale.x != 0.0f && scale.y != 0.0f;
-            if (reached && kind != "polled") reached = engine.HitTest(p) == &node;
-            else if (reached) reached = !engine.ShownCover();  // a screen cover takes every press
+            const bool reached = FocusRing::Reaches(s.GetEngine(), node, way.kind, p, PressReach::Screen);
             list.push_back(OrderedJson{{"ref", std::move(ref)},
                                        {"name", node.name},
-                                       {"kind", kind},
-                                       {"by", by->TypeName()},
+                                       {"kind", FocusKindName(way.kind)},
+                                       {"by", way.by->TypeName()},
                                        {"x", RoundForOutput(p.x)},
                                        {"y", RoundForOutput(p.y)},
                                        {"reached", reached},
-                                       {"calls", std::move(calls)}});
+                                       {"calls", PressCalls(way)}});
         }
     }
     for (size_t i = 0; i < node.ChildCount(); ++i) CollectPressables(s, *node.Child(i), list);

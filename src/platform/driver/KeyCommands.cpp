@@ -2,6 +2,7 @@
 // and the gamepad"). Keys and pad buttons are held until let go, as a player's fingers hold them;
 // every frame hands the engine what they hold, through the same ControlsInput as the window's.
 #include "platform/driver/detail/KeyCommands.h"
+#include "platform/driver/detail/Commands.h"
 
 #include "platform/driver/detail/Values.h"
 
@@ -78,40 +79,10 @@ OrderedJson PadAnswer(const PadState& pad) {
                        {"lefty", RoundForOutput(pad.leftY)}};
 }
 
-// A one-word `/Scene/...` REF that finds the node again, or null: a step is the child's name when
-// it is the first of that name and one plain word, else its index (as `pressables` writes them).
+// The node's REF (see PathRefOf), or null.
 OrderedJson RefOf(ScriptSession& s, const Node* node) {
-    if (!node || !node->GetScene()) return nullptr;
-    auto step = [](const Node& n, size_t index, bool first) {
-        const bool plain = !n.name.empty() && n.name.find_first_of("/\" \t\r\n") == std::string::npos;
-        return plain && first ? n.name : std::to_string(index);
-    };
-    std::vector<std::string> steps;
-    const Node* n = node;
-    for (; n->Parent(); n = n->Parent()) {
-        const Node* parent = n->Parent();
-        size_t index = 0;
-        bool first = true;
-        for (size_t i = 0; i < parent->ChildCount(); ++i) {
-            const Node* c = parent->Child(i);
-            if (c == n) {
-                index = i;
-                break;
-            }
-            if (c->name == n->name && !c->IsDestroyed()) first = false;
-        }
-        steps.push_back(step(*n, index, first));
-    }
-    const Scene& scene = *n->GetScene();
-    size_t rootIndex = 0;
-    for (size_t i = 0; i < scene.Roots().size(); ++i)
-        if (scene.Roots()[i].get() == n) rootIndex = i;
-    steps.push_back(step(*n, rootIndex, scene.FindRoot(n->name) == n));
-    if (scene.name.find_first_of("/\" \t\r\n") != std::string::npos) return nullptr;
-    std::string ref = "/" + scene.name;
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it) ref += "/" + *it;
-    std::string ignored;
-    return s.Resolve(ref, ignored) == node ? OrderedJson(ref) : OrderedJson(nullptr);
+    std::string ref = node ? PathRefOf(s, *node) : std::string();
+    return ref.empty() ? OrderedJson(nullptr) : OrderedJson(std::move(ref));
 }
 
 OrderedJson FocusAnswer(ScriptSession& s) {

@@ -44,28 +44,15 @@ bool HasShownCollider(const Node& node) {
     return false;
 }
 
-// Whether a press at the target's point reaches it now, as a finger's would.
-bool Reached(const Engine& engine, const Node& node, FocusKind kind, Vec2 at) {
-    const Vec2 scale = node.LossyScale();
-    if (scale.x == 0.0f || scale.y == 0.0f) return false;
-    const Rect area = engine.PlayArea();
-    if (!area.Contains(at)) return false;
-    const Node* hit = engine.HitTest(at);
-    if (kind != FocusKind::Polled) return hit == &node;
-    // A brush takes a press anywhere; only a cover or a popup's backdrop over it keeps it from the ring.
-    if (engine.ShownCover()) return false;
-    return !hit || hit == &node || !hit->IsUi();
-}
-
 void Collect(const Engine& engine, Node& node, std::vector<FocusTarget>& out) {
     if (!node.ActiveInHierarchy() || node.IsDestroyed()) return;
     // A screen cover's own surface (a full-screen advert) is never the ring's: Enter must not
-    // open an advert; its close button is the way on.
+    // open an advert; its close button is the way on. (The driver's `pressables` lists it.)
     const auto* cover = node.Get<ScreenCover>();
     if (const FocusKind kind = cover && cover->IsActiveAndEnabled() ? FocusKind::None : FocusRing::KindOf(node);
         kind != FocusKind::None) {
         const Vec2 at = engine.ScreenPointOf(&node);
-        if (Reached(engine, node, kind, at)) out.push_back({&node, kind, at});
+        if (FocusRing::Reaches(engine, node, kind, at, PressReach::Ring)) out.push_back({&node, kind, at});
     }
     for (size_t i = 0; i < node.ChildCount(); ++i) Collect(engine, *node.Child(i), out);
 }
@@ -112,23 +99,47 @@ const char* FocusKindName(FocusKind kind) {
     return "none";
 }
 
-FocusKind FocusRing::KindOf(const Node& node) {
+PressWay FocusRing::PressOf(const Node& node) {
     if (const auto* button = node.Get<Button>(); button && button->IsActiveAndEnabled() && button->interactable)
-        return FocusKind::Button;
-    if (const auto* trigger = node.Get<PointerTrigger>(); trigger && trigger->IsActiveAndEnabled()) return FocusKind::Trigger;
+        return {FocusKind::Button, button};
+    if (const auto* trigger = node.Get<PointerTrigger>(); trigger && trigger->IsActiveAndEnabled())
+        return {FocusKind::Trigger, trigger};
+    // A behaviour's own pointer callbacks get the touch when the touch lands on its node: on its
+    // collider in the world, on its graphic in the UI.
     const auto* col = node.Get<Collider2D>();
     const bool touchable = node.IsUi() ? node.Get<Graphic>() != nullptr : (col && col->IsActiveAndEnabled());
     if (touchable)
         for (const auto& c : node.Components()) {
             if (!c->Type() || !c->IsActiveAndEnabled() || c->Type()->pointerHandlers == 0) continue;
+            // A switched-off button still swallows the touch, but nothing comes of it.
             if (dynamic_cast<const Button*>(c.get()) || dynamic_cast<const PointerTrigger*>(c.get())) continue;
-            return (c->Type()->pointerHandlers & kHandlesPointerDrag) ? FocusKind::Drag : FocusKind::Touch;
+            return {(c->Type()->pointerHandlers & kHandlesPointerDrag) ? FocusKind::Drag : FocusKind::Touch, c.get()};
         }
+    // A behaviour that reads the pointer itself is pressed through its colliders (or through its
+    // own node when it has none).
     if (const Component* poller = PollerAbove(node)) {
         const bool ownNode = poller->node == &node;
-        if ((col && col->IsActiveAndEnabled()) || (ownNode && !HasShownCollider(node))) return FocusKind::Polled;
+        if ((col && col->IsActiveAndEnabled()) || (ownNode && !HasShownCollider(node))) return {FocusKind::Polled, poller};
     }
-    return FocusKind::None;
+    return {};
+}
+
+bool FocusRing::Reaches(const Engine& engine, const Node& node, FocusKind kind, Vec2 at, PressReach reach) {
+    const Vec2 scale = node.LossyScale();
+    if (scale.x == 0.0f || scale.y == 0.0f) return false;
+    if (reach == PressReach::Ring) {
+        if (!engine.PlayArea().Contains(at)) return false;
+    } else if (at.x < 0.0f || at.y < 0.0f || at.x > static_cast<float>(engine.ScreenWidth()) ||
+               at.y > static_cast<float>(engine.ScreenHeight())) {
+        return false;
+    }
+    if (kind != FocusKind::Polled) return engine.HitTest(at) == &node;
+    // A brush takes a press anywhere; a cover or a popup's backdrop over it keeps it from the
+    // ring; the screen reach stops only at a cover (see PressReach).
+    if (engine.ShownCover()) return false;
+    if (reach == PressReach::Screen) return true;
+    const Node* hit = engine.HitTest(at);
+    return !hit || hit == &node || !hit->IsUi();
 }
 
 std::vector<FocusTarget> FocusRing::Targets(const Engine& engine) {
@@ -270,7 +281,7 @@ Rect FocusRing::RingRect(const Engine& engine) const {
 bool FocusRing::Valid(const Engine& engine, Node* node, uint64_t id) const {
     if (!node || node->IsDestroyed() || node->Id() != id || !node->ActiveInHierarchy()) return false;
     const FocusKind kind = KindOf(*node);
-    return kind != FocusKind::None && Reached(engine, *node, kind, engine.ScreenPointOf(node));
+    return kind != FocusKind::None && Reaches(engine, *node, kind, engine.ScreenPointOf(node), PressReach::Ring);
 }
 
 FrameInput FocusRing::Steer(Engine& engine, const FrameInput& raw, float realDt) {

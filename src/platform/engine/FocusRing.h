@@ -24,6 +24,7 @@
 
 namespace cs {
 
+class Component;
 class Engine;
 class Node;
 class Scene;
@@ -51,6 +52,20 @@ ControlsInput CombineControls(const ControlsInput& keys, const PadState& pad);
 enum class FocusKind { None, Button, Trigger, Drag, Touch, Polled };
 const char* FocusKindName(FocusKind kind);  // "button", "trigger", "drag", "touch", "polled"
 enum class FocusDirection { Up, Down, Left, Right };
+
+// How a finger's press on a shown node is taken, and by which component: the button, the
+// trigger, the behaviour with pointer callbacks of its own, or the behaviour on it or above it
+// that reads the pointer itself. The one rule of what can be pressed, for the ring and the driver.
+struct PressWay {
+    FocusKind kind = FocusKind::None;
+    const Component* by = nullptr;
+};
+
+// Where a press on a pressable thing counts as reaching it. The ring keeps to the play area and
+// does not press a brush through a UI thing over it (Enter must press what the ring shows); the
+// driver's `pressables` keeps the answer the exploring bot and the recorded scripts rely on:
+// anywhere on the screen (a reserved band, the banner's, too), a brush reached whenever no cover shows.
+enum class PressReach { Ring, Screen };
 
 struct FocusTarget {
     Node* node = nullptr;
@@ -88,7 +103,10 @@ public:
 
     // What the ring can be on now, in scene order.
     static std::vector<FocusTarget> Targets(const Engine& engine);
-    static FocusKind KindOf(const Node& node);
+    static FocusKind KindOf(const Node& node) { return PressOf(node).kind; }
+    static PressWay PressOf(const Node& node);
+    // Whether a press at `at` (screen pixels) reaches the node now, as a finger's would.
+    static bool Reaches(const Engine& engine, const Node& node, FocusKind kind, Vec2 at, PressReach reach);
     // The target an arrow from `from` leads to: the nearest in that direction, else (wrap) round
     // to the far side; nullptr when there is nothing else. (In a list that scrolls, up and down at
     // its end scroll it a wheel notch instead of wrapping.)

@@ -49,6 +49,10 @@ CommandResult CmdField(ScriptSession& s, CommandArgs& a);
 CommandResult CmdTime(ScriptSession& s, CommandArgs& a);
 CommandResult CmdNotifications(ScriptSession& s, CommandArgs& a);
 CommandResult CmdPressables(ScriptSession& s, CommandArgs& a);
+// The one-word `/Scene/Root/Child/...` REF of a node, as `pressables` and `focus` write it: a step
+// is the child's name when it is the first live one of that name and one plain word, else its
+// index; empty when no such REF finds the node again (a sibling named like another's index).
+std::string PathRefOf(ScriptSession& s, const Node& node);
 CommandResult CmdScreenshot(ScriptSession& s, CommandArgs& a);
 CommandResult CmdExpect(ScriptSession& s, CommandArgs& a);
 // The handler of a service channel's command.
