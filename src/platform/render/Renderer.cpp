@@ -542,28 +542,9 @@ struct Renderer::Impl {
 
     // A rounded rectangle's outline `thick` wide, inside `box`, as one band of triangles.
     void RoundedOutline(const SDL_FRect& box, float radius, float thick, SDL_Color c) {
-        constexpr int kArc = 8;  // segments a corner
         std::vector<SDL_Vertex> verts;
         std::vector<int> idx;
-        const float outer = std::max(radius, thick);
-        const float cx[4] = {box.x + box.w - outer, box.x + outer, box.x + outer, box.x + box.w - outer};
-        const float cy[4] = {box.y + outer, box.y + outer, box.y + box.h - outer, box.y + box.h - outer};
-        const SDL_Color vc{c.r, c.g, c.b, c.a};
-        for (int corner = 0; corner < 4; ++corner)
-            for (int i = 0; i <= kArc; ++i) {
-                const float a = (static_cast<float>(corner) + static_cast<float>(i) / kArc) * 1.5707964f;
-                const float dx = std::cos(a), dy = -std::sin(a);
-                // Corners go round anticlockwise on the screen from the top right.
-                const float ox = cx[corner] + dx * outer, oy = cy[corner] + dy * outer;
-                const float ix = cx[corner] + dx * (outer - thick), iy = cy[corner] + dy * (outer - thick);
-                verts.push_back({{ox, oy}, vc, {0.0f, 0.0f}});
-                verts.push_back({{ix, iy}, vc, {0.0f, 0.0f}});
-            }
-        const int n = static_cast<int>(verts.size());
-        for (int i = 0; i < n; i += 2) {
-            const int j = (i + 2) % n;
-            idx.insert(idx.end(), {i, i + 1, j, i + 1, j + 1, j});
-        }
+        renderdetail::RoundedOutline(box, radius, thick, c, verts, idx);
         Geometry(nullptr, verts, idx);
     }
 
