@@ -59,6 +59,7 @@ struct MaskCompositions {
     // Composes `comp` of the makings (maskUses as MakingsOf left them); false when it could not.
     bool ComposeOf(Composite& comp, const Makings& k, const SpriteAsset& asset, const PaintSurface* paint);
 
+    // Composes this frame's masked sprites (aheadItems, below) with the next of `walk`'s masks to come.
     void ComposeAhead(const SceneWalk& walk, uint64_t frame);
 
     // The picture's texels, each with its alpha multiplied by how much the masks leave of it. When
