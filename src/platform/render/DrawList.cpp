@@ -175,6 +175,30 @@ void RadialFan(const Quad& q, float fill, int origin, SDL_Color c, std::vector<S
     for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
 }
 
+// A rounded rectangle's outline `thick` wide, inside `box`, as one band of triangles.
+void RoundedOutline(const SDL_FRect& box, float radius, float thick, SDL_Color c, std::vector<SDL_Vertex>& verts, std::vector<int>& idx) {
+    constexpr int kArc = 8;  // segments a corner
+    const float outer = std::max(radius, thick);
+    const float cx[4] = {box.x + box.w - outer, box.x + outer, box.x + outer, box.x + box.w - outer};
+    const float cy[4] = {box.y + outer, box.y + outer, box.y + box.h - outer, box.y + box.h - outer};
+    const SDL_Color vc{c.r, c.g, c.b, c.a};
+    for (int corner = 0; corner < 4; ++corner)
+        for (int i = 0; i <= kArc; ++i) {
+            const float a = (static_cast<float>(corner) + static_cast<float>(i) / kArc) * 1.5707964f;
+            const float dx = std::cos(a), dy = -std::sin(a);
+            // Corners go round anticlockwise on the screen from the top right.
+            const float ox = cx[corner] + dx * outer, oy = cy[corner] + dy * outer;
+            const float ix = cx[corner] + dx * (outer - thick), iy = cy[corner] + dy * (outer - thick);
+            verts.push_back({{ox, oy}, vc, {0.0f, 0.0f}});
+            verts.push_back({{ix, iy}, vc, {0.0f, 0.0f}});
+        }
+    const int n = static_cast<int>(verts.size());
+    for (int i = 0; i < n; i += 2) {
+        const int j = (i + 2) % n;
+        idx.insert(idx.end(), {i, i + 1, j, i + 1, j + 1, j});
+    }
+}
+
 std::vector<MaskShape> NextMasks(const std::vector<MaskShape>& shown, const std::vector<MaskShape>& upcoming) {
     if (upcoming.empty()) return {};
     const Node* parent = upcoming.front().mask->node->Parent();

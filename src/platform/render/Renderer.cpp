@@ -1,9 +1,11 @@
 // The renderer; see Renderer.h for what it draws and its limits. This file draws the list the
-// scene walk (DrawList.cpp) makes, with the textures of the cache (detail/TextureCache.cpp: sprites
-// by size bucket, text by content and size, painted surfaces), the masked sprites composed here
-// (cached by what went into them) and the few SDL calls everything is drawn with.
+// scene walk (DrawList.cpp) makes, with the textures of the cache (TextureCache.cpp: sprites by
+// size bucket, text by content and size, painted surfaces) and of the masked sprites'
+// compositions (MaskCompositions.cpp: cached by what went into them, the next bite's composed
+// ahead), the keyboard's focus ring, and the few SDL calls everything is drawn with, made at once
+// or kept for EndDeferred.
 #include "platform/render/Renderer.h"
-#include "platform/render/detail/MaskCompose.h"
+#include "platform/render/detail/MaskCompositions.h"
 #include "platform/render/detail/RenderCommon.h"
 #include "platform/render/detail/DrawReplay.h"
 #include "platform/render/detail/TextureCache.h"
@@ -39,11 +41,6 @@ struct Renderer::Impl {
     SDL_Renderer* sdl = nullptr;
     bool viewportSet = false;
     SDL_Rect viewport{0, 0, 0, 0};
-    std::unordered_map<const Component*, Composite> composites;
-    std::vector<uint8_t> composeBuffer;
-    std::vector<float> coverBuffer;
-    int composeThreads = 1;  // with raster workers, a big composition's rows are shared out between threads
-    std::vector<MaskUse> maskUses;  // of the masked sprite being drawn
     RenderStats stats;
     std::vector<RecordedDraw>* recording = nullptr;
     std::vector<RecordedDraw>* deferred = nullptr;  // DeferDraws: the frame's SDL calls, made by EndDeferred
@@ -53,6 +50,7 @@ struct Renderer::Impl {
     SceneWalk walk;  // reused between frames for its storage
 
     TextureCache cache;
+    MaskCompositions comps{sdl, cache, stats, map};
     bool software = false;  // SDL's software renderer: scaling a blended copy costs it a temporary picture
 
     explicit Impl(SDL_Renderer* r) : sdl(r), cache(r, stats) {
@@ -63,7 +61,7 @@ struct Renderer::Impl {
     ~Impl() { DropCaches(); }
 
     void DropCaches() {
-        DropCompositions();
+        comps.DropCompositions();
         cache.DropAll();
     }
 
@@ -207,7 +205,7 @@ struct Renderer::Impl {
         // the cream the child painted. Until the first stroke on this sprite there is nothing.
         const auto* paint = item.node->Get<PaintSurface>();
         if (paint && (paint->Picture() != &asset || paint->TextureWidth() <= 0)) return;
-        if (sr.maskInteraction != MaskInteraction::None && !walk.upcomingMasks.empty()) aheadItems.push_back({item, q, paint});
+        if (sr.maskInteraction != MaskInteraction::None && !walk.upcomingMasks.empty()) comps.aheadItems.push_back({item, q, paint});
         if (sr.maskInteraction != MaskInteraction::None && !(sr.maskInteraction == MaskInteraction::VisibleOutsideMask && walk.masks.empty())) {
             DrawMasked(item, sr, asset, q, cam, paint);
             return;
@@ -257,83 +255,6 @@ struct Renderer::Impl {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
     }
 
-    // What a masked sprite's composition is made of with the masks `shapes`: its picture (its
-    // raster, or the free-draw surface's painted pixels when `paint` is set) and `maskUses`, keyed
-    // by what goes into it in the sprite's own space (never by where the camera puts it).
-    struct Makings {
-        bool inside = false;
-        bool pictureReady = false;
-        bool masksReady = true;  // every mask over the sprite had its pixels
-        const TextureCache::SpriteTexture* t = nullptr;
-        uint64_t pictureKey = 0;
-        uint64_t sig = 0;
-    };
-    Makings MakingsOf(const DrawItem& item, const SpriteRenderer& sr, const SpriteAsset& asset, const Quad& q, const Affine& cam,
-                      const PaintSurface* paint, const std::vector<MaskShape>& shapes) {
-        Makings k;
-        k.inside = sr.maskInteraction == MaskInteraction::VisibleInsideMask;
-        uint64_t sig = Mix(1469598103934665603ull, &asset);
-        if (paint) {
-            k.pictureReady = paint->PaintedPixels().size() >= static_cast<size_t>(paint->TextureWidth()) * paint->TextureHeight() * 4;
-            sig = Mix(sig, paint);
-        } else {
-            k.t = cache.Sprite(&asset, OnScreenLongest(q, asset), true);
-            k.pictureReady = k.t && k.t->pixels;
-            if (k.pictureReady) sig = Mix(sig, k.t->texture);
-        }
-        sig = Mix(sig, k.inside);
-        k.pictureKey = sig;
-        // A stroke changes the picture only where it went: composed again there (Compose).
-        if (paint) sig = Mix(sig, paint->Revision());
-        const Affine flip{sr.flipX ? -1.0f : 1.0f, 0.0f, 0.0f, sr.flipY ? -1.0f : 1.0f, 0.0f, 0.0f};
-        const Affine spriteWorld = item.world.Then(flip);
-        float sx0, sy0, sx1, sy1;
-        Extent(q, sx0, sy0, sx1, sy1);
-        maskUses.clear();
-        // The masks' art is asked for even when the picture is not ready yet, so all of it is
-        // on its way at once.
-        for (const MaskShape& m : shapes) {
-            const SpriteAsset& ma = *m.mask->sprite.asset;
-            const Quad mq = map.Of(cam.Then(m.world), SpriteRect(ma));
-            float mx0, my0, mx1, my1;
-            Extent(mq, mx0, my0, mx1, my1);
-            if (std::max(mx0, sx0) >= std::min(mx1, sx1) || std::max(my0, sy0) >= std::min(my1, sy1)) continue;
-            TextureCache::SpriteTexture* mt = cache.Sprite(&ma, OnScreenLongest(mq, ma), true);
-            if (!mt || !mt->pixels) {
-                k.masksReady = false;
-                continue;
-            }
-            const Affine toMask = m.world.Inverse().Then(spriteWorld);
-            uint64_t key = Mix(1469598103934665603ull, &ma);
-            key = Mix(key, mt->texture);
-            // Rounded: moving both together changes the last bits of the product, not the picture.
-            const long q6[6] = {std::lround(toMask.a * kMaskPlaceSteps), std::lround(toMask.b * kMaskPlaceSteps),
-                                std::lround(toMask.c * kMaskPlaceSteps), std::lround(toMask.d * kMaskPlaceSteps),
-                                std::lround(toMask.tx * kMaskPlaceSteps), std::lround(toMask.ty * kMaskPlaceSteps)};
-            key = Fnv(key, q6, sizeof q6);
-            maskUses.push_back({toMask, SpriteRect(ma), mt->pixels, key});
-            sig = Mix(sig, key);
-        }
-        k.sig = sig;
-        return k;
-    }
-
-    // Composes `comp` of the makings (maskUses as MakingsOf left them); false when it could not.
-    bool ComposeOf(Composite& comp, const Makings& k, const SpriteAsset& asset, const PaintSurface* paint) {
-        SDL_Surface* painted = nullptr;
-        if (paint) {
-            // The painted pixels in place: SDL only reads them here.
-            const int w = paint->TextureWidth(), h = paint->TextureHeight();
-            painted = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(paint->PaintedPixels().data()), w, h, 32, w * 4,
-                                                         SDL_PIXELFORMAT_RGBA32);
-            if (!painted) return false;
-        }
-        const bool composed = Compose(comp, painted ? painted : k.t->pixels, SpriteRect(asset), k.inside, k.pictureKey, paint);
-        if (painted) SDL_FreeSurface(painted);
-        if (composed) comp.signature = k.sig;
-        return composed;
-    }
-
     void DrawMasked(const DrawItem& item, const SpriteRenderer& sr, const SpriteAsset& asset, const Quad& q, const Affine& cam,
                     const PaintSurface* paint) {
         const bool inside = sr.maskInteraction == MaskInteraction::VisibleInsideMask;
@@ -341,152 +262,28 @@ struct Renderer::Impl {
         int x0, y0, x1, y1;
         Bounds(q, viewport.w, viewport.h, x0, y0, x1, y1);
         if (x1 <= x0 || y1 <= y0) return;
-        const Makings k = MakingsOf(item, sr, asset, q, cam, paint, walk.masks);
+        const MaskCompositions::Makings k = comps.MakingsOf(item, sr, asset, q, cam, paint, walk.masks);
         if (!k.pictureReady) {
             // Its pixels are still being made (workers): outside its masks it is drawn whole meanwhile.
             if (!inside && k.t && k.t->texture)
                 DrawQuad(k.t->texture, k.t->width, k.t->height, {0, 0, k.t->width, k.t->height}, q, ToSdl(sr.color));
             return;
         }
-        if (inside && maskUses.empty()) return;
-        Composite& comp = composites[item.component];
+        if (inside && comps.maskUses.empty()) return;
+        Composite& comp = comps.composites[item.component];
         comp.lastUsed = frame;
         if (!comp.texture || comp.signature != k.sig) {
-            auto ahead = prepared.find(item.component);
-            if (ahead != prepared.end() && ahead->second.texture && ahead->second.signature == k.sig) {
-                FreeComposite(comp);  // composed ahead for these masks (the next bite)
+            auto ahead = comps.prepared.find(item.component);
+            if (ahead != comps.prepared.end() && ahead->second.texture && ahead->second.signature == k.sig) {
+                comps.FreeComposite(comp);  // composed ahead for these masks (the next bite)
                 comp = ahead->second;
                 comp.lastUsed = frame;
-                prepared.erase(ahead);
-            } else if (!ComposeOf(comp, k, asset, paint)) {
+                comps.prepared.erase(ahead);
+            } else if (!comps.ComposeOf(comp, k, asset, paint)) {
                 return;
             }
         }
         DrawQuad(comp.texture, comp.width, comp.height, {0, 0, comp.width, comp.height}, q, ToSdl(sr.color));
-    }
-
-    // After a frame's drawing, while masks wait to come (NextMasks), the masked sprites drawn are
-    // composed with the next of them, within a budget (at least one a frame): the frame it comes
-    // in finds its compositions made.
-    struct AheadItem {
-        DrawItem item;
-        Quad q;
-        const PaintSurface* paint = nullptr;
-    };
-    std::vector<AheadItem> aheadItems;  // of this frame
-    std::unordered_map<const Component*, Composite> prepared;
-    Affine frameCamera;
-
-    void ComposeAhead() {
-        if (aheadItems.empty()) return;
-        const std::vector<MaskShape> next = NextMasks(walk.masks, walk.upcomingMasks);
-        const auto start = std::chrono::steady_clock::now();
-        bool composedOne = false;
-        for (const AheadItem& a : next.empty() ? std::vector<AheadItem>{} : aheadItems) {
-            const auto& sr = *static_cast<const SpriteRenderer*>(a.item.component);
-            const SpriteAsset& asset = *sr.sprite.asset;
-            const Makings k = MakingsOf(a.item, sr, asset, a.q, frameCamera, a.paint, next);
-            if (!k.pictureReady || !k.masksReady || (k.inside && maskUses.empty())) continue;
-            Composite& p = prepared[a.item.component];
-            p.lastUsed = frame;
-            if (p.texture && p.signature == k.sig) continue;
-            if (composedOne && std::chrono::steady_clock::now() - start > kComposeAheadBudget) continue;
-            if (ComposeAheadRows(p, k, asset, a.paint, start + kComposeAheadBudget)) ++stats.maskComposedAhead;
-            composedOne = true;
-        }
-        aheadItems.clear();
-    }
-
-    // The picture's texels, each with its alpha multiplied by how much the masks leave of it. When
-    // the picture is the same and only some masks came, went or changed (the others still in the
-    // same order), or a free-draw surface's strokes changed some of its texels, only the texels
-    // those reach, before or now, are composed and uploaded again; the figures are the same bit
-    // for bit as composing it whole.
-    bool Compose(Composite& comp, const SDL_Surface* picture, const Rect& local, bool inside, uint64_t pictureKey,
-                 const PaintSurface* paint) {
-        const int pw = picture->w, ph = picture->h;
-        for (MaskUse& m : maskUses) m.reach = MaskReach(m, local, pw, ph);
-        SDL_Rect area{0, 0, pw, ph};
-        SDL_Rect stroked{0, 0, 0, 0};
-        const bool strokesKnown = !paint || (comp.texture && paint->ChangedSince(comp.paintRevision, stroked.x, stroked.y, stroked.w, stroked.h));
-        const bool reuse = comp.texture && comp.width == pw && comp.height == ph && comp.pictureKey == pictureKey && strokesKnown &&
-                           ChangedArea(comp.masks, maskUses, pw, ph, stroked, area);
-        if (!reuse) {
-            area = {0, 0, pw, ph};
-            if (!SizeComposite(comp, pw, ph)) return false;
-        }
-        comp.pictureKey = pictureKey;
-        comp.paintRevision = paint ? paint->Revision() : 0;
-        comp.masks.clear();
-        for (const MaskUse& m : maskUses) comp.masks.push_back({m.key, m.reach});
-        if (area.w <= 0 || area.h <= 0) return true;  // the new masks lie outside the picture
-
-        composeBuffer.resize(static_cast<size_t>(area.w) * static_cast<size_t>(area.h) * 4);
-        ComposeArea(*picture, local, inside, maskUses, area, coverBuffer, composeBuffer.data(), composeThreads);
-        SDL_UpdateTexture(comp.texture, &area, composeBuffer.data(), area.w * 4);
-        ++stats.maskComposed;
-        if (area.w != pw || area.h != ph) ++stats.maskComposedInPart;
-        return true;
-    }
-
-    // A texture of pw x ph for the composition (the one it has, when that size).
-    bool SizeComposite(Composite& comp, int pw, int ph) {
-        if (comp.texture && comp.width == pw && comp.height == ph) return true;
-        FreeComposite(comp);
-        comp.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pw, ph);
-        if (!comp.texture) return false;
-        SDL_SetTextureBlendMode(comp.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(comp.texture, SDL_ScaleModeLinear);
-        comp.width = pw, comp.height = ph;
-        cache.CountOther(static_cast<long long>(pw) * ph * 4);
-        return true;
-    }
-
-    // Composes ahead the rows of `p` not made yet, a band at a time, until `until` (one band at
-    // least): a big painted cream is made over a few frames. True once every row is.
-    bool ComposeAheadRows(Composite& p, const Makings& k, const SpriteAsset& asset, const PaintSurface* paint,
-                          std::chrono::steady_clock::time_point until) {
-        SDL_Surface* painted = paint ? SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(paint->PaintedPixels().data()),
-                                                                          paint->TextureWidth(), paint->TextureHeight(), 32,
-                                                                          paint->TextureWidth() * 4, SDL_PIXELFORMAT_RGBA32)
-                                     : nullptr;
-        const SDL_Surface* picture = paint ? painted : k.t->pixels;
-        if (!picture) return false;
-        const int pw = picture->w, ph = picture->h;
-        const Rect local = SpriteRect(asset);
-        for (MaskUse& m : maskUses) m.reach = MaskReach(m, local, pw, ph);
-        if (p.aheadSig != k.sig || !p.texture || p.width != pw || p.height != ph) {
-            p.aheadSig = k.sig, p.rowsDone = 0, p.signature = 0;
-            if (!SizeComposite(p, pw, ph)) p.aheadSig = 0;
-        }
-        while (p.texture && p.rowsDone < ph) {
-            const SDL_Rect band{0, p.rowsDone, pw, std::min(kComposeAheadRows, ph - p.rowsDone)};
-            composeBuffer.resize(static_cast<size_t>(pw) * static_cast<size_t>(band.h) * 4);
-            ComposeArea(*picture, local, k.inside, maskUses, band, coverBuffer, composeBuffer.data(), composeThreads);
-            SDL_UpdateTexture(p.texture, &band, composeBuffer.data(), pw * 4);
-            p.rowsDone += band.h;
-            if (std::chrono::steady_clock::now() >= until) break;
-        }
-        if (painted) SDL_FreeSurface(painted);
-        if (!p.texture || p.rowsDone < ph) return false;
-        p.signature = k.sig, p.pictureKey = k.pictureKey, p.paintRevision = paint ? paint->Revision() : 0;
-        p.masks.clear();
-        for (const MaskUse& m : maskUses) p.masks.push_back({m.key, m.reach});
-        return true;
-    }
-
-    void DropCompositions() {
-        for (auto* all : {&composites, &prepared}) {
-            for (auto& [k, c] : *all) FreeComposite(c);
-            all->clear();
-        }
-    }
-
-    void FreeComposite(Composite& c) {
-        if (!c.texture) return;
-        SDL_DestroyTexture(c.texture);
-        cache.CountOther(-static_cast<long long>(c.width) * c.height * 4);
-        c.texture = nullptr;
     }
 
     // ------------------------------------------------------------ particles
@@ -660,7 +457,7 @@ struct Renderer::Impl {
         if (!deferred) SDL_RenderSetViewport(sdl, &viewport);
         // Sprites are rasterised for one screen scale; a new scale starts the sprite cache afresh,
         // and the compositions made of its sprites with it.
-        if (cache.BeginFrame(frame, static_cast<float>(viewport.h) / kReferenceHeight)) DropCompositions();
+        if (cache.BeginFrame(frame, static_cast<float>(viewport.h) / kReferenceHeight)) comps.DropCompositions();
         map.screenHeight = static_cast<float>(engine.ScreenHeight());
         map.sx = static_cast<float>(viewport.w) / std::max(engine.ScreenWidth(), 1);
         map.sy = static_cast<float>(viewport.h) / std::max(engine.ScreenHeight(), 1);
@@ -690,7 +487,7 @@ struct Renderer::Impl {
         ClipFor(DrawItem{});
         if (cam) {
             const Affine camAffine = CameraAffine(*cam, engine);
-            frameCamera = camAffine;
+            comps.frameCamera = camAffine;
             for (const DrawItem& item : walk.world) {
                 ClipFor(item);
                 if (item.kind == DrawKind::Particles) DrawParticles(item, &camAffine);
@@ -704,7 +501,7 @@ struct Renderer::Impl {
         drawUi(walk.ui);
         ClipFor(DrawItem{});
         DrawFocusRing(engine);
-        ComposeAhead();
+        comps.ComposeAhead(walk, frame);
         // A deferred frame's calls name textures a pruning could free.
         if (deferred) prunePutOff = true;
         else Prune();
@@ -745,28 +542,9 @@ struct Renderer::Impl {
 
     // A rounded rectangle's outline `thick` wide, inside `box`, as one band of triangles.
     void RoundedOutline(const SDL_FRect& box, float radius, float thick, SDL_Color c) {
-        constexpr int kArc = 8;  // segments a corner
         std::vector<SDL_Vertex> verts;
         std::vector<int> idx;
-        const float outer = std::max(radius, thick);
-        const float cx[4] = {box.x + box.w - outer, box.x + outer, box.x + outer, box.x + box.w - outer};
-        const float cy[4] = {box.y + outer, box.y + outer, box.y + box.h - outer, box.y + box.h - outer};
-        const SDL_Color vc{c.r, c.g, c.b, c.a};
-        for (int corner = 0; corner < 4; ++corner)
-            for (int i = 0; i <= kArc; ++i) {
-                const float a = (static_cast<float>(corner) + static_cast<float>(i) / kArc) * 1.5707964f;
-                const float dx = std::cos(a), dy = -std::sin(a);
-                // Corners go round anticlockwise on the screen from the top right.
-                const float ox = cx[corner] + dx * outer, oy = cy[corner] + dy * outer;
-                const float ix = cx[corner] + dx * (outer - thick), iy = cy[corner] + dy * (outer - thick);
-                verts.push_back({{ox, oy}, vc, {0.0f, 0.0f}});
-                verts.push_back({{ix, iy}, vc, {0.0f, 0.0f}});
-            }
-        const int n = static_cast<int>(verts.size());
-        for (int i = 0; i < n; i += 2) {
-            const int j = (i + 2) % n;
-            idx.insert(idx.end(), {i, i + 1, j, i + 1, j + 1, j});
-        }
+        renderdetail::RoundedOutline(box, radius, thick, c, verts, idx);
         Geometry(nullptr, verts, idx);
     }
 
@@ -813,12 +591,7 @@ struct Renderer::Impl {
     }
 
     void Prune() {
-        for (auto* all : {&composites, &prepared})
-            for (auto it = all->begin(); it != all->end();)
-                if (it->second.lastUsed != frame) {
-                    FreeComposite(it->second);
-                    it = all->erase(it);
-                } else ++it;
+        comps.Prune(frame);
         cache.Prune();
     }
 };
@@ -874,7 +647,7 @@ void Renderer::DropCaches() { impl_->DropCaches(); }
 void Renderer::UseRasterWorkers(int threads, double waitBudgetMs, double uploadBudgetMs, double textBudgetMs) {
     auto us = [](double ms) { return std::chrono::microseconds(static_cast<int64_t>(std::max(ms, 0.0) * 1000.0)); };
     impl_->cache.UseWorkers(std::max(threads, 0), us(waitBudgetMs), us(uploadBudgetMs), us(textBudgetMs));
-    impl_->composeThreads = std::max(threads, 1);
+    impl_->comps.composeThreads = std::max(threads, 1);
 }
 
 int Renderer::SuggestedRasterWorkers() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 2, 4); }

@@ -213,6 +213,10 @@ struct SceneWalk {
 // right (1), bottom (2) or left (3), as a triangle fan clipped to the quad, for SDL_RenderGeometry.
 void RadialFan(const Quad& q, float fill, int origin, SDL_Color c, std::vector<SDL_Vertex>& verts, std::vector<int>& idx);
 
+// A rounded rectangle's outline `thick` wide, inside `box` (viewport pixels), as one band of
+// triangles for SDL_RenderGeometry: the focus ring's.
+void RoundedOutline(const SDL_FRect& box, float radius, float thick, SDL_Color c, std::vector<SDL_Vertex>& verts, std::vector<int>& idx);
+
 // The masks there will be when the next of the masks to come is switched on: masks to come that
 // share a parent show one at a time, in the order of their parent's children (the bites of an
 // eating cake, each with the bites so far), after the one shown now. Empty when that cannot be

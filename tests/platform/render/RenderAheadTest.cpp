@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "EngineTestSupport.h"
+#include "tests/platform/EngineTestSupport.h"
 #include "platform/engine/Physics2D.h"
 #include "platform/render/Capture.h"
 #include "platform/render/Renderer.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineTestSupport.h"
+#include "tests/platform/EngineTestSupport.h"
 #include "platform/ads/AdSdks.h"
 #include "platform/ads/HouseNetwork.h"
 #include "platform/engine/ScreenNotice.h"
