@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "EngineTestSupport.h"
+#include "tests/platform/EngineTestSupport.h"
 #include "platform/driver/Driver.h"
 
 namespace cs {

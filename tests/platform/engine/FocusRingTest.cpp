@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../fixtures/behaviours/DriverFixture.h"
-#include "../fixtures/behaviours/FixtureBehaviours.h"
-#include "EngineTestSupport.h"
+#include "tests/fixtures/behaviours/DriverFixture.h"
+#include "tests/fixtures/behaviours/FixtureBehaviours.h"
+#include "tests/platform/EngineTestSupport.h"
 #include "platform/engine/ScrollView.h"
 
 namespace cs::testing {

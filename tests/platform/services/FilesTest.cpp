@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "EngineTestSupport.h"
+#include "tests/platform/EngineTestSupport.h"
 #include "platform/services/Files.h"
 
 namespace cs::testing {
