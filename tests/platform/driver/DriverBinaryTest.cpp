@@ -8,49 +8,14 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "tests/platform/driver/DriverTestSupport.h"
+#include "tests/support/RunBinary.h"
 
 namespace cs::testing {
 namespace {
 
 // ---------------------------------------------------------------- the real binary
-
-struct ProcessRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Runs cakeshop with the arguments, standard input from `input`, and waits for it.
-ProcessRun RunBinary(const std::vector<std::string>& args, const fs::path& dir, const std::string& input = {}) {
-    const fs::path in = dir / "stdin.txt", out = dir / "stdout.txt", err = dir / "stderr.txt";
-    std::ofstream(in) << input;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fdIn = ::open(in.c_str(), O_RDONLY);
-        const int fdOut = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fdIn, 0);
-        ::dup2(fdOut, 1);
-        ::dup2(fdErr, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(CAKESHOP_BINARY));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(CAKESHOP_BINARY, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
-}
 
 TEST_F(DriverTest, TheBinaryReportsEveryExitStatus) {
     const fs::path content = data / "content";  // no scenes: the empty scene
@@ -86,7 +51,7 @@ TEST_F(DriverTest, TheBinaryReportsEveryExitStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
-        const ProcessRun run = RunBinary(c.args, data);
+        const BinaryRun run = RunCakeshop(c.args, data);
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
         EXPECT_EQ(run.out, c.out);
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
